@@ -1,0 +1,167 @@
+#include "engine/Shredder.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+#include "sys/KVXi18n.h"
+#include "sys/platform/Platform.h"
+
+namespace nirvok {
+
+namespace {
+
+std::uint32_t g_randomState = 0;
+
+inline std::uint32_t nextRandomState(std::uint32_t state) {
+    return state * 134775813u + 1u;  // mod 2^32 by unsigned wrap-around
+}
+
+const char* const kMethodTitles[kShredMethodCount] = {
+    "Zeros",
+    "Ones",
+    "Pseudorandom data",
+    "RCMP (DSX)",
+    "US DoD 5220.22-M (E)",
+    "US DoD 5220.22-M (ECE)",
+    "Gutmann (35 pass)",
+};
+
+void fillConstant(TShredBlock& block, std::uint8_t value) {
+    std::fill(block.begin(), block.end(), value);
+}
+
+void fillRandom(TShredBlock& block) {
+    // One draw of RandomInt(256) per byte, in index order: the top eight bits
+    // of each new state. Kept in a local for speed; the sequence is the same.
+    std::uint32_t state = g_randomState;
+    for (auto& byte : block) {
+        state = nextRandomState(state);
+        byte = static_cast<std::uint8_t>(state >> 24);
+    }
+    g_randomState = state;
+}
+
+void fillRepeated(TShredBlock& block, const std::uint8_t* pattern, std::size_t length) {
+    for (std::size_t i = 0; i < block.size(); ++i) {
+        block[i] = pattern[i % length];
+    }
+}
+
+// Passes 5..31 of the 35-pass method: the published three-byte patterns.
+std::array<std::uint8_t, 3> gutmannPattern(std::int32_t pass) {
+    switch (pass) {
+        case 5: return {0x55, 0x55, 0x55};
+        case 6: return {0xAA, 0xAA, 0xAA};
+        case 7:
+        case 26: return {0x92, 0x49, 0x24};
+        case 8:
+        case 27: return {0x49, 0x24, 0x92};
+        case 9:
+        case 28: return {0x24, 0x92, 0x49};
+        case 29: return {0x6D, 0xB6, 0xDB};
+        case 30: return {0xB6, 0xDB, 0x6D};
+        case 31: return {0xDB, 0x6D, 0xB6};
+        default: {
+            const auto b = static_cast<std::uint8_t>(0x11 * (pass - 10));  // passes 10..25
+            return {b, b, b};
+        }
+    }
+}
+
+// Fills the buffer for a built-in method; a pass without a rule leaves it.
+void fillMethodData(TShredMethod method, std::int32_t pass, TShredBlock& block) {
+    switch (method) {
+        case TShredMethod::smZeros: fillConstant(block, 0x00); return;
+        case TShredMethod::smOnes: fillConstant(block, 0xFF); return;
+        case TShredMethod::smPseudorandom: fillRandom(block); return;
+        case TShredMethod::smRCMP:
+            if (pass == 1) {
+                fillConstant(block, 0x00);
+            } else if (pass == 2) {
+                fillConstant(block, 0xFF);
+            } else if (pass == 3) {
+                const std::time_t now = std::time(nullptr);
+                std::tm local{};
+                localtime_r(&now, &local);
+                const std::string text = RcmpText(local, platform::decimalSeparator());
+                fillRepeated(block, reinterpret_cast<const std::uint8_t*>(text.data()),
+                             text.size());
+            }
+            return;
+        case TShredMethod::smUSDOD_E:
+        case TShredMethod::smUSDOD_ECE:
+            // One rule for both: the three-pass method runs its first rows.
+            switch (pass) {
+                case 1:
+                case 5: fillConstant(block, 0x00); return;
+                case 2:
+                case 6: fillConstant(block, 0xFF); return;
+                case 3:
+                case 7: fillRandom(block); return;
+                case 4: fillConstant(block, 0x7F); return;
+                default: return;
+            }
+        case TShredMethod::smGutmann:
+            if (pass < 1 || pass > 35) {
+                return;
+            }
+            if (pass < 5 || pass > 31) {
+                fillRandom(block);
+            } else {
+                const auto pattern = gutmannPattern(pass);
+                fillRepeated(block, pattern.data(), pattern.size());
+            }
+            return;
+    }
+}
+
+}  // namespace
+
+std::int32_t RandomInt(std::int32_t n) {
+    if (n < 1) {
+        return 0;
+    }
+    g_randomState = nextRandomState(g_randomState);
+    return static_cast<std::int32_t>(
+        (static_cast<std::uint64_t>(g_randomState) * static_cast<std::uint32_t>(n)) >> 32);
+}
+
+void ResetRandomIntForTesting() { g_randomState = 0; }
+
+std::string RcmpText(const std::tm& t, char decimalSeparator) {
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%.4d%.2d%.2d%.2d%.2d%.2d", t.tm_year + 1900,
+                  t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+    std::string text = "1";
+    text += decimalSeparator;
+    text += "40";
+    text += digits;
+    return text;
+}
+
+std::string TShredder::MethodTitle(TShredMethod method) {
+    const auto index = static_cast<std::size_t>(method);
+    return index < kShredMethodCount ? TranslateText(kMethodTitles[index]) : std::string();
+}
+
+std::int32_t TShredder::PassCount() const {
+    const auto index = static_cast<std::size_t>(IntMethod);
+    const std::int32_t count = index < kShredMethodCount ? kMethodPasses[index] : -1;
+    return count < 0 ? IntPasses : count;
+}
+
+bool TShredder::GeneratePassData(std::int32_t passNumber, TShredBlock& outputBlock) {
+    if (OnOverwriteDataReq) {
+        bool generatedOK = true;
+        // The highest index, not the length; an empty buffer wraps to all ones
+        // as the unsigned value of -1.
+        const auto bytesRequired = static_cast<std::uint32_t>(outputBlock.size() - 1);
+        OnOverwriteDataReq(*this, passNumber, bytesRequired, generatedOK, outputBlock);
+        return generatedOK;
+    }
+    fillMethodData(IntMethod, passNumber, outputBlock);
+    return true;
+}
+
+}  // namespace nirvok

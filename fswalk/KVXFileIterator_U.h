@@ -1,0 +1,69 @@
+// TKVXFileIterator hands back, one per call, the full paths of the entries
+// that match a mask in a start folder and, optionally, in every folder below
+// it. It reads one folder at a time and takes the folders from a
+// TKVXDirIterator in normal order, so a folder's entries come before those of
+// its subfolders. The caller may rename or delete each returned entry before
+// asking for the next one.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "fswalk/KVXDirIterator_U.h"
+
+namespace nirvok {
+
+class TKVXFileIterator {
+public:
+    TKVXFileIterator();
+    TKVXFileIterator(const TKVXFileIterator&) = delete;
+    TKVXFileIterator& operator=(const TKVXFileIterator&) = delete;
+
+    // The start folder ("." by default). Setting it stores the value and
+    // calls Reset.
+    const std::string& Directory() const { return directory_; }
+    void SetDirectory(std::string directory);
+
+    // Name mask of the entries returned ("*.*" by default). A folder part in
+    // the value ("docs/*.txt") becomes the Directory; the name part becomes
+    // the mask. Then the walk is reset.
+    const std::string& FileMask() const { return fileMask_; }
+    void SetFileMask(const std::string& mask);
+
+    // Sort each folder's names case-insensitively by the locale's collation.
+    // Applies at once to the names already read (the position stays).
+    bool Sorted() const { return sorted_; }
+    void SetSorted(bool sorted);
+
+    // Plain settings: they take effect from the next folder read or the next
+    // Next. Callers set them and then call Reset.
+    bool RecurseSubDirs = false;      // also the entries of every folder below
+    bool OmitStartDirPrefix = false;  // paths relative to Directory
+    bool IncludeDirNames = false;     // return subfolder entries too
+    // Also walk hidden (dot) and system subfolders; used on the next Reset.
+    bool IncludeHiddenDirs = false;
+
+    // Restarts the walk at Directory and reads the start folder.
+    void Reset();
+
+    // The next entry's path, or the empty string when none is left (and
+    // again on every call until Reset). A folder that cannot be read gives no
+    // entries; the walk goes on.
+    std::string Next();
+
+private:
+    void readFolder(const std::string& folder);
+    void sortFiles();
+
+    std::string FCurrDir;
+    std::vector<std::string> FFiles;
+    std::size_t FCurrIdx = 0;
+    TKVXDirIterator FDirIterator;
+
+    std::string directory_ = ".";
+    std::string fileMask_ = "*.*";
+    bool sorted_ = false;
+};
+
+}  // namespace nirvok

@@ -1,0 +1,166 @@
+#include "sys/KVXGeneral.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+
+#include <gtest/gtest.h>
+
+#include "sys/KVXi18n.h"
+#include "tests/support/TestSupport.h"
+
+namespace nirvok {
+namespace {
+
+TEST(SubstituteParams, FillsPlaceholdersHighestNumberFirst) {
+    const struct {
+        const char* text;
+        std::vector<TParamValue> values;
+        const char* expected;
+    } cases[] = {
+        {"%1 of %2", {std::int64_t{3}, std::int64_t{7}}, "3 of 7"},
+        // Only %2 and %1 are sought, and %1 matches the start of %12.
+        {"%12", {std::string("x"), std::string("y")}, "x2"},
+        // The text put in for %2 is itself searched when %1 is filled.
+        {"%2", {std::string("A"), std::string("%1")}, "A"},
+        {"no values %1", {}, "no values %1"},
+        {"%0 and %3 stay, %1 goes", {std::string("v")}, "%0 and %3 stay, v goes"},
+        {"%1%1%1", {std::int64_t{-5}}, "-5-5-5"},
+        // %10 is filled before %1 eats its first digit.
+        {"%10/%1",
+         {std::int64_t{1}, std::int64_t{2}, std::int64_t{3}, std::int64_t{4}, std::int64_t{5},
+          std::int64_t{6}, std::int64_t{7}, std::int64_t{8}, std::int64_t{9}, std::int64_t{10}},
+         "10/1"},
+        // Not rescanned within one pass: "%1" inserted for %1 stays.
+        {"%1", {std::string("%1")}, "%1"},
+        {"Путь: %1", {std::string("/tmp/файл")}, "Путь: /tmp/файл"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SubstituteParams(c.text, c.values), c.expected) << "text: " << c.text;
+    }
+}
+
+TEST(TranslateText, ReturnsTheTextUnchanged) {
+    EXPECT_EQ(TranslateText("Shredding (%1 pass %2/%3) %4"), "Shredding (%1 pass %2/%3) %4");
+    EXPECT_EQ(TranslateText("Очистка"), "Очистка");
+}
+
+TEST(GetOSVersion, TableOfReleases) {
+    const struct {
+        bool nt;
+        std::uint32_t major, minor;
+        bool workstation;
+        int expected;
+    } cases[] = {
+        {false, 4, 0, true, 0},   {false, 4, 10, true, 1},  {false, 4, 90, true, 2},
+        {true, 3, 51, true, 3},   {true, 4, 0, false, 3},   {true, 5, 0, true, 4},
+        {true, 5, 0, false, 4},   {true, 5, 1, true, 5},    {true, 5, 2, false, 6},
+        {true, 5, 3, true, 4},    {true, 5, 7, false, 4},   {true, 6, 0, true, 8},
+        {true, 6, 0, false, 9},   {true, 6, 1, true, 11},   {true, 6, 1, false, 10},
+        {true, 6, 2, true, 8},    {true, 6, 3, false, 8},   {true, 7, 0, true, 11},
+        {true, 10, 0, false, 11},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(OSVersionFromInfo(c.nt, c.major, c.minor, c.workstation), c.expected)
+            << "nt=" << c.nt << " " << c.major << "." << c.minor << " ws=" << c.workstation;
+    }
+    // NT 5.2 may be told either way.
+    const int v52 = OSVersionFromInfo(true, 5, 2, true);
+    EXPECT_TRUE(v52 == 6 || v52 == 7);
+}
+
+TEST(GetOSVersion, LinuxReportsAModernReleaseThatIsNotVista) {
+    EXPECT_EQ(GetOSVersion(), 11);
+    EXPECT_FALSE(IsWindowsVista());
+}
+
+TEST(ToShortPath, ExistingEntriesKeepTheirPathOthersGiveEmpty) {
+    test::TempDir dir;
+    test::writeFile(dir / "file.txt", "x");
+    test::makeDir(dir / "sub");
+    test::makeSymlink(dir / "nowhere", dir / "dangling");
+    EXPECT_EQ(ToShortPath(dir / "file.txt"), dir / "file.txt");
+    EXPECT_EQ(ToShortPath(dir / "sub"), dir / "sub");
+    EXPECT_EQ(ToShortPath(dir / "dangling"), dir / "dangling");
+    EXPECT_EQ(ToShortPath(dir / "missing"), "");
+    EXPECT_EQ(ToShortPath(""), "");
+}
+
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* tz) {
+        if (const char* old = std::getenv("TZ")) {
+            old_ = old;
+        }
+        ::setenv("TZ", tz, 1);
+        ::tzset();
+    }
+    ~ScopedTimeZone() {
+        if (old_.empty()) {
+            ::unsetenv("TZ");
+        } else {
+            ::setenv("TZ", old_.c_str(), 1);
+        }
+        ::tzset();
+    }
+
+private:
+    std::string old_;
+};
+
+TEST(SetFileDosDate, StampsFirstJanuary1980LocalTime) {
+    test::TempDir dir;
+    const std::string path = dir / "f";
+    test::writeFile(path, "data");
+    // Three hours east of UTC, written as a POSIX rule so no zone data is needed.
+    ScopedTimeZone tz("MSK-3");
+    const int fd = ::open(path.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(SetFileDosDate(fd, kDosDate1Jan1980), 0);
+    ::close(fd);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    const time_t expected = 315532800 - 3 * 3600;  // 1980-01-01 00:00 at UTC+3
+    EXPECT_EQ(st.st_mtime, expected);
+    EXPECT_EQ(st.st_atime, expected);
+}
+
+TEST(SetFileDosDate, ReportsTheSystemsErrorCode) {
+    EXPECT_EQ(SetFileDosDate(-1, kDosDate1Jan1980), EBADF);
+    test::TempDir dir;
+    test::writeFile(dir / "f", "");
+    const int fd = ::open((dir / "f").c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(SetFileDosDate(fd, 0), EINVAL);  // month 0, day 0: no date
+    ::close(fd);
+}
+
+TEST(GetPartitionInfo, RefusesWhatIsNoBlockDeviceAndLeavesTheRecord) {
+    test::TempDir dir;
+    test::writeFile(dir / "img", std::string(4096, 'x'));
+    for (const std::string& path : {dir / "img", std::string("/dev/null"), dir / "missing",
+                                    std::string()}) {
+        TPartitionInfo info{7, 42};
+        EXPECT_FALSE(GetPartitionInfo(path, info)) << path;
+        EXPECT_EQ(info.PartitionLength, 42) << path;
+        EXPECT_EQ(info.StartingOffset, 7) << path;
+    }
+}
+
+TEST(GetPartitionInfo, ReadsTheLengthOfABlockDevice) {
+    test::LoopDevice loop(3 * 1024 * 1024);
+    if (!loop.ok()) {
+        GTEST_SKIP() << loop.reason();
+    }
+    TPartitionInfo info;
+    ASSERT_TRUE(GetDrivePartitionInfo(loop.device(), info));
+    EXPECT_EQ(info.PartitionLength, 3 * 1024 * 1024);
+    EXPECT_EQ(DriveDevicePath(loop.device()), loop.device());
+}
+
+}  // namespace
+}  // namespace nirvok

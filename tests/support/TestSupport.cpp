@@ -1,0 +1,206 @@
+#include "tests/support/TestSupport.h"
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace nirvok::test {
+
+namespace {
+
+std::string tempRoot() {
+    const char* env = std::getenv("TMPDIR");
+    return (env != nullptr && *env != '\0') ? env : "/tmp";
+}
+
+std::string quote(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) {
+        if (c == '\'') {
+            out += "'\\''";
+        } else {
+            out += c;
+        }
+    }
+    return out + "'";
+}
+
+std::string capture(const std::string& commandLine) {
+    std::string out;
+    if (FILE* p = ::popen(commandLine.c_str(), "r")) {
+        char buf[256];
+        while (std::fgets(buf, sizeof buf, p) != nullptr) {
+            out += buf;
+        }
+        ::pclose(p);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) {
+        out.pop_back();
+    }
+    return out;
+}
+
+void makeImage(const std::string& path, std::uint64_t size) {
+    std::ofstream(path, std::ios::binary).close();
+    fs::resize_file(path, size);
+}
+
+}  // namespace
+
+TempDir::TempDir() : TempDir(tempRoot()) {}
+
+TempDir::TempDir(const std::string& parent) {
+    std::string pattern = parent + "/nirvok-test-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("mkdtemp failed under " + parent);
+    }
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    // Give back write bits so that read-only entries can be removed.
+    for (auto it = fs::recursive_directory_iterator(path_, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (!it->is_symlink()) {
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+        }
+    }
+    fs::remove_all(path_, ec);
+}
+
+std::string TempDir::operator/(const std::string& relative) const { return path_ + "/" + relative; }
+
+void writeFile(const std::string& path, const std::string& content) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
+    if (!out) {
+        throw std::runtime_error("cannot write " + path);
+    }
+}
+
+void writeFile(const std::string& path, const std::vector<std::uint8_t>& content) {
+    writeFile(path, std::string(content.begin(), content.end()));
+}
+
+std::vector<std::uint8_t> readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void makeDir(const std::string& path) { fs::create_directories(path); }
+
+void makeSymlink(const std::string& target, const std::string& link) {
+    fs::create_symlink(target, link);
+}
+
+std::vector<std::string> listNames(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec)) {
+        names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool runningAsRoot() { return ::geteuid() == 0; }
+
+int run(const std::string& commandLine) {
+    const int status = std::system(commandLine.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+ScratchMount::ScratchMount(Kind kind, std::uint64_t sizeBytes) {
+    if (!runningAsRoot()) {
+        reason_ = "needs root to mount a scratch file system";
+        return;
+    }
+    mountPoint_ = dir_ / "mnt";
+    makeDir(mountPoint_);
+    if (kind == Kind::tmpfs) {
+        const std::string options = "size=" + std::to_string(sizeBytes);
+        if (::mount("nirvok-test", mountPoint_.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+            reason_ = std::string("cannot mount tmpfs: ") + std::strerror(errno);
+            return;
+        }
+    } else {
+        image_ = dir_ / "fs.img";
+        makeImage(image_, sizeBytes);
+        if (run("mkfs.ext4 -q -F -E nodiscard " + quote(image_) + " >/dev/null 2>&1") != 0) {
+            reason_ = "mkfs.ext4 failed (package e2fsprogs missing?)";
+            return;
+        }
+        loop_ = capture("losetup -f --show " + quote(image_) + " 2>/dev/null");
+        if (loop_.empty()) {
+            reason_ = "no loop device available";
+            return;
+        }
+        if (::mount(loop_.c_str(), mountPoint_.c_str(), "ext4", 0, nullptr) != 0) {
+            reason_ = std::string("cannot mount ext4 image: ") + std::strerror(errno);
+            return;
+        }
+    }
+    mounted_ = true;
+    ok_ = true;
+}
+
+bool ScratchMount::unmount() {
+    if (mounted_) {
+        ::sync();
+        if (::umount(mountPoint_.c_str()) != 0) {
+            return false;
+        }
+        mounted_ = false;
+    }
+    if (!loop_.empty()) {
+        run("losetup -d " + quote(loop_) + " 2>/dev/null");
+        loop_.clear();
+    }
+    return true;
+}
+
+ScratchMount::~ScratchMount() {
+    if (mounted_ && ::umount(mountPoint_.c_str()) != 0) {
+        ::umount2(mountPoint_.c_str(), MNT_DETACH);
+    }
+    mounted_ = false;
+    unmount();
+}
+
+LoopDevice::LoopDevice(std::uint64_t sizeBytes) {
+    if (!runningAsRoot()) {
+        reason_ = "needs root to attach a loop device";
+        return;
+    }
+    image_ = dir_ / "dev.img";
+    makeImage(image_, sizeBytes);
+    device_ = capture("losetup -f --show " + quote(image_) + " 2>/dev/null");
+    if (device_.empty()) {
+        reason_ = "no loop device available";
+    }
+}
+
+LoopDevice::~LoopDevice() {
+    if (!device_.empty()) {
+        run("losetup -d " + quote(device_) + " 2>/dev/null");
+    }
+}
+
+bool containsBytes(const std::vector<std::uint8_t>& haystack, const std::string& needle) {
+    return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) !=
+           haystack.end();
+}
+
+}  // namespace nirvok::test

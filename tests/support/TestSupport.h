@@ -1,0 +1,98 @@
+// Helpers for tests that work on real files: a temporary folder that cleans
+// up after itself, small file utilities, and scratch file systems and loop
+// devices for the cases that need a real volume (root only).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nirvok::test {
+
+// A fresh folder under $TMPDIR (or /tmp), removed with everything in it when
+// the object goes; write bits are restored first so nothing stays behind.
+class TempDir {
+public:
+    TempDir();
+    explicit TempDir(const std::string& parent);
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    // path() + "/" + relative
+    std::string operator/(const std::string& relative) const;
+
+private:
+    std::string path_;
+};
+
+void writeFile(const std::string& path, const std::string& content);
+void writeFile(const std::string& path, const std::vector<std::uint8_t>& content);
+std::vector<std::uint8_t> readFile(const std::string& path);
+void makeDir(const std::string& path);
+void makeSymlink(const std::string& target, const std::string& link);
+// Sorted names directly inside a folder ("." and ".." left out).
+std::vector<std::string> listNames(const std::string& folder);
+
+bool runningAsRoot();
+
+// Runs a command line through the shell; returns its exit status. Tests only.
+int run(const std::string& commandLine);
+
+// A small file system mounted on a fresh folder for one test: a tmpfs of
+// `sizeBytes`, or an ext4 image of that size on a loop device. Unmounted,
+// detached and removed when the object goes. Check ok() and skip with
+// reason() when it could not be made (not root, no loop devices, ...).
+class ScratchMount {
+public:
+    enum class Kind { tmpfs, ext4 };
+    ScratchMount(Kind kind, std::uint64_t sizeBytes);
+    ~ScratchMount();
+    ScratchMount(const ScratchMount&) = delete;
+    ScratchMount& operator=(const ScratchMount&) = delete;
+
+    bool ok() const { return ok_; }
+    const std::string& reason() const { return reason_; }
+    const std::string& mountPoint() const { return mountPoint_; }
+    const std::string& image() const { return image_; }
+    const std::string& loopDevice() const { return loop_; }
+    // Unmounts (once) so that the image can be read as raw bytes.
+    bool unmount();
+
+private:
+    TempDir dir_;
+    std::string mountPoint_;
+    std::string image_;
+    std::string loop_;
+    bool mounted_ = false;
+    bool ok_ = false;
+    std::string reason_;
+};
+
+// A loop device over a zero-filled image file of `sizeBytes`, detached when
+// the object goes. Check ok() and skip with reason() otherwise.
+class LoopDevice {
+public:
+    explicit LoopDevice(std::uint64_t sizeBytes);
+    ~LoopDevice();
+    LoopDevice(const LoopDevice&) = delete;
+    LoopDevice& operator=(const LoopDevice&) = delete;
+
+    bool ok() const { return !device_.empty(); }
+    const std::string& reason() const { return reason_; }
+    const std::string& device() const { return device_; }
+    const std::string& image() const { return image_; }
+
+private:
+    TempDir dir_;
+    std::string image_;
+    std::string device_;
+    std::string reason_;
+};
+
+// True when `haystack` contains `needle` anywhere.
+bool containsBytes(const std::vector<std::uint8_t>& haystack, const std::string& needle);
+
+}  // namespace nirvok::test
