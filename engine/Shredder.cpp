@@ -1,5 +1,7 @@
 #include "engine/Shredder.h"
 
+#include "engine/ShredderInternal.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -27,26 +29,51 @@ const char* const kMethodTitles[kShredMethodCount] = {
     "Gutmann (35 pass)",
 };
 
-void fillConstant(TShredBlock& block, std::uint8_t value) {
-    std::fill(block.begin(), block.end(), value);
+// The state after `n` more draws, in O(log n) steps: the composition of n
+// affine maps x -> a*x + c is again affine, built up by squaring.
+std::uint32_t skipRandomState(std::uint32_t state, std::uint64_t n) {
+    std::uint32_t mult = 134775813u;
+    std::uint32_t plus = 1u;
+    std::uint32_t accMult = 1u;
+    std::uint32_t accPlus = 0u;
+    while (n > 0) {
+        if ((n & 1u) != 0) {
+            accMult *= mult;
+            accPlus = accPlus * mult + plus;
+        }
+        plus = (mult + 1u) * plus;
+        mult *= mult;
+        n >>= 1u;
+    }
+    return accMult * state + accPlus;
 }
 
-void fillRandom(TShredBlock& block) {
+// The fills write the first `used` bytes of the buffer.
+struct Fill {
+    TShredBlock& block;
+    std::size_t used;
+
+    void constant(std::uint8_t value) const {
+        std::fill(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(used), value);
+    }
+
     // One draw of RandomInt(256) per byte, in index order: the top eight bits
     // of each new state. Kept in a local for speed; the sequence is the same.
-    std::uint32_t state = g_randomState;
-    for (auto& byte : block) {
-        state = nextRandomState(state);
-        byte = static_cast<std::uint8_t>(state >> 24);
+    void random() const {
+        std::uint32_t state = g_randomState;
+        for (std::size_t i = 0; i < used; ++i) {
+            state = nextRandomState(state);
+            block[i] = static_cast<std::uint8_t>(state >> 24);
+        }
+        g_randomState = skipRandomState(state, block.size() - used);
     }
-    g_randomState = state;
-}
 
-void fillRepeated(TShredBlock& block, const std::uint8_t* pattern, std::size_t length) {
-    for (std::size_t i = 0; i < block.size(); ++i) {
-        block[i] = pattern[i % length];
+    void repeated(const std::uint8_t* pattern, std::size_t length) const {
+        for (std::size_t i = 0; i < used; ++i) {
+            block[i] = pattern[i % length];
+        }
     }
-}
+};
 
 // Passes 5..31 of the 35-pass method: the published three-byte patterns.
 std::array<std::uint8_t, 3> gutmannPattern(std::int32_t pass) {
@@ -69,24 +96,27 @@ std::array<std::uint8_t, 3> gutmannPattern(std::int32_t pass) {
     }
 }
 
-// Fills the buffer for a built-in method; a pass without a rule leaves it.
-void fillMethodData(TShredMethod method, std::int32_t pass, TShredBlock& block) {
+}  // namespace
+
+// A pass without a rule leaves the buffer as it was.
+void detail::FillMethodData(TShredMethod method, std::int32_t pass, TShredBlock& block,
+                            std::size_t used) {
+    const Fill fill{block, std::min(used, block.size())};
     switch (method) {
-        case TShredMethod::smZeros: fillConstant(block, 0x00); return;
-        case TShredMethod::smOnes: fillConstant(block, 0xFF); return;
-        case TShredMethod::smPseudorandom: fillRandom(block); return;
+        case TShredMethod::smZeros: fill.constant(0x00); return;
+        case TShredMethod::smOnes: fill.constant(0xFF); return;
+        case TShredMethod::smPseudorandom: fill.random(); return;
         case TShredMethod::smRCMP:
             if (pass == 1) {
-                fillConstant(block, 0x00);
+                fill.constant(0x00);
             } else if (pass == 2) {
-                fillConstant(block, 0xFF);
+                fill.constant(0xFF);
             } else if (pass == 3) {
                 const std::time_t now = std::time(nullptr);
                 std::tm local{};
                 localtime_r(&now, &local);
                 const std::string text = RcmpText(local, platform::decimalSeparator());
-                fillRepeated(block, reinterpret_cast<const std::uint8_t*>(text.data()),
-                             text.size());
+                fill.repeated(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
             }
             return;
         case TShredMethod::smUSDOD_E:
@@ -94,12 +124,12 @@ void fillMethodData(TShredMethod method, std::int32_t pass, TShredBlock& block) 
             // One rule for both: the three-pass method runs its first rows.
             switch (pass) {
                 case 1:
-                case 5: fillConstant(block, 0x00); return;
+                case 5: fill.constant(0x00); return;
                 case 2:
-                case 6: fillConstant(block, 0xFF); return;
+                case 6: fill.constant(0xFF); return;
                 case 3:
-                case 7: fillRandom(block); return;
-                case 4: fillConstant(block, 0x7F); return;
+                case 7: fill.random(); return;
+                case 4: fill.constant(0x7F); return;
                 default: return;
             }
         case TShredMethod::smGutmann:
@@ -107,16 +137,14 @@ void fillMethodData(TShredMethod method, std::int32_t pass, TShredBlock& block) 
                 return;
             }
             if (pass < 5 || pass > 31) {
-                fillRandom(block);
+                fill.random();
             } else {
                 const auto pattern = gutmannPattern(pass);
-                fillRepeated(block, pattern.data(), pattern.size());
+                fill.repeated(pattern.data(), pattern.size());
             }
             return;
     }
 }
-
-}  // namespace
 
 std::int32_t RandomInt(std::int32_t n) {
     if (n < 1) {
@@ -160,7 +188,7 @@ bool TShredder::GeneratePassData(std::int32_t passNumber, TShredBlock& outputBlo
         OnOverwriteDataReq(*this, passNumber, bytesRequired, generatedOK, outputBlock);
         return generatedOK;
     }
-    fillMethodData(IntMethod, passNumber, outputBlock);
+    detail::FillMethodData(IntMethod, passNumber, outputBlock, outputBlock.size());
     return true;
 }
 

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace nirvok {
@@ -55,7 +57,42 @@ void ResetRandomIntForTesting();
 // time as yyyymmddhhnnss (18 characters in all).
 std::string RcmpText(const std::tm& localTime, char decimalSeparator);
 
+// Raised inside the overwrite loops when the user cancels; the operation
+// itself catches it and answers ShredResult::cancelled.
+class EUserCancelled : public std::runtime_error {
+public:
+    EUserCancelled() : std::runtime_error(kUserCancelledText) {}
+};
+
+// Raised when an external-program pattern does not take exactly one string
+// (a second "%s", or a placeholder other than "%s" and "%%").
+class EFormatError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Splits an external-program pattern into arguments (blanks separate them,
+// single or double quotes group them; no shell is involved) and puts `path`
+// in place of its "%s" inside whatever argument holds it, so the path stays
+// one argument whatever it contains. "%%" stands for "%". A pattern without
+// "%s" is used as it is. Throws EFormatError for any other placeholder or a
+// second "%s".
+std::vector<std::string> FormatCommand(const std::string& pattern, const std::string& path);
+
+// The first failure of an operation: which path, what was being done, and
+// the system's reason (empty when the failure has none).
+struct TShredError {
+    std::string path;
+    std::string action;
+    std::error_code code;
+    bool empty() const { return path.empty() && action.empty(); }
+};
+
+class TKVXProgressDialog;
 class TShredder;
+namespace platform {
+class File;
+}
 
 // Supplies the data of every buffer write in place of the method's data.
 // bytesRequired is the highest index of outputBlock (its length less one).
@@ -115,6 +152,51 @@ public:
 
     // --- Operations ---
 
+    // Destroys one listed file or folder: clears its read-only attribute,
+    // sends a folder to ShredFolder and a file to OverwriteFile (or to
+    // ExtFileExe when FileDirUseInt is false, answering 1). A block device
+    // node given here is overwritten whole and left in place. Throws
+    // EFormatError when an external-program pattern is malformed.
+    ShredResult ShredItem(const std::string& path, bool segmentOnly, bool silent, bool leaveFile);
+
+    // Overwrites one file (or block device) in place, pass after pass, under
+    // a progress window, then hands it to DeleteOverwritten unless leaveFile
+    // (a device is never renamed or removed). Answers 1 when every pass was
+    // written (and the file then removed), -1 when it could not be opened,
+    // sized or written, or the pass data failed, -2 when cancelled. Only a
+    // regular file is written: a link, FIFO, socket or device met in a tree is
+    // removed as an entry without any pass.
+    ShredResult OverwriteFile(const std::string& path, bool segmentOnly, bool silent,
+                              TKVXProgressDialog* parentDialog, bool leaveFile);
+
+    // Shreds every file of a tree through ShredItem, then, only when all
+    // succeeded, removes the folders deepest first with DeleteOverwritten.
+    // Answers the first file result other than 1, else the start folder's
+    // removal result. Never enters a link or another file system.
+    ShredResult ShredFolder(const std::string& path, bool silent);
+
+    // Renames an item three times (random name, long name, single letter),
+    // then empties a file, stamps it 1 January 1980 and deletes it, or first
+    // removes a folder's entries the same way and then the folder. Writes no
+    // content. Answers 1 when the item is gone, -1 otherwise.
+    ShredResult DeleteOverwritten(const std::string& path);
+
+    // A name of the same length as `name`, of random capitals except for the
+    // last dot, that no file in `folder` has; empty after five taken ones.
+    static std::string RandomFileName(const std::string& folder, const std::string& name);
+
+    // True when the path names a block device node (the node itself).
+    static bool IsDevicePath(const std::string& path);
+    // The device of a device path (on Linux the node's path), else empty.
+    static std::string DeviceDriveLetter(const std::string& path);
+    // Allocation unit of the file system holding an absolute path; 1 for a
+    // relative path or a failed query.
+    static std::uint32_t GetClusterSize(const std::string& path);
+
+    // The first failure since ClearLastError, for a front end to show.
+    const TShredError& LastError() const { return lastError_; }
+    void ClearLastError() { lastError_ = {}; }
+
     // The title of a method ("Zeros", ..., "Gutmann (35 pass)").
     static std::string MethodTitle(TShredMethod method);
 
@@ -127,6 +209,23 @@ public:
     // a handler can make it return false. A pass number a method has no rule
     // for leaves the buffer as it was and returns true.
     bool GeneratePassData(std::int32_t passNumber, TShredBlock& outputBlock);
+
+private:
+    ShredResult shredItem(const std::string& path, bool segmentOnly, bool silent, bool leaveFile,
+                          bool inTree);
+    ShredResult overwriteFile(const std::string& path, bool segmentOnly, bool silent,
+                              TKVXProgressDialog* parentDialog, bool leaveFile,
+                              bool allowDevice);
+    bool writePasses(const platform::File& file, const std::string& path, std::int64_t total,
+                     std::int64_t segmentStart, TKVXProgressDialog& dialog,
+                     const TKVXProgressDialog* parentDialog);
+    void checkForCancel(const TKVXProgressDialog& own, const TKVXProgressDialog* parent,
+                        bool& userCancelled);
+    void noteError(const std::string& path, const std::string& action, std::error_code code);
+    void startExternal(const std::string& pattern, const std::string& path);
+
+    TShredError lastError_;
+    TShredBlock passBuffer_;  // reused by every overwrite of this component
 };
 
 }  // namespace nirvok

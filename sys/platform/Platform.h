@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace nirvok::platform {
 
@@ -146,6 +148,79 @@ private:
     std::uint64_t device_ = 0;
     std::error_code error_;
 };
+
+// ---------------------------------------------------------------------------
+// Entries and files
+
+enum class EntryType { regular, directory, symlink, blockDevice, other };
+
+// What lstat tells of an entry (a link is not followed).
+struct EntryInfo {
+    EntryType type = EntryType::other;
+    FileId id;
+    std::uint64_t size = 0;
+};
+std::optional<EntryInfo> entryInfo(const std::string& path);
+
+// Move-only owner of an open file; closed when the owner goes.
+class File {
+public:
+    File() = default;
+    explicit File(int fd) : fd_(fd) {}
+    ~File() { close(); }
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    bool isOpen() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+    // Gives up ownership: the caller closes the descriptor.
+    int release() { return std::exchange(fd_, -1); }
+    void close();
+
+private:
+    int fd_ = -1;
+};
+
+// Opens an existing entry for reading and writing, exclusively and with
+// write-through, as the overwrite and the final truncation need it.
+// Only a regular file is opened (a block device node too when
+// `allowBlockDevice`): a symbolic link is never followed (ELOOP), and a FIFO,
+// socket or other device is never opened (EINVAL). The object opened must be
+// the one examined just before (else ESTALE), so an entry swapped in between
+// is never written. A read-only file (no owner write bit) is refused with
+// EACCES, even for root, until its attribute is cleared. A file another
+// program holds exclusively is a sharing violation: EBUSY.
+// On success stores the open file in `out` and returns an empty error_code.
+std::error_code openExclusive(const std::string& path, bool allowBlockDevice, File& out);
+
+// Size of an open file in bytes; empty when the query fails.
+std::optional<std::uint64_t> fileSize(const File& file);
+
+// Writes `size` bytes at `offset`. On success `written` holds the bytes the
+// system took (possibly fewer than asked); on failure returns the reason.
+std::error_code writeAt(const File& file, const void* data, std::size_t size,
+                        std::uint64_t offset, std::size_t& written);
+
+// Cuts (or extends) an open file to `length` bytes.
+std::error_code truncateFile(const File& file, std::uint64_t length);
+
+// Removes an entry that is not a folder. A read-only file is refused with
+// EACCES, as it is for opening; a symbolic link is removed, never its target.
+std::error_code deleteFile(const std::string& path);
+
+// Removes an empty folder.
+std::error_code removeDirectory(const std::string& path);
+
+// Writes out everything pending on the file system that holds `folder`
+// (syncfs), so that emptied folder blocks reach their home on the disk.
+std::error_code flushFileSystemOf(const std::string& folder);
+
+// Starts a program without a shell and without waiting for it. argv[0] is
+// looked up in PATH when it holds no separator. The child is reaped when it
+// ends, so none is left a zombie. Returns the reason when it cannot start.
+std::error_code startProgram(const std::vector<std::string>& argv);
 
 // ---------------------------------------------------------------------------
 // Renames and file times

@@ -2,20 +2,27 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <spawn.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+
+extern char** environ;
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <cwchar>
 #include <cwctype>
+#include <thread>
 #include <utility>
 
 #include "sys/platform/Platform.h"
@@ -27,24 +34,6 @@ namespace {
 // The one place where a system error number becomes a result.
 std::error_code posixError(int err) { return {err, std::system_category()}; }
 std::error_code lastPosixError() { return posixError(errno); }
-
-// Closes a descriptor on every path.
-class ScopedFd {
-public:
-    explicit ScopedFd(int fd) : fd_(fd) {}
-    ~ScopedFd() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    ScopedFd(const ScopedFd&) = delete;
-    ScopedFd& operator=(const ScopedFd&) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
 
 // The path with every trailing separator removed (the root stays "/"). The
 // kernel follows a symbolic link named with a trailing separator, even under
@@ -236,13 +225,13 @@ bool DirSearch::findFirst(const std::string& folder, std::string mask, std::uint
         return false;
     }
     const std::string entry = entryPath(folder);
-    ScopedFd fd(::open(entry.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-    if (fd.get() < 0) {
+    File fd(::open(entry.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    if (fd.fd() < 0) {
         error_ = lastPosixError();
         return false;
     }
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) {
+    if (::fstat(fd.fd(), &st) != 0) {
         error_ = lastPosixError();
         return false;
     }
@@ -253,7 +242,7 @@ bool DirSearch::findFirst(const std::string& folder, std::string mask, std::uint
         return false;
     }
     device_ = st.st_dev;
-    DIR* dir = ::fdopendir(fd.get());
+    DIR* dir = ::fdopendir(fd.fd());
     if (dir == nullptr) {
         error_ = lastPosixError();
         return false;
@@ -305,6 +294,233 @@ bool DirSearch::findNext(FindData& data) {
         error_.clear();
         return true;
     }
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+EntryType entryTypeOf(mode_t mode) {
+    if (S_ISREG(mode)) {
+        return EntryType::regular;
+    }
+    if (S_ISDIR(mode)) {
+        return EntryType::directory;
+    }
+    if (S_ISLNK(mode)) {
+        return EntryType::symlink;
+    }
+    if (S_ISBLK(mode)) {
+        return EntryType::blockDevice;
+    }
+    return EntryType::other;
+}
+
+FileId idOf(const struct stat& st) {
+    return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+}  // namespace
+
+std::optional<EntryInfo> entryInfo(const std::string& path) {
+    struct stat st {};
+    const std::string entry = entryPath(path);
+    if (entry.empty() || ::lstat(entry.c_str(), &st) != 0) {
+        return std::nullopt;
+    }
+    return EntryInfo{entryTypeOf(st.st_mode), idOf(st), static_cast<std::uint64_t>(st.st_size)};
+}
+
+File::File(File&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        close();
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+void File::close() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+std::error_code openExclusive(const std::string& path, bool allowBlockDevice, File& out) {
+    out.close();
+    struct stat before {};
+    const std::string entry = entryPath(path);
+    if (entry.empty()) {
+        return posixError(ENOENT);
+    }
+    if (::lstat(entry.c_str(), &before) != 0) {
+        return lastPosixError();
+    }
+    const EntryType type = entryTypeOf(before.st_mode);
+    if (type == EntryType::symlink) {
+        return posixError(ELOOP);
+    }
+    if (type != EntryType::regular && !(allowBlockDevice && type == EntryType::blockDevice)) {
+        return posixError(type == EntryType::directory ? EISDIR : EINVAL);
+    }
+    if ((before.st_mode & S_IWUSR) == 0 && type == EntryType::regular) {
+        return posixError(EACCES);
+    }
+    // O_NONBLOCK: should a FIFO have been swapped in, the open cannot hang.
+    File file(::open(entry.c_str(), O_RDWR | O_DSYNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!file.isOpen()) {
+        return lastPosixError();
+    }
+    struct stat after {};
+    if (::fstat(file.fd(), &after) != 0) {
+        return lastPosixError();
+    }
+    if (idOf(after) != idOf(before) || entryTypeOf(after.st_mode) != type) {
+        return posixError(ESTALE);
+    }
+    if (::flock(file.fd(), LOCK_EX | LOCK_NB) != 0) {
+        return errno == EWOULDBLOCK ? posixError(EBUSY) : lastPosixError();
+    }
+    // Back to blocking writes for the overwrite itself.
+    const int flags = ::fcntl(file.fd(), F_GETFL);
+    if (flags < 0 || ::fcntl(file.fd(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        return lastPosixError();
+    }
+    out = std::move(file);
+    return {};
+}
+
+std::optional<std::uint64_t> fileSize(const File& file) {
+    struct stat st {};
+    if (!file.isOpen() || ::fstat(file.fd(), &st) != 0) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
+std::error_code writeAt(const File& file, const void* data, std::size_t size,
+                        std::uint64_t offset, std::size_t& written) {
+    written = 0;
+    for (;;) {
+        const ssize_t n = ::pwrite(file.fd(), data, size, static_cast<off_t>(offset));
+        if (n >= 0) {
+            written = static_cast<std::size_t>(n);
+            return {};
+        }
+        if (errno != EINTR) {
+            return lastPosixError();
+        }
+    }
+}
+
+std::error_code truncateFile(const File& file, std::uint64_t length) {
+    if (::ftruncate(file.fd(), static_cast<off_t>(length)) != 0) {
+        return lastPosixError();
+    }
+    return {};
+}
+
+std::error_code deleteFile(const std::string& path) {
+    struct stat st {};
+    const std::string entry = entryPath(path);
+    if (entry.empty()) {
+        return posixError(ENOENT);
+    }
+    if (::lstat(entry.c_str(), &st) != 0) {
+        return lastPosixError();
+    }
+    if (S_ISDIR(st.st_mode)) {
+        return posixError(EISDIR);
+    }
+    if (!S_ISLNK(st.st_mode) && (st.st_mode & S_IWUSR) == 0) {
+        return posixError(EACCES);
+    }
+    if (::unlink(entry.c_str()) != 0) {
+        return lastPosixError();
+    }
+    return {};
+}
+
+std::error_code removeDirectory(const std::string& path) {
+    const std::string entry = entryPath(path);
+    if (entry.empty()) {
+        return posixError(ENOENT);
+    }
+    if (::rmdir(entry.c_str()) != 0) {
+        return lastPosixError();
+    }
+    return {};
+}
+
+std::error_code flushFileSystemOf(const std::string& folder) {
+    File fd(::open(entryPath(folder).c_str(),
+                       O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    if (fd.fd() < 0) {
+        return lastPosixError();
+    }
+    if (::syncfs(fd.fd()) != 0) {
+        return lastPosixError();
+    }
+    return {};
+}
+
+namespace {
+
+// The program file for argv[0]: itself when it names a path, else the first
+// executable match in PATH. Resolved before spawning so that no shell and no
+// search rule of the C library is involved.
+std::optional<std::string> resolveProgram(const std::string& name) {
+    if (name.find(kPathSeparator) != std::string::npos) {
+        return name;
+    }
+    const char* env = std::getenv("PATH");
+    const std::string_view dirs = env != nullptr ? env : "/usr/local/bin:/usr/bin:/bin";
+    std::size_t start = 0;
+    while (start <= dirs.size()) {
+        const std::size_t end = std::min(dirs.find(':', start), dirs.size());
+        const std::string candidate =
+            joinPath(end > start ? dirs.substr(start, end - start) : ".", name);
+        struct stat st {};
+        if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+            ::access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
+        }
+        start = end + 1;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::error_code startProgram(const std::vector<std::string>& argv) {
+    if (argv.empty() || argv.front().empty()) {
+        return posixError(ENOENT);
+    }
+    const auto program = resolveProgram(argv.front());
+    if (!program) {
+        return posixError(ENOENT);
+    }
+    std::vector<char*> args;
+    args.reserve(argv.size() + 1);
+    for (const auto& a : argv) {
+        args.push_back(const_cast<char*>(a.c_str()));
+    }
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    const int rc = ::posix_spawn(&pid, program->c_str(), nullptr, nullptr, args.data(), environ);
+    if (rc != 0) {
+        return posixError(rc);
+    }
+    // Not waited for by the caller; a detached reaper collects its exit
+    // status so that it leaves no zombie behind.
+    std::thread([pid] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return {};
 }
 
 // ---------------------------------------------------------------------------
@@ -378,13 +594,13 @@ std::optional<std::uint64_t> blockDeviceLength(const std::string& path) {
     if (path.empty()) {
         return std::nullopt;
     }
-    ScopedFd fd(::open(entryPath(path).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    File fd(::open(entryPath(path).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
     struct stat st {};
-    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISBLK(st.st_mode)) {
+    if (fd.fd() < 0 || ::fstat(fd.fd(), &st) != 0 || !S_ISBLK(st.st_mode)) {
         return std::nullopt;
     }
     std::uint64_t length = 0;
-    if (::ioctl(fd.get(), BLKGETSIZE64, &length) != 0) {
+    if (::ioctl(fd.fd(), BLKGETSIZE64, &length) != 0) {
         return std::nullopt;
     }
     return length;

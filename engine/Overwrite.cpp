@@ -1,0 +1,211 @@
+// The per-file overwrite loop and the item dispatch of TShredder.
+#include <algorithm>
+
+#include "engine/Shredder.h"
+#include "engine/ShredderInternal.h"
+#include "sys/KVXGeneral.h"
+#include "sys/KVXi18n.h"
+#include "sys/platform/Platform.h"
+#include "ui/Application.h"
+#include "ui/KVXProgressDlg.h"
+
+namespace nirvok {
+
+namespace pf = platform;
+
+bool TShredder::IsDevicePath(const std::string& path) { return pf::isBlockDevice(path); }
+
+std::string TShredder::DeviceDriveLetter(const std::string& path) {
+    return IsDevicePath(path) ? path : std::string();
+}
+
+std::uint32_t TShredder::GetClusterSize(const std::string& path) {
+    if (path.empty() || path.front() != pf::kPathSeparator) {
+        return 1;
+    }
+    return pf::blockSize(path).value_or(1);
+}
+
+void TShredder::noteError(const std::string& path, const std::string& action,
+                          std::error_code code) {
+    if (lastError_.empty()) {
+        lastError_ = TShredError{path, action, code};
+    }
+}
+
+void TShredder::checkForCancel(const TKVXProgressDialog& own, const TKVXProgressDialog* parent,
+                               bool& userCancelled) {
+    if (own.UserCancelled() || (parent != nullptr && parent->UserCancelled())) {
+        throw EUserCancelled();
+    }
+    if (OnCheckForUserCancel) {
+        OnCheckForUserCancel(*this, userCancelled);
+        if (userCancelled) {
+            throw EUserCancelled();
+        }
+    }
+}
+
+ShredResult TShredder::OverwriteFile(const std::string& path, bool segmentOnly, bool silent,
+                                     TKVXProgressDialog* parentDialog, bool leaveFile) {
+    return overwriteFile(path, segmentOnly, silent, parentDialog, leaveFile, true);
+}
+
+// Runs every pass over `total` bytes from `segmentStart`. Returns false when a
+// write or the pass data failed; raises EUserCancelled on cancellation.
+bool TShredder::writePasses(const pf::File& file, const std::string& path, std::int64_t total,
+                            std::int64_t segmentStart, TKVXProgressDialog& dialog,
+                            const TKVXProgressDialog* parentDialog) {
+    bool userCancelled = false;
+    const std::int32_t passCount = PassCount();
+    dialog.SetMin64(0);
+    dialog.SetMax64(total);
+    for (std::int32_t pass = 1; pass <= passCount; ++pass) {
+        const std::string title =
+            OnOverwriteDataReq ? TranslateText("Custom") : MethodTitle(IntMethod);
+        dialog.SetCaption(SubstituteParams(TranslateText("Shredding (%1 pass %2/%3) %4"),
+                                           {title, std::int64_t{pass}, std::int64_t{passCount}, path}));
+        dialog.SetPosition64(0);
+        if (OnStartingFileOverwritePass) {
+            OnStartingFileOverwritePass(*this, path, pass, passCount);
+        }
+        Application().ProcessMessages();
+        checkForCancel(dialog, parentDialog, userCancelled);
+        std::int64_t remaining = total;
+        passBuffer_.resize(static_cast<std::size_t>(IntFileBufferSize));
+        if (!OnOverwriteDataReq) {
+            // Only the bytes the pass writes are generated; the generator
+            // still advances over the whole buffer.
+            const auto used = static_cast<std::size_t>(
+                std::clamp<std::int64_t>(remaining, 0, IntFileBufferSize));
+            detail::FillMethodData(IntMethod, pass, passBuffer_, used);
+        }
+        while (remaining > 0) {
+            dialog.SetPosition64(dialog.Max64() - remaining);
+            Application().ProcessMessages();
+            checkForCancel(dialog, parentDialog, userCancelled);
+            if (OnOverwriteDataReq && !GeneratePassData(pass, passBuffer_)) {
+                noteError(path, "no data for the pass", {});
+                return false;
+            }
+            // A handler may have shrunk the buffer: never write past its end.
+            const auto count = static_cast<std::size_t>(
+                std::min({static_cast<std::int64_t>(IntFileBufferSize), remaining,
+                          static_cast<std::int64_t>(passBuffer_.size())}));
+            std::size_t written = 0;
+            const std::error_code ec =
+                pf::writeAt(file, passBuffer_.data(), count,
+                            static_cast<std::uint64_t>(segmentStart + (total - remaining)), written);
+            // A write that takes nothing would never end the pass.
+            if (ec || written == 0) {
+                noteError(path, "cannot write", ec ? ec : std::make_error_code(std::errc::io_error));
+                return false;
+            }
+            remaining -= static_cast<std::int64_t>(written);
+        }
+    }
+    return true;
+}
+
+ShredResult TShredder::overwriteFile(const std::string& path, bool segmentOnly, bool silent,
+                                     TKVXProgressDialog* parentDialog, bool leaveFile,
+                                     bool allowDevice) {
+    bool failed = false;
+    bool cancelled = false;
+    bool isDevice = false;
+    const std::uint32_t clusterSize = GetClusterSize(path);
+    {
+        TKVXProgressDialog dialog;
+        dialog.SetShowTimeRemaining(true);
+        try {
+            if (!silent) {
+                dialog.Show();
+            }
+            const auto info = pf::entryInfo(path);
+            isDevice = allowDevice && info && info->type == pf::EntryType::blockDevice;
+            std::optional<std::uint64_t> size;
+            if (isDevice) {
+                TPartitionInfo partition;
+                if (GetDrivePartitionInfo(DeviceDriveLetter(path), partition)) {
+                    size = static_cast<std::uint64_t>(partition.PartitionLength);
+                }
+            } else if (info && info->type == pf::EntryType::regular) {
+                (void)pf::setFileAttributes(path, pf::attr::kNormal);
+            }
+            pf::File file;
+            std::error_code ec;
+            if (!info) {
+                failed = true;
+                noteError(path, "cannot open", std::make_error_code(std::errc::no_such_file_or_directory));
+            } else if (info->type != pf::EntryType::regular && !isDevice) {
+                // A link, FIFO, socket or device met in a tree has no content
+                // of its own to overwrite: it is only removed as an entry.
+            } else if (IntFileBufferSize < 1) {
+                failed = true;
+                noteError(path, "buffer size below 1", std::make_error_code(std::errc::invalid_argument));
+            } else if ((ec = pf::openExclusive(path, isDevice, file))) {
+                failed = true;
+                noteError(path, "cannot open for writing", ec);
+            } else if (!isDevice && !(size = pf::fileSize(file))) {
+                // Nothing can be overwritten: that is a failure, not a success.
+                failed = true;
+                noteError(path, "cannot read the size", {});
+            } else if (size) {
+                std::int64_t total = static_cast<std::int64_t>(*size);
+                if (!isDevice && clusterSize > 1 && total % clusterSize != 0) {
+                    total = (total / clusterSize + 1) * static_cast<std::int64_t>(clusterSize);
+                }
+                std::int64_t segmentStart = 0;
+                if (segmentOnly) {
+                    segmentStart = IntSegmentOffset;
+                    total = std::min(total - IntSegmentOffset, IntSegmentLength);
+                }
+                failed = !writePasses(file, path, total, segmentStart, dialog, parentDialog);
+            } else {
+                failed = true;
+                noteError(path, "cannot read the length of the device", {});
+            }
+        } catch (...) {
+            // The cancellation, or anything else raised on the way, ends the
+            // overwrite as cancelled.
+            cancelled = true;
+        }
+    }
+    ShredResult result =
+        failed ? ShredResult::failure : cancelled ? ShredResult::cancelled : ShredResult::success;
+    // A device stays in place: it is never renamed, truncated or removed.
+    if (!leaveFile && !isDevice) {
+        // A file that was overwritten but is still there was not destroyed.
+        if (DeleteOverwritten(path) != ShredResult::success && result == ShredResult::success) {
+            result = ShredResult::failure;
+        }
+    }
+    return result;
+}
+
+ShredResult TShredder::ShredItem(const std::string& path, bool segmentOnly, bool silent,
+                                 bool leaveFile) {
+    return shredItem(path, segmentOnly, silent, leaveFile, false);
+}
+
+ShredResult TShredder::shredItem(const std::string& path, bool segmentOnly, bool silent,
+                                 bool leaveFile, bool inTree) {
+    const std::uint32_t attributes = pf::getFileAttributes(path);
+    if (attributes != pf::attr::kInvalid) {
+        (void)pf::setFileAttributes(
+            path, attributes & ~(pf::attr::kReadOnly | pf::attr::kHidden | pf::attr::kSystem));
+    }
+    // A path that names nothing reports every bit set, and takes this branch.
+    if ((attributes & pf::attr::kDirectory) != 0) {
+        return ShredFolder(path, silent);
+    }
+    const std::string shortPath = ToShortPath(path);
+    if (FileDirUseInt) {
+        // A block device is overwritten only when it is itself the item.
+        return overwriteFile(shortPath, segmentOnly, silent, nullptr, leaveFile, !inTree);
+    }
+    startExternal(ExtFileExe, shortPath);
+    return ShredResult::success;
+}
+
+}  // namespace nirvok

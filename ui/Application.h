@@ -1,0 +1,80 @@
+// The interface facade: what the engine needs of a user interface (pump
+// pending messages, the application title, the mouse cursor, a message, a
+// progress window), without knowing which front end provides it.
+//
+// A front end registers its FrontEnd at start-up: the desktop program with
+// real windows, nirvok-cli with a terminal progress line, tests with a
+// recording fake. With nothing registered everything runs headless.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace nirvok {
+
+class TProgressView;
+
+enum class TCursor { crDefault, crHourGlass };
+
+enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
+
+// Implemented by a front end; every member has a do-nothing default.
+class FrontEnd {
+public:
+    virtual ~FrontEnd() = default;
+    // Handles whatever input and repaints are pending, then returns.
+    virtual void processMessages() {}
+    virtual void titleChanged(const std::string& /*title*/) {}
+    virtual void cursorChanged(TCursor /*cursor*/) {}
+    // Shows a message and returns once the user has seen it.
+    virtual void showMessage(TMsgDlgType /*type*/, const std::string& /*title*/,
+                             const std::string& /*text*/) {}
+    // A view for a new progress window, or null to run it without one.
+    virtual std::unique_ptr<TProgressView> createProgressView() { return nullptr; }
+};
+
+// Registers the front end (null: headless). The caller keeps it alive for
+// as long as it is registered.
+void RegisterFrontEnd(FrontEnd* frontEnd);
+FrontEnd* CurrentFrontEnd();
+
+// The application object of the facade.
+class TApplication {
+public:
+    void ProcessMessages();
+    const std::string& Title() const { return title_; }
+    void SetTitle(std::string title);
+
+private:
+    std::string title_;
+};
+TApplication& Application();
+
+// The screen object of the facade: the mouse cursor.
+class TScreen {
+public:
+    TCursor Cursor() const { return cursor_; }
+    void SetCursor(TCursor cursor);
+
+private:
+    TCursor cursor_ = TCursor::crDefault;
+};
+TScreen& Screen();
+
+// Sets the busy cursor for a scope and restores the previous one, also when
+// an exception passes.
+class BusyCursor {
+public:
+    BusyCursor() : previous_(Screen().Cursor()) { Screen().SetCursor(TCursor::crHourGlass); }
+    ~BusyCursor() { Screen().SetCursor(previous_); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+
+private:
+    TCursor previous_;
+};
+
+// Shows a message through the registered front end (nothing when headless).
+void ShowMessage(TMsgDlgType type, const std::string& title, const std::string& text);
+
+}  // namespace nirvok

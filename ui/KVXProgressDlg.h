@@ -1,0 +1,120 @@
+// TKVXProgressDialog: the state and arithmetic of the small modeless window
+// every long engine operation shows: a 64-bit progress range shown as a
+// percentage, an estimate of the remaining time, and a cancel button that
+// only sets UserCancelled. The window itself is a TProgressView that the
+// registered front end provides; without one the dialog runs headless.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace nirvok {
+
+class TKVXProgressDialog;
+
+// The window of a progress dialog, as a front end draws it. A view may be a
+// recycled window, but each new dialog drives it from a fresh state.
+class TProgressView {
+public:
+    virtual ~TProgressView() = default;
+    // Called once by the dialog; the view calls it back when the cancel
+    // button is pressed (click, Enter or Escape).
+    virtual void setCancelHandler(std::function<void()> onCancel) = 0;
+    virtual void setCaption(const std::string& caption) = 0;
+    virtual void setBar(int min, int max, int position) = 0;
+    virtual void setTimeRemainingVisible(bool visible) = 0;
+    virtual void setTimeRemainingText(const std::string& text) = 0;
+    // Shows or hides the status panel, growing or shrinking the window by its
+    // height.
+    virtual void setStatusPanelVisible(bool visible) = 0;
+    virtual void setStatusText(const std::string& text) = 0;
+    virtual void setCancelEnabled(bool enabled) = 0;
+    virtual void show() = 0;
+    // Paints the window now.
+    virtual void repaint() = 0;
+};
+
+// Local wall-clock date-time as days since 30 December 1899, the fraction
+// being the time of day, at millisecond resolution.
+double NowAsDateTime();
+
+class TKVXProgressDialog {
+public:
+    // Creates the window through the registered front end (headless when
+    // none) and puts it in its starting state.
+    TKVXProgressDialog();
+    // Uses the given view (may be null): for front ends and tests.
+    explicit TKVXProgressDialog(std::unique_ptr<TProgressView> view);
+    ~TKVXProgressDialog();
+    TKVXProgressDialog(const TKVXProgressDialog&) = delete;
+    TKVXProgressDialog& operator=(const TKVXProgressDialog&) = delete;
+
+    // Where the dialog reads the time; tests replace it.
+    std::function<double()> Clock = NowAsDateTime;
+
+    const std::string& Caption() const { return caption_; }
+    void SetCaption(const std::string& caption);
+
+    bool ShowTimeRemaining() const { return showTimeRemaining_; }
+    void SetShowTimeRemaining(bool show);
+
+    bool ShowStatusText() const { return showStatusText_; }
+    void SetShowStatusText(bool show);
+    void SetStatusText(const std::string& text);
+
+    // The 64-bit range and position; every write re-derives the bar's
+    // percentage. A Max64 of 0 (or an empty range) leaves the bar alone.
+    std::int64_t Min64() const { return min64_; }
+    std::int64_t Max64() const { return max64_; }
+    std::int64_t Position64() const { return position64_; }
+    void SetMin64(std::int64_t value);
+    void SetMax64(std::int64_t value);
+    void SetPosition64(std::int64_t value);
+    // Position64 := Max64 - value.
+    void SetPositionFromEnd64(std::int64_t value);
+
+    // The bar itself.
+    void SetMin32(int value);
+    void SetMax32(int value);
+    // Sets the bar position (clamped to the bar's range), updates the
+    // remaining-time estimate, repaints and pumps messages.
+    void SetPosition32(int value);
+    int BarPosition() const { return barPos_; }
+    const std::string& TimeRemainingText() const { return timeRemaining_; }
+
+    // Shows the window, modeless, and records the start time.
+    void Show();
+    bool Visible() const { return visible_; }
+    double StartTime() const { return startTime_; }
+
+    // True once the cancel button has been pressed.
+    bool UserCancelled() const { return userCancelled_; }
+    // The cancel button: sets UserCancelled and disables the button.
+    void pbCancelClick();
+
+private:
+    void FormCreate();
+    void rederiveBar();
+
+    std::unique_ptr<TProgressView> view_;
+    std::string caption_ = "Ход работы";
+    bool showStatusText_ = false;
+    std::int64_t min64_ = 0;
+    std::int64_t max64_ = 0;
+    std::int64_t position64_ = 0;
+    bool showTimeRemaining_ = false;
+    double startTime_ = 0;
+    bool userCancelled_ = false;
+    bool visible_ = false;
+    int barMin_ = 0;
+    int barMax_ = 100;
+    int barPos_ = 0;
+    std::string timeRemaining_;
+};
+
+// The remaining-time text for an estimate in days ("%1 день, %2 час(а)", ...).
+std::string RemainingTimeText(double estimateDays);
+
+}  // namespace nirvok
