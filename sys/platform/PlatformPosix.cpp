@@ -45,6 +45,11 @@ std::string entryPath(std::string_view path) {
     return std::string(path);
 }
 
+bool isMountRoot(const struct statx& stx) {
+    return (stx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
+           (stx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+}
+
 bool isHiddenName(std::string_view name) { return !name.empty() && name.front() == '.'; }
 
 std::uint32_t attributesFromMode(mode_t mode, std::string_view name) {
@@ -121,12 +126,25 @@ std::string namePart(std::string_view path) {
 // ---------------------------------------------------------------------------
 
 std::uint32_t getFileAttributes(const std::string& path) {
-    struct stat st {};
     const std::string entry = entryPath(path);
-    if (entry.empty() || ::lstat(entry.c_str(), &st) != 0) {
+    struct statx stx {};
+    if (entry.empty() || ::statx(AT_FDCWD, entry.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+                                 STATX_TYPE | STATX_MODE | STATX_INO, &stx) != 0) {
         return attr::kInvalid;
     }
-    return attributesFromMode(st.st_mode, namePart(entry));
+    std::uint32_t a = attributesFromMode(stx.stx_mode, namePart(entry));
+    if ((a & attr::kDirectory) != 0) {
+        // The root of a mount: on the parent's device or not, its parent is
+        // found through "..", which names the folder that holds the mount.
+        struct stat parent {};
+        const bool differentDevice =
+            ::stat((entry + "/..").c_str(), &parent) == 0 &&
+            static_cast<std::uint64_t>(parent.st_dev) != makedev(stx.stx_dev_major, stx.stx_dev_minor);
+        if (isMountRoot(stx) || differentDevice) {
+            a |= attr::kReparsePoint;
+        }
+    }
+    return a;
 }
 
 std::error_code setFileAttributes(const std::string& path, std::uint32_t attributes) {
@@ -276,10 +294,8 @@ bool DirSearch::findNext(FindData& data) {
         }
         std::uint32_t a = attributesFromMode(stx.stx_mode, name);
         const std::uint64_t device = makedev(stx.stx_dev_major, stx.stx_dev_minor);
-        const bool mountRoot = (stx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
-                               (stx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
         if ((a & attr::kDirectory) != 0 && name != "." && name != ".." &&
-            (mountRoot || device != device_)) {
+            (isMountRoot(stx) || device != device_)) {
             a |= attr::kReparsePoint;
         }
         constexpr std::uint32_t kSpecial =

@@ -95,8 +95,18 @@ void writeFile(const std::string& path, const std::vector<std::uint8_t>& content
 }
 
 std::vector<std::uint8_t> readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<std::uint8_t> out;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) {
+        return out;
+    }
+    char buf[1 << 16];
+    std::size_t n = 0;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+        out.insert(out.end(), buf, buf + n);
+    }
+    std::fclose(f);
+    return out;
 }
 
 void makeDir(const std::string& path) { fs::create_directories(path); }
@@ -116,6 +126,18 @@ std::vector<std::string> listNames(const std::string& folder) {
 }
 
 bool runningAsRoot() { return ::geteuid() == 0; }
+
+std::vector<std::string> mountPointsUnder(const std::string& folder) {
+    std::vector<std::string> out;
+    std::ifstream in("/proc/self/mounts");
+    std::string device, point, rest;
+    while (in >> device >> point && std::getline(in, rest)) {
+        if (point.rfind(folder + "/", 0) == 0) {
+            out.push_back(point);
+        }
+    }
+    return out;
+}
 
 int run(const std::string& commandLine) {
     const int status = std::system(commandLine.c_str());
@@ -138,7 +160,7 @@ ScratchMount::ScratchMount(Kind kind, std::uint64_t sizeBytes) {
     } else {
         image_ = dir_ / "fs.img";
         makeImage(image_, sizeBytes);
-        if (run("mkfs.ext4 -q -F -E nodiscard " + quote(image_) + " >/dev/null 2>&1") != 0) {
+        if (run("mkfs.ext4 -q -F -b 4096 -E nodiscard " + quote(image_) + " >/dev/null 2>&1") != 0) {
             reason_ = "mkfs.ext4 failed (package e2fsprogs missing?)";
             return;
         }
@@ -199,8 +221,7 @@ LoopDevice::~LoopDevice() {
 }
 
 bool containsBytes(const std::vector<std::uint8_t>& haystack, const std::string& needle) {
-    return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) !=
-           haystack.end();
+    return ::memmem(haystack.data(), haystack.size(), needle.data(), needle.size()) != nullptr;
 }
 
 }  // namespace nirvok::test

@@ -38,6 +38,9 @@ std::vector<std::string> listNames(const std::string& folder);
 
 bool runningAsRoot();
 
+// Mount points of this process below `folder`.
+std::vector<std::string> mountPointsUnder(const std::string& folder);
+
 // Runs a command line through the shell; returns its exit status. Tests only.
 int run(const std::string& commandLine);
 

@@ -1,0 +1,101 @@
+// After a shred, the raw image of a real ext4 file system holds no copy of
+// the content and, outside the journal, none of the names.
+#include <unistd.h>
+
+#include <cstdio>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "engine/Shredder.h"
+#include "tests/support/TestSupport.h"
+
+namespace nirvok {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::string markerContent(const std::string& marker, std::size_t size) {
+    std::string s;
+    while (s.size() < size) {
+        s += marker;
+    }
+    return s;
+}
+
+// The image with the blocks of the file system's journal (inode 8) zeroed.
+Bytes imageWithoutJournal(const std::string& image) {
+    Bytes bytes = test::readFile(image);
+    FILE* p = ::popen(("debugfs -R 'blocks <8>' '" + image + "' 2>/dev/null").c_str(), "r");
+    std::string out;
+    char buf[4096];
+    while (p != nullptr && std::fgets(buf, sizeof buf, p) != nullptr) {
+        out += buf;
+    }
+    if (p != nullptr) {
+        ::pclose(p);
+    }
+    std::istringstream blocks(out);
+    std::uint64_t block = 0;
+    int count = 0;
+    while (blocks >> block) {
+        const std::uint64_t start = block * 4096;
+        if (start + 4096 <= bytes.size()) {
+            std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(start),
+                      bytes.begin() + static_cast<std::ptrdiff_t>(start + 4096), 0);
+            ++count;
+        }
+    }
+    EXPECT_GT(count, 0) << "no journal blocks found";
+    return bytes;
+}
+
+TEST(Forensic, AShreddedFileLeavesNoCopyOfItsContent) {
+    test::ScratchMount fs(test::ScratchMount::Kind::ext4, 32 << 20);
+    if (!fs.ok()) {
+        GTEST_SKIP() << fs.reason();
+    }
+    const std::string marker = "NIRVOK-FILE-MARKER-7d1f";
+    const std::string path = fs.mountPoint() + "/secret.bin";
+    test::writeFile(path, markerContent(marker, 300 * 1024 + 17));
+    ::sync();
+    ASSERT_TRUE(test::containsBytes(test::readFile(fs.image()), marker));
+    TShredder s;
+    ASSERT_EQ(s.ShredItem(path, false, true, false), ShredResult::success);
+    ASSERT_TRUE(fs.unmount());
+    EXPECT_FALSE(test::containsBytes(test::readFile(fs.image()), marker));
+}
+
+TEST(Forensic, AShreddedTreeLeavesNeitherContentNorNames) {
+    test::ScratchMount fs(test::ScratchMount::Kind::ext4, 32 << 20);
+    if (!fs.ok()) {
+        GTEST_SKIP() << fs.reason();
+    }
+    const std::string root = fs.mountPoint() + "/Tree";
+    std::vector<std::string> names;
+    for (int d = 0; d < 3; ++d) {
+        const std::string folderName = "qzfolder" + std::to_string(d) + "xv";
+        const std::string folder = root + "/" + folderName + (d == 2 ? "/.qzhidden" : "");
+        test::makeDir(folder);
+        names.push_back(folderName);
+        for (int f = 0; f < 20; ++f) {
+            const std::string name = "qzname" + std::to_string(d) + "_" + std::to_string(f) + "xv.txt";
+            test::writeFile(folder + "/" + name, markerContent("NIRVOK-TREE-MARKER-" + name, 9000));
+            names.push_back(name);
+        }
+    }
+    ::sync();
+    ASSERT_TRUE(test::containsBytes(test::readFile(fs.image()), "NIRVOK-TREE-MARKER-"));
+    ASSERT_TRUE(test::containsBytes(test::readFile(fs.image()), names.back()));
+    TShredder s;
+    ASSERT_EQ(s.ShredItem(root, false, true, false), ShredResult::success);
+    ASSERT_TRUE(fs.unmount());
+    const Bytes image = imageWithoutJournal(fs.image());
+    EXPECT_FALSE(test::containsBytes(image, "NIRVOK-TREE-MARKER-"));
+    for (const auto& name : names) {
+        EXPECT_FALSE(test::containsBytes(image, name)) << name;
+    }
+}
+
+}  // namespace
+}  // namespace nirvok

@@ -1,0 +1,315 @@
+// The overwrite loop and item dispatch, on real files.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "engine/Shredder.h"
+#include "sys/platform/Platform.h"
+#include "tests/support/RecordingFrontEnd.h"
+#include "tests/support/TestSupport.h"
+
+namespace nirvok {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::uint64_t roundUp(std::uint64_t size, std::uint64_t cluster) {
+    return (size + cluster - 1) / cluster * cluster;
+}
+
+// The generator, followed independently of the engine.
+struct ReferenceGenerator {
+    std::uint32_t state = 0;
+    std::uint8_t next() {
+        state = state * 134775813u + 1u;
+        return static_cast<std::uint8_t>(state >> 24);
+    }
+    void skip(std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) {
+            next();
+        }
+    }
+};
+
+// Records the file's bytes at the start of every pass: what the previous
+// pass left on the disk.
+struct PassSnapshots {
+    std::vector<Bytes> before;  // before[k] = content at the start of pass k+1
+    void attach(TShredder& s) {
+        s.OnStartingFileOverwritePass = [this](TShredder&, const std::string& item, std::int32_t,
+                                               std::int32_t) {
+            before.push_back(test::readFile(item));
+        };
+    }
+};
+
+TEST(OverwriteFile, WritesEachPassOfTheMethodOverWholeClusters) {
+    test::TempDir dir;
+    const std::uint32_t cluster = TShredder::GetClusterSize(dir.path());
+    ASSERT_GT(cluster, 1u) << "the temporary folder's file system reports no block size";
+    for (const std::uint64_t size : {std::uint64_t{1}, std::uint64_t{cluster} - 1,
+                                     std::uint64_t{cluster}, std::uint64_t{cluster} + 1,
+                                     std::uint64_t{1048576 + 1}}) {
+        const std::string path = dir / ("f" + std::to_string(size));
+        test::writeFile(path, std::string(size, 'M'));
+        TShredder s;
+        s.IntMethod = TShredMethod::smUSDOD_ECE;  // 00 FF random 7F 00 FF random
+        PassSnapshots snaps;
+        snaps.attach(s);
+        ResetRandomIntForTesting();
+        ASSERT_EQ(s.OverwriteFile(path, false, true, nullptr, true), ShredResult::success);
+        const std::uint64_t expectedSize = roundUp(size, cluster);
+        ASSERT_EQ(snaps.before.size(), 7u);
+        EXPECT_EQ(snaps.before[0], Bytes(size, 'M'));
+        EXPECT_EQ(snaps.before[1], Bytes(expectedSize, 0x00)) << size;
+        EXPECT_EQ(snaps.before[2], Bytes(expectedSize, 0xFF)) << size;
+        EXPECT_EQ(snaps.before[4], Bytes(expectedSize, 0x7F)) << size;
+        EXPECT_EQ(snaps.before[5], Bytes(expectedSize, 0x00)) << size;
+        EXPECT_EQ(snaps.before[6], Bytes(expectedSize, 0xFF)) << size;
+        // Random passes: one buffer of draws per pass, written chunk after chunk.
+        ReferenceGenerator ref;
+        Bytes pass3(1048576);
+        for (auto& b : pass3) {
+            b = ref.next();
+        }
+        Bytes pass7(1048576);
+        for (auto& b : pass7) {
+            b = ref.next();
+        }
+        Bytes expected3(expectedSize), expected7(expectedSize);
+        for (std::uint64_t i = 0; i < expectedSize; ++i) {
+            expected3[i] = pass3[i % 1048576];
+            expected7[i] = pass7[i % 1048576];
+        }
+        EXPECT_EQ(snaps.before[3], expected3) << size;
+        EXPECT_EQ(test::readFile(path), expected7) << size;
+        // The generator went on exactly as if every buffer had been filled.
+        EXPECT_EQ(RandomInt(256), ref.next()) << size;
+    }
+}
+
+TEST(OverwriteFile, PatternRestartsAtEveryChunkOnDisk) {
+    test::TempDir dir;
+    const std::string path = dir / "f";
+    test::writeFile(path, std::string(2500, 'M'));
+    TShredder s;
+    s.IntMethod = TShredMethod::smGutmann;
+    s.IntFileBufferSize = 1000;
+    PassSnapshots snaps;
+    snaps.attach(s);
+    ASSERT_EQ(s.OverwriteFile(path, false, true, nullptr, true), ShredResult::success);
+    ASSERT_EQ(snaps.before.size(), 35u);
+    const Bytes& pass7 = snaps.before[7];
+    const std::uint8_t pattern[3] = {0x92, 0x49, 0x24};
+    for (std::size_t i = 0; i < pass7.size(); ++i) {
+        ASSERT_EQ(pass7[i], pattern[(i % 1000) % 3]) << "byte " << i;
+    }
+    EXPECT_EQ(pass7[999], 0x92);
+    EXPECT_EQ(pass7[1000], 0x92);
+}
+
+TEST(OverwriteFile, SegmentOnlyCoversTheRange) {
+    test::TempDir dir;
+    const std::string path = dir / "f";
+    const std::size_t size = 3 * 1048576;
+    test::writeFile(path, std::string(size, 'M'));
+    TShredder s;
+    s.IntMethod = TShredMethod::smOnes;
+    ASSERT_EQ(s.OverwriteFile(path, true, true, nullptr, true), ShredResult::success);
+    Bytes expected(size, 'M');
+    std::fill(expected.begin(), expected.begin() + 1048576, 0xFF);
+    EXPECT_EQ(test::readFile(path), expected);
+
+    s.IntSegmentOffset = 1048576 + 10;
+    s.IntSegmentLength = 20;
+    s.IntMethod = TShredMethod::smZeros;
+    ASSERT_EQ(s.OverwriteFile(path, true, true, nullptr, true), ShredResult::success);
+    std::fill(expected.begin() + 1048576 + 10, expected.begin() + 1048576 + 30, 0x00);
+    EXPECT_EQ(test::readFile(path), expected);
+
+    s.IntSegmentOffset = 10 * 1048576;  // beyond the end: nothing is written
+    ASSERT_EQ(s.OverwriteFile(path, true, true, nullptr, true), ShredResult::success);
+    EXPECT_EQ(test::readFile(path), expected);
+}
+
+TEST(OverwriteFile, EmptyFileAndZeroPassesWriteNothingAndDelete) {
+    test::TempDir dir;
+    for (const auto& [content, passes] : {std::pair{std::string(), 1}, {std::string("abc"), 0}}) {
+        const std::string path = dir / "f";
+        test::writeFile(path, content);
+        TShredder s;
+        s.IntPasses = passes;
+        int passEvents = 0;
+        s.OnStartingFileOverwritePass = [&](TShredder&, const std::string&, std::int32_t,
+                                            std::int32_t) { ++passEvents; };
+        EXPECT_EQ(s.OverwriteFile(path, false, true, nullptr, false), ShredResult::success);
+        EXPECT_EQ(passEvents, passes);
+        EXPECT_EQ(test::listNames(dir.path()), std::vector<std::string>{});
+    }
+}
+
+TEST(OverwriteFile, FailuresAnswerMinusOne) {
+    test::TempDir dir;
+    TShredder s;
+    // Missing path, empty path.
+    EXPECT_EQ(s.OverwriteFile(dir / "missing", false, true, nullptr, false), ShredResult::failure);
+    EXPECT_EQ(s.OverwriteFile("", false, true, nullptr, false), ShredResult::failure);
+    EXPECT_EQ(s.LastError().path, dir / "missing");
+    // A file another program holds exclusively: not written, not removed.
+    const std::string locked = dir / "locked";
+    test::writeFile(locked, "keep");
+    const int fd = ::open(locked.c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    s.ClearLastError();
+    EXPECT_EQ(s.OverwriteFile(locked, false, true, nullptr, false), ShredResult::failure);
+    EXPECT_EQ(s.LastError().code, std::errc::device_or_resource_busy);
+    ::close(fd);
+    // Deletion still ran: the entry has its new name but is no longer "locked".
+    EXPECT_EQ(test::listNames(dir.path()), std::vector<std::string>{});
+    // A buffer size below 1 fails instead of looping.
+    test::writeFile(dir / "f", "x");
+    s.IntFileBufferSize = 0;
+    EXPECT_EQ(s.OverwriteFile(dir / "f", false, true, nullptr, true), ShredResult::failure);
+    EXPECT_EQ(test::readFile(dir / "f"), Bytes{'x'});
+    // A handler that refuses data fails the item before any write.
+    s.IntFileBufferSize = 1048576;
+    s.OnOverwriteDataReq = [](TShredder&, std::int32_t, std::uint32_t, bool& ok, TShredBlock&) {
+        ok = false;
+    };
+    EXPECT_EQ(s.OverwriteFile(dir / "f", false, true, nullptr, true), ShredResult::failure);
+    EXPECT_EQ(test::readFile(dir / "f"), Bytes{'x'});
+}
+
+TEST(OverwriteFile, CancelDuringPassTwoOfThreeStopsAndStillRemoves) {
+    struct Case {
+        const char* name;
+        bool viaWindow;  // the progress window's button, or the polled event
+    };
+    for (const Case& c : {Case{"window", true}, Case{"event", false}}) {
+        test::TempDir dir;
+        test::RecordingFrontEnd fe;
+        const std::string path = dir / "f";
+        test::writeFile(path, std::string(10000, 'M'));
+        TShredder s;
+        s.IntMethod = TShredMethod::smRCMP;
+        std::vector<int> passes;
+        bool cancel = false;
+        s.OnStartingFileOverwritePass = [&](TShredder&, const std::string&, std::int32_t pass,
+                                            std::int32_t total) {
+            EXPECT_EQ(total, 3);
+            passes.push_back(pass);
+            if (pass == 2) {
+                if (c.viaWindow) {
+                    fe.views.back()->pressCancel();
+                } else {
+                    cancel = true;
+                }
+            }
+        };
+        s.OnCheckForUserCancel = [&](TShredder&, bool& userCancelled) {
+            userCancelled = userCancelled || cancel;
+        };
+        EXPECT_EQ(s.OverwriteFile(path, false, false, nullptr, false), ShredResult::cancelled)
+            << c.name;
+        EXPECT_EQ(passes, (std::vector<int>{1, 2})) << c.name;
+        EXPECT_EQ(test::listNames(dir.path()), std::vector<std::string>{}) << c.name;
+        ASSERT_EQ(fe.views.size(), 1u);
+        EXPECT_TRUE(fe.views[0]->shown);
+        EXPECT_EQ(fe.views[0]->captions.back(), "Shredding (RCMP (DSX) pass 2/3) " + path);
+    }
+}
+
+TEST(OverwriteFile, ParentWindowCancelsAndCustomDataIsAskedPerWrite) {
+    test::TempDir dir;
+    const std::string path = dir / "f";
+    test::writeFile(path, std::string(3000, 'M'));
+    TShredder s;
+    s.IntFileBufferSize = 1024;
+    int calls = 0;
+    s.OnOverwriteDataReq = [&](TShredder&, std::int32_t, std::uint32_t bytesRequired, bool&,
+                               TShredBlock& out) {
+        EXPECT_EQ(bytesRequired, 1023u);
+        std::fill(out.begin(), out.end(), static_cast<std::uint8_t>('a' + calls++));
+    };
+    test::RecordingFrontEnd fe;
+    ASSERT_EQ(s.OverwriteFile(path, false, false, nullptr, true), ShredResult::success);
+    const std::uint32_t cluster = TShredder::GetClusterSize(path);
+    const std::size_t size = roundUp(3000, cluster);
+    EXPECT_EQ(calls, static_cast<int>((size + 1023) / 1024));
+    const Bytes content = test::readFile(path);
+    EXPECT_EQ(content[0], 'a');
+    EXPECT_EQ(content[1024], 'b');
+    EXPECT_TRUE(fe.views[0]->captions.back().starts_with("Shredding (Custom pass 1/1) "));
+
+    TKVXProgressDialog parent(nullptr);
+    parent.pbCancelClick();
+    EXPECT_EQ(s.OverwriteFile(path, false, true, &parent, true), ShredResult::cancelled);
+}
+
+TEST(ShredItem, ReadOnlyFileIsShreddedAndFolderPathsGoToTheFolderShredder) {
+    test::TempDir dir;
+    test::writeFile(dir / "ro", "secret");
+    ::chmod((dir / "ro").c_str(), 0444);
+    TShredder s;
+    EXPECT_EQ(s.ShredItem(dir / "ro", false, true, false), ShredResult::success);
+    test::makeDir(dir / "d");
+    EXPECT_EQ(s.ShredItem(dir / "d", true, true, true), ShredResult::success);  // flags ignored
+    EXPECT_EQ(test::listNames(dir.path()), std::vector<std::string>{});
+    EXPECT_EQ(s.ShredItem(dir / "missing", false, true, false), ShredResult::failure);
+    EXPECT_EQ(s.ShredItem("", false, true, false), ShredResult::success);
+}
+
+TEST(ShredItem, LinkIsRemovedAndItsTargetUntouched) {
+    test::TempDir dir;
+    test::TempDir outside;
+    test::writeFile(outside / "target", "keep me");
+    test::makeSymlink(outside / "target", dir / "link");
+    test::makeSymlink(outside.path(), dir / "dirlink");
+    TShredder s;
+    EXPECT_EQ(s.ShredItem(dir / "link", false, true, false), ShredResult::success);
+    EXPECT_EQ(s.ShredItem(dir / "dirlink", false, true, false), ShredResult::success);
+    EXPECT_EQ(test::listNames(dir.path()), std::vector<std::string>{});
+    EXPECT_EQ(test::readFile(outside / "target"), Bytes({'k', 'e', 'e', 'p', ' ', 'm', 'e'}));
+}
+
+TEST(ShredItem, OverwritesAWholeBlockDeviceAndLeavesTheNode) {
+    test::LoopDevice loop(2 * 1048576 + 4096);
+    if (!loop.ok()) {
+        GTEST_SKIP() << loop.reason();
+    }
+    TShredder s;
+    s.IntMethod = TShredMethod::smOnes;
+    ASSERT_EQ(s.ShredItem(loop.device(), false, true, false), ShredResult::success);
+    EXPECT_TRUE(TShredder::IsDevicePath(loop.device()));
+    EXPECT_TRUE(platform::isBlockDevice(loop.device()));
+    ::sync();
+    EXPECT_EQ(test::readFile(loop.device()), Bytes(2 * 1048576 + 4096, 0xFF));
+}
+
+TEST(ClusterSize, OnlyForAbsolutePaths) {
+    EXPECT_EQ(TShredder::GetClusterSize("relative/file"), 1u);
+    EXPECT_EQ(TShredder::GetClusterSize(""), 1u);
+    EXPECT_EQ(TShredder::GetClusterSize("/nonexistent/path/x"), 1u);
+    EXPECT_GE(TShredder::GetClusterSize("/"), 512u);
+    EXPECT_FALSE(TShredder::IsDevicePath("/"));
+    EXPECT_EQ(TShredder::DeviceDriveLetter("/"), "");
+}
+
+TEST(ClusterSize, SmallFileGrowsToOneClusterOnTmpfs) {
+    test::ScratchMount mnt(test::ScratchMount::Kind::tmpfs, 1 << 20);
+    if (!mnt.ok()) {
+        GTEST_SKIP() << mnt.reason();
+    }
+    const std::string path = mnt.mountPoint() + "/one";
+    test::writeFile(path, "x");
+    TShredder s;
+    s.IntMethod = TShredMethod::smZeros;
+    ASSERT_EQ(s.OverwriteFile(path, false, true, nullptr, true), ShredResult::success);
+    EXPECT_EQ(test::readFile(path), Bytes(4096, 0));
+}
+
+}  // namespace
+}  // namespace nirvok

@@ -1,0 +1,275 @@
+// Deleting overwritten items, folder shredding and external programs.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <regex>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "engine/Shredder.h"
+#include "sys/platform/Platform.h"
+#include "tests/support/TestSupport.h"
+
+namespace nirvok {
+namespace {
+
+using Names = std::vector<std::string>;
+using Bytes = std::vector<std::uint8_t>;
+
+TEST(RandomFileName, KeepsTheShapeAndOnlyTheLastDot) {
+    test::TempDir dir;
+    const struct {
+        const char* name;
+        const char* shape;
+    } cases[] = {
+        {"report.docx", "[A-Z]{6}\\.[A-Z]{4}"},
+        {"noext", "[A-Z]{5}"},
+        {"a.b.c", "[A-Z]{3}\\.[A-Z]"},
+        {".profile", "\\.[A-Z]{7}"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        const std::string got = TShredder::RandomFileName(dir.path() + "/", c.name);
+        EXPECT_TRUE(std::regex_match(got, std::regex(c.shape))) << c.name << " -> " << got;
+    }
+}
+
+// The name an item ends under when its deletion fails: shows which of the
+// three renames took place.
+TEST(DeleteOverwritten, RenameSequenceAndWhereItStops) {
+    const struct {
+        const char* setup;  // letters that already exist as files ("*" = all), or "dir a"
+        const char* finalShape;
+    } cases[] = {
+        {"", "a"},                          // random, long, then the letter a
+        {"abc", "d"},                        // the first free letter
+        {"dir a", "a{245}\\.aaa"},           // a folder a is no file: the rename to it fails
+        {"*", "[A-Z]{6}\\.[A-Z]{4}"},        // no letter free: back to the random name
+    };
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        const std::string setup = c.setup;
+        if (setup == "dir a") {
+            test::makeDir(dir / "a");
+        } else {
+            for (char l = 'a'; l <= 'z'; ++l) {
+                if (setup == "*" || setup.find(l) != std::string::npos) {
+                    test::writeFile(dir / std::string(1, l), "");
+                }
+            }
+        }
+        Names before = test::listNames(dir.path());
+        test::writeFile(dir / "report.docx", "secret");
+        ::chmod((dir / "report.docx").c_str(), 0444);  // read-only: never emptied nor deleted
+        TShredder s;
+        EXPECT_EQ(s.DeleteOverwritten(dir / "report.docx"), ShredResult::failure) << c.setup;
+        Names after = test::listNames(dir.path());
+        Names added;
+        std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
+                            std::back_inserter(added));
+        ASSERT_EQ(added.size(), 1u) << c.setup;
+        EXPECT_TRUE(std::regex_match(added[0], std::regex(c.finalShape)))
+            << c.setup << " -> " << added[0];
+        EXPECT_EQ(test::readFile(dir / added[0]), Bytes({'s', 'e', 'c', 'r', 'e', 't'}));
+    }
+}
+
+TEST(DeleteOverwritten, EmptiesStampsAndRemovesAFile) {
+    test::TempDir dir;
+    test::makeDir(dir / "d");
+    test::writeFile(dir / "d/report.docx", "secret data");
+    // A second name for the same file outside the folder shows what happened
+    // to its content and times.
+    ASSERT_EQ(::link((dir / "d/report.docx").c_str(), (dir / "witness").c_str()), 0);
+    ::setenv("TZ", "MSK-3", 1);
+    ::tzset();
+    TShredder s;
+    EXPECT_EQ(s.DeleteOverwritten(dir / "d/report.docx"), ShredResult::success);
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "witness").c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 0);
+    EXPECT_EQ(st.st_mtime, 315532800 - 3 * 3600);
+    EXPECT_EQ(st.st_nlink, 1u);
+    EXPECT_EQ(test::listNames(dir / "d"), Names{});
+    ::unsetenv("TZ");
+    ::tzset();
+    EXPECT_EQ(s.DeleteOverwritten(dir / "missing"), ShredResult::failure);
+}
+
+TEST(DeleteOverwritten, RemovesAFolderWithHiddenSubfoldersWithoutOverwriting) {
+    test::TempDir dir;
+    test::makeDir(dir / "T/.hidden/deeper");
+    test::writeFile(dir / "T/.hidden/f", "x");
+    test::writeFile(dir / "T/.hidden/deeper/g", "y");
+    test::writeFile(dir / "T/.dotfile", "z");
+    TShredder s;
+    EXPECT_EQ(s.DeleteOverwritten(dir / "T/"), ShredResult::success);
+    EXPECT_EQ(test::listNames(dir.path()), Names{});
+
+    test::makeDir(dir / "U");
+    test::writeFile(dir / "U/ro", "keep");
+    ::chmod((dir / "U/ro").c_str(), 0444);
+    EXPECT_EQ(s.DeleteOverwritten(dir / "U"), ShredResult::failure);
+    EXPECT_EQ(test::listNames(dir.path()).size(), 1u);  // the folder stays, renamed
+}
+
+// Files of a tree, listed by their content.
+class TreeFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        T = dir / "T";
+        for (const char* d : {"T/A/A1", "T/B", "T/.dot/inner"}) {
+            test::makeDir(dir / d);
+        }
+        for (const char* f : {"T/top", "T/.hiddenfile", "T/A/a", "T/A/A1/deep", "T/B/b",
+                              "T/.dot/secret", "T/.dot/inner/secret2"}) {
+            test::writeFile(dir / f, std::string(5000, 'M'));
+        }
+    }
+    test::TempDir dir;
+    std::string T;
+};
+
+TEST_F(TreeFixture, EveryFileIncludingThoseInDotFoldersIsOverwrittenThenFoldersGo) {
+    TShredder s;
+    std::vector<std::string> overwritten;
+    s.OnStartingFileOverwritePass = [&](TShredder&, const std::string& item, std::int32_t,
+                                        std::int32_t) { overwritten.push_back(item); };
+    EXPECT_EQ(s.ShredFolder(T, true), ShredResult::success);
+    std::sort(overwritten.begin(), overwritten.end());
+    EXPECT_EQ(overwritten, (Names{T + "/.dot/inner/secret2", T + "/.dot/secret",
+                                  T + "/.hiddenfile", T + "/A/A1/deep", T + "/A/a", T + "/B/b",
+                                  T + "/top"}));
+    EXPECT_EQ(test::listNames(dir.path()), Names{});
+}
+
+TEST_F(TreeFixture, ALockedFileStopsTheFilePhaseAndKeepsEveryFolder) {
+    const int fd = ::open((T + "/A/A1/deep").c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    TShredder s;
+    EXPECT_EQ(s.ShredFolder(T, true), ShredResult::failure);
+    ::close(fd);
+    EXPECT_EQ(s.LastError().code, std::errc::device_or_resource_busy);
+    EXPECT_FALSE(platform::fileExists(T + "/top"));  // the start folder's files come first
+    for (const char* d : {"", "/A", "/A/A1", "/B", "/.dot"}) {
+        EXPECT_TRUE(platform::directoryExists(T + d)) << d;
+    }
+}
+
+TEST_F(TreeFixture, ALinkToAFileOutsideLeavesThatFileIntact) {
+    test::TempDir outside;
+    test::writeFile(outside / "precious", std::string(5000, 'P'));
+    test::makeSymlink(outside / "precious", T + "/A/link");
+    test::makeSymlink(outside.path(), T + "/B/dirlink");
+    ASSERT_EQ(::mkfifo((T + "/fifo").c_str(), 0600), 0);
+    TShredder s;
+    EXPECT_EQ(s.ShredFolder(T, true), ShredResult::success);
+    EXPECT_EQ(test::readFile(outside / "precious"), Bytes(5000, 'P'));
+    EXPECT_EQ(test::listNames(outside.path()), Names{"precious"});
+    EXPECT_EQ(test::listNames(dir.path()), Names{});
+}
+
+TEST_F(TreeFixture, AMountPointInsideIsNeitherEnteredNorRemoved) {
+    test::ScratchMount mnt(test::ScratchMount::Kind::tmpfs, 1 << 20);
+    if (!mnt.ok()) {
+        GTEST_SKIP() << mnt.reason();
+    }
+    test::writeFile(mnt.mountPoint() + "/other", "other file system");
+    test::makeDir(T + "/B/mnt");
+    ASSERT_EQ(::mount(mnt.mountPoint().c_str(), (T + "/B/mnt").c_str(), nullptr, MS_BIND, nullptr),
+              0);
+    TShredder s;
+    EXPECT_EQ(s.ShredFolder(T, true), ShredResult::failure);
+    // The folders holding it were renamed but stay; the mount is where it was
+    // mounted, under its own name, with its content.
+    const Names mounts = test::mountPointsUnder(dir.path());
+    for (const auto& m : mounts) {
+        ::umount(m.c_str());
+    }
+    ASSERT_EQ(mounts.size(), 1u);
+    EXPECT_EQ(platform::namePart(mounts[0]), "mnt");
+    EXPECT_EQ(test::listNames(mnt.mountPoint()), Names{"other"});
+    EXPECT_EQ(test::listNames(dir.path()).size(), 1u);
+    EXPECT_FALSE(platform::fileExists(T + "/top"));
+}
+
+TEST(ShredFolder, EmptyAndMissingFolders) {
+    test::TempDir dir;
+    test::makeDir(dir / "empty");
+    TShredder s;
+    EXPECT_EQ(s.ShredFolder(dir / "empty", true), ShredResult::success);
+    EXPECT_EQ(s.ShredFolder(dir / "missing", true), ShredResult::failure);
+    EXPECT_EQ(test::listNames(dir.path()), Names{});
+}
+
+TEST(FormatCommand, SplitsWithoutAShellAndKeepsThePathWhole) {
+    const std::string path = "/tmp/my file; rm -rf \"$HOME\"";
+    const struct {
+        const char* pattern;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"shredder %s", {"shredder", path}},
+        {"shredder --file=%s -v", {"shredder", "--file=" + path, "-v"}},
+        {"\"/opt/my tools/wipe\" '%s' 100%%", {"/opt/my tools/wipe", path, "100%"}},
+        {"no-placeholder", {"no-placeholder"}},
+        {"", {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FormatCommand(c.pattern, path), c.expected) << c.pattern;
+    }
+    for (const char* bad : {"x %d", "x %s %s", "x %", "x \"%s"}) {
+        EXPECT_THROW(FormatCommand(bad, path), EFormatError) << bad;
+    }
+}
+
+// Waits until a file appears with content (the external program is not
+// waited for by the engine).
+std::string waitForFile(const std::string& path) {
+    for (int i = 0; i < 500; ++i) {
+        const Bytes b = test::readFile(path);
+        if (!b.empty() && b.back() == '\n') {
+            return {b.begin(), b.end()};
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return {};
+}
+
+TEST(ExternalPrograms, ReceiveThePathAsOneArgument) {
+    test::TempDir dir;
+    const std::string script = dir / "record";
+    test::writeFile(script, "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done > \"$0.out.tmp\"\n"
+                            "echo >> \"$0.out.tmp\"; mv \"$0.out.tmp\" \"$0.out\"\n");
+    ::chmod(script.c_str(), 0755);
+    const std::string file = dir / "odd name; $(touch pwned) 'q'.txt";
+    test::writeFile(file, "data");
+    TShredder s;
+    s.FileDirUseInt = false;
+    s.ExtFileExe = script + " -f %s";
+    EXPECT_EQ(s.ShredItem(file, false, true, false), ShredResult::success);
+    EXPECT_EQ(waitForFile(script + ".out"), "[-f][" + file + "]\n");
+    EXPECT_TRUE(platform::fileExists(file));  // the program, not the engine, deals with it
+    EXPECT_FALSE(platform::fileExists(dir / "pwned"));
+
+    // The whole tree goes to the folder program at once.
+    test::makeDir(dir / "tree/sub");
+    ::unlink((script + ".out").c_str());
+    s.ExtDirExe = script + " %s";
+    EXPECT_EQ(s.ShredItem(dir / "tree", false, true, false), ShredResult::success);
+    EXPECT_EQ(waitForFile(script + ".out"), "[" + dir / "tree" + "]\n");
+
+    // A malformed pattern reaches the caller as an error it can catch.
+    s.ExtFileExe = "wipe %d";
+    EXPECT_THROW(s.ShredItem(file, false, true, false), EFormatError);
+    // An empty pattern starts nothing and still answers 1.
+    s.ExtFileExe.clear();
+    EXPECT_EQ(s.ShredItem(file, false, true, false), ShredResult::success);
+}
+
+}  // namespace
+}  // namespace nirvok
