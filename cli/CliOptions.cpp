@@ -1,0 +1,189 @@
+#include "cli/CliOptions.h"
+
+#include <charconv>
+
+#include "front/Algorithms.h"
+#include "front/ListFile.h"
+
+namespace nirvok::cli {
+
+namespace {
+
+template <typename Int>
+std::optional<Int> parseInt(const std::string& text) {
+    Int value{};
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (ec != std::errc() || ptr != end || text.empty()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+bool takesPasses(TShredMethod m) {
+    return m == TShredMethod::smZeros || m == TShredMethod::smOnes ||
+           m == TShredMethod::smPseudorandom;
+}
+
+}  // namespace
+
+std::optional<TShredMethod> MethodFromArgument(const std::string& text) {
+    if (const auto value = parseInt<int>(text)) {
+        if (const auto algorithm = AlgorithmByValue(*value)) {
+            return algorithm->method;
+        }
+        return std::nullopt;
+    }
+    static const struct {
+        const char* name;
+        TShredMethod method;
+    } kNames[] = {
+        {"random", TShredMethod::smPseudorandom}, {"rcmp", TShredMethod::smRCMP},
+        {"dod-e", TShredMethod::smUSDOD_E},       {"dod-ece", TShredMethod::smUSDOD_ECE},
+        {"gutmann", TShredMethod::smGutmann},     {"zeros", TShredMethod::smZeros},
+        {"ones", TShredMethod::smOnes},
+    };
+    for (const auto& n : kNames) {
+        if (text == n.name) {
+            return n.method;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
+    Options o;
+    bool onlyPaths = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string arg = args[i];
+        std::string value;
+        bool hasInlineValue = false;
+        if (!onlyPaths && arg.rfind("--", 0) == 0 && arg.size() > 2) {
+            if (const auto eq = arg.find('='); eq != std::string::npos) {
+                value = arg.substr(eq + 1);
+                arg.resize(eq);
+                hasInlineValue = true;
+            }
+        }
+        auto needValue = [&]() -> bool {
+            if (hasInlineValue) {
+                return true;
+            }
+            if (i + 1 >= args.size()) {
+                error = "option " + arg + " needs a value";
+                return false;
+            }
+            value = args[++i];
+            return true;
+        };
+        if (onlyPaths || arg.empty() || arg[0] != '-' || arg == "-") {
+            o.items.push_back(args[i]);
+        } else if (arg == "--") {
+            onlyPaths = true;
+        } else if (arg == "-h" || arg == "--help") {
+            o.help = true;
+        } else if (arg == "-V" || arg == "--version") {
+            o.version = true;
+        } else if (arg == "-q" || arg == "--quiet") {
+            o.quiet = true;
+        } else if (arg == "-k" || arg == "--keep") {
+            o.keep = true;
+        } else if (arg == "-m" || arg == "--method") {
+            if (!needValue()) {
+                return std::nullopt;
+            }
+            const auto m = MethodFromArgument(value);
+            if (!m) {
+                error = "unknown method '" + value +
+                        "' (1-5, random, rcmp, dod-e, dod-ece, gutmann, zeros, ones)";
+                return std::nullopt;
+            }
+            o.method = *m;
+        } else if (arg == "-p" || arg == "--passes") {
+            if (!needValue()) {
+                return std::nullopt;
+            }
+            const auto n = parseInt<std::int32_t>(value);
+            if (!n || *n < 1) {
+                error = "passes must be a whole number of at least 1, not '" + value + "'";
+                return std::nullopt;
+            }
+            o.passes = *n;
+        } else if (arg == "-s" || arg == "--segment") {
+            if (!needValue()) {
+                return std::nullopt;
+            }
+            const auto colon = value.find(':');
+            const auto offset = parseInt<std::int64_t>(value.substr(0, colon));
+            const auto length = colon == std::string::npos
+                                    ? std::nullopt
+                                    : parseInt<std::int64_t>(value.substr(colon + 1));
+            if (!offset || !length || *offset < 0 || *length < 0) {
+                error = "segment must be OFFSET:LENGTH in bytes, not '" + value + "'";
+                return std::nullopt;
+            }
+            o.segmentOnly = true;
+            o.segmentOffset = *offset;
+            o.segmentLength = *length;
+        } else if (arg == "-l" || arg == "--list") {
+            if (!needValue()) {
+                return std::nullopt;
+            }
+            std::error_code ec;
+            const auto lines = ReadListFile(value, ec);
+            if (!lines) {
+                error = "cannot read list " + value + ": " + ec.message();
+                return std::nullopt;
+            }
+            o.items.insert(o.items.end(), lines->begin(), lines->end());
+        } else {
+            error = "unknown option " + arg;
+            return std::nullopt;
+        }
+    }
+    if (o.help || o.version) {
+        return o;
+    }
+    if (o.passes && !takesPasses(o.method)) {
+        error = "--passes applies only to the methods random, zeros and ones";
+        return std::nullopt;
+    }
+    if (o.items.empty()) {
+        error = "nothing to shred: give a PATH or --list FILE";
+        return std::nullopt;
+    }
+    return o;
+}
+
+bool IsRootFolder(const std::string& item) {
+    return !item.empty() && item.find_first_not_of('/') == std::string::npos;
+}
+
+std::string UsageText() {
+    return R"(Usage: nirvok-cli [OPTION]... PATH...
+Destroy files, folder trees and block devices so that their data cannot be
+brought back: each file is overwritten in place, renamed, emptied, stamped
+with 1 January 1980 and removed; folders are emptied and removed deepest
+first. A block device is overwritten whole and left in place.
+
+  -m, --method M        overwrite method: 1 random (one pass), 2 rcmp,
+                        3 dod-e (default), 4 dod-ece, 5 gutmann; also zeros, ones
+  -p, --passes N        passes of the random, zeros and ones methods (default 1)
+  -l, --list FILE       also shred the paths in FILE, one per line
+  -k, --keep            overwrite the files given but do not remove them
+                        (a folder given is always destroyed whole)
+  -s, --segment OFFSET:LENGTH
+                        overwrite only LENGTH bytes from OFFSET of each file
+  -q, --quiet           show no progress line
+  -h, --help            show this help and exit
+  -V, --version         show the version and exit
+
+Ctrl-C cancels the item being shredded (it is still removed, as far as it
+got); a second Ctrl-C stops the run.
+
+Exit status: 0 every item was destroyed, 1 some item failed, 2 usage error,
+130 the user cancelled.
+)";
+}
+
+}  // namespace nirvok::cli

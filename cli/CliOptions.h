@@ -1,0 +1,40 @@
+// The command line of nirvok-cli.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/Shredder.h"
+
+namespace nirvok::cli {
+
+struct Options {
+    TShredMethod method = TShredMethod::smUSDOD_E;  // value 3, as the main window starts
+    std::optional<std::int32_t> passes;
+    std::vector<std::string> items;  // in command-line order, lists expanded in place
+    bool keep = false;
+    bool segmentOnly = false;
+    std::int64_t segmentOffset = 0;
+    std::int64_t segmentLength = 0;
+    bool quiet = false;
+    bool help = false;
+    bool version = false;
+};
+
+// Parses argv (without the program name). On a usage error returns none and
+// puts the message in `error`.
+std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error);
+
+// The method named by a value 1 to 5 or by a name (random, rcmp, dod-e,
+// dod-ece, gutmann, zeros, ones); none for anything else.
+std::optional<TShredMethod> MethodFromArgument(const std::string& text);
+
+std::string UsageText();
+
+// True for the root of the whole system ("/", "//", ...): never taken as an
+// item, as rm refuses it.
+bool IsRootFolder(const std::string& item);
+
+}  // namespace nirvok::cli

@@ -1,0 +1,186 @@
+// nirvok-cli as a user runs it: options, exit codes, messages, Ctrl-C.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "cli/CliOptions.h"
+#include "sys/platform/Platform.h"
+#include "tests/support/TestSupport.h"
+
+namespace nirvok::cli {
+namespace {
+
+using Args = std::vector<std::string>;
+
+TEST(ParseOptions, MethodsListsAndSegments) {
+    test::TempDir dir;
+    test::writeFile(dir / "list.txt", "/l1\r\n/l2\n");
+    std::string error;
+    auto o = ParseOptions({"a", "--method", "gutmann", "-l", dir / "list.txt", "b", "--", "-c"},
+                          error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->method, TShredMethod::smGutmann);
+    EXPECT_EQ(o->items, (Args{"a", "/l1", "/l2", "b", "-c"}));
+
+    o = ParseOptions({"--method=1", "--passes=3", "--keep", "--segment", "10:20", "-q", "x"}, error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->method, TShredMethod::smPseudorandom);
+    EXPECT_EQ(o->passes, 3);
+    EXPECT_TRUE(o->keep && o->quiet && o->segmentOnly);
+    EXPECT_EQ(o->segmentOffset, 10);
+    EXPECT_EQ(o->segmentLength, 20);
+
+    o = ParseOptions({"x"}, error);
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->method, TShredMethod::smUSDOD_E);  // value 3 by default
+
+    const struct {
+        Args args;
+        const char* message;
+    } bad[] = {
+        {{}, "nothing to shred"},
+        {{"--bogus", "x"}, "unknown option --bogus"},
+        {{"-m", "6", "x"}, "unknown method '6'"},
+        {{"-m"}, "needs a value"},
+        {{"-m", "2", "-p", "2", "x"}, "--passes applies only"},
+        {{"-p", "0", "x"}, "at least 1"},
+        {{"-s", "5", "x"}, "OFFSET:LENGTH"},
+        {{"-l", dir / "missing", "x"}, "cannot read list"},
+    };
+    for (const auto& c : bad) {
+        error.clear();
+        EXPECT_FALSE(ParseOptions(c.args, error));
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+    EXPECT_TRUE(IsRootFolder("/"));
+    EXPECT_TRUE(IsRootFolder("//"));
+    EXPECT_FALSE(IsRootFolder("/tmp"));
+    EXPECT_FALSE(IsRootFolder(""));
+}
+
+struct CliRun {
+    int status = -1;
+    std::string output;  // stdout and stderr together
+};
+
+// Starts nirvok-cli; `whileRunning` gets its process id.
+CliRun runCli(const Args& args, const std::function<void(pid_t)>& whileRunning = nullptr) {
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        return {};
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(fds[1], 1);
+        ::dup2(fds[1], 2);
+        ::close(fds[0]);
+        std::vector<char*> argv{const_cast<char*>(NIRVOK_CLI)};
+        for (const auto& a : args) {
+            argv.push_back(const_cast<char*>(a.c_str()));
+        }
+        argv.push_back(nullptr);
+        ::execv(NIRVOK_CLI, argv.data());
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    if (whileRunning) {
+        whileRunning(pid);
+    }
+    CliRun r;
+    char buf[4096];
+    ssize_t n = 0;
+    while ((n = ::read(fds[0], buf, sizeof buf)) > 0) {
+        r.output.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+TEST(NirvokCli, ShredsItemsAndReportsOnlyFailures) {
+    test::TempDir dir;
+    test::writeFile(dir / "file", std::string(10000, 'x'));
+    test::makeDir(dir / "tree/sub");
+    test::writeFile(dir / "tree/sub/f", "y");
+    test::writeFile(dir / "list.txt", dir / "listed\n");
+    test::writeFile(dir / "listed", "z");
+    CliRun r = runCli({"-m", "random", dir / "file", "-l", dir / "list.txt", dir / "tree"});
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output, "");
+    EXPECT_EQ(test::listNames(dir.path()), Args{"list.txt"});
+
+    test::writeFile(dir / "good", "g");
+    r = runCli({dir / "missing", dir / "good"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.output, "nirvok-cli: " + dir / "missing" +
+                            ": cannot delete: No such file or directory\n");
+    EXPECT_FALSE(platform::fileExists(dir / "good"));  // the run goes on after a failure
+}
+
+TEST(NirvokCli, UsageErrorsHelpAndVersion) {
+    CliRun r = runCli({});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.output.find("Try 'nirvok-cli --help'"), std::string::npos);
+    r = runCli({"--method", "9", "x"});
+    EXPECT_EQ(r.status, 2);
+    r = runCli({"--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.output.rfind("Usage: nirvok-cli", 0), 0u);
+    r = runCli({"--version"});
+    EXPECT_EQ(r.output, "nirvok-cli 2.2.0.0\n");
+    r = runCli({"/"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.output, "nirvok-cli: /: refusing to shred the root folder\n");
+}
+
+TEST(NirvokCli, KeepAndSegmentOverwriteInPlace) {
+    test::TempDir dir;
+    test::writeFile(dir / "f", std::string(8192, 'x'));
+    const CliRun r = runCli({"-m", "ones", "--keep", "--segment", "100:50", dir / "f"});
+    EXPECT_EQ(r.status, 0) << r.output;
+    std::vector<std::uint8_t> expected(8192, 'x');
+    std::fill(expected.begin() + 100, expected.begin() + 150, 0xFF);
+    EXPECT_EQ(test::readFile(dir / "f"), expected);
+}
+
+TEST(NirvokCli, CtrlCCancelsTheItemAndASecondStopsTheRun) {
+    test::TempDir dir;
+    // Big enough that 35 passes cannot end before the signals arrive.
+    test::writeFile(dir / "first", std::string(64 << 20, 'x'));
+    test::writeFile(dir / "second", "keep");
+    const CliRun once = runCli({"-m", "5", dir / "first"}, [](pid_t pid) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ::kill(pid, SIGINT);
+    });
+    EXPECT_EQ(once.status, 130);
+    EXPECT_EQ(once.output, "nirvok-cli: " + dir / "first" + ": User cancelled\n");
+    EXPECT_EQ(test::listNames(dir.path()), Args{"second"});  // still removed, as far as it got
+
+    // Two big items: the first Ctrl-C cancels the first, the second cancels
+    // the second and keeps the third from starting.
+    test::writeFile(dir / "first", std::string(64 << 20, 'x'));
+    test::writeFile(dir / "big2", std::string(64 << 20, 'x'));
+    const CliRun twice = runCli({"-m", "5", dir / "first", dir / "big2", dir / "second"},
+                                [](pid_t pid) {
+                                    for (int i = 0; i < 2; ++i) {
+                                        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                                        ::kill(pid, SIGINT);
+                                    }
+                                });
+    EXPECT_EQ(twice.status, 130);
+    EXPECT_EQ(twice.output, "nirvok-cli: " + dir / "first" + ": User cancelled\n" +
+                                "nirvok-cli: " + dir / "big2" + ": User cancelled\n" +
+                                "nirvok-cli: stopped; 1 item(s) not shredded\n");
+    EXPECT_EQ(test::listNames(dir.path()), Args{"second"});
+}
+
+}  // namespace
+}  // namespace nirvok::cli

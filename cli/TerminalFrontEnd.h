@@ -1,0 +1,40 @@
+// The front end of nirvok-cli: a progress line on the terminal, and Ctrl-C
+// as the progress window's cancel button.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "ui/Application.h"
+#include "ui/KVXProgressDlg.h"
+
+namespace nirvok::cli {
+
+class TerminalFrontEnd : public FrontEnd {
+public:
+    // Draws on `fd` (a terminal) unless `showProgress` is false; Ctrl-C works
+    // either way. Installs the SIGINT handler for its lifetime.
+    TerminalFrontEnd(int fd, bool showProgress);
+    ~TerminalFrontEnd() override;
+    TerminalFrontEnd(const TerminalFrontEnd&) = delete;
+    TerminalFrontEnd& operator=(const TerminalFrontEnd&) = delete;
+
+    void processMessages() override;
+    std::unique_ptr<TProgressView> createProgressView() override;
+
+    // True once the user pressed Ctrl-C twice: no further item starts.
+    bool stopRequested() const;
+    // Erases the progress line, so that a message can be printed.
+    void clearLine();
+
+    // Used by the views.
+    struct Line;
+
+private:
+    std::shared_ptr<Line> line_;
+    int handledInterrupts_ = 0;
+};
+
+}  // namespace nirvok::cli

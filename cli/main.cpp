@@ -1,0 +1,83 @@
+// nirvok-cli: the shredding engine without a display, for scripts and
+// servers. Each item goes through ShredItem in order, as the delete run of
+// the main window does.
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/CliOptions.h"
+#include "cli/TerminalFrontEnd.h"
+#include "front/RunOutcome.h"
+#include "ui/Application.h"
+
+namespace {
+
+void printLine(const std::string& text) {
+    std::fputs(("nirvok-cli: " + text + "\n").c_str(), stderr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace nirvok;
+    std::setlocale(LC_ALL, "");
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    std::string error;
+    const auto options = cli::ParseOptions(args, error);
+    if (!options) {
+        printLine(error);
+        std::fputs("Try 'nirvok-cli --help' for more information.\n", stderr);
+        return 2;
+    }
+    if (options->help) {
+        std::fputs(cli::UsageText().c_str(), stdout);
+        return 0;
+    }
+    if (options->version) {
+        std::puts("nirvok-cli " NIRVOK_VERSION);
+        return 0;
+    }
+
+    Application().SetTitle("Нирвок");
+    TShredder shredder;
+    shredder.IntMethod = options->method;
+    shredder.IntPasses = options->passes.value_or(1);
+    if (options->segmentOnly) {
+        shredder.IntSegmentOffset = options->segmentOffset;
+        shredder.IntSegmentLength = options->segmentLength;
+    }
+    cli::TerminalFrontEnd frontEnd(STDERR_FILENO, !options->quiet && ::isatty(STDERR_FILENO) != 0);
+
+    TRunOutcome run;
+    std::size_t done = 0;
+    for (const std::string& item : options->items) {
+        if (frontEnd.stopRequested()) {
+            break;
+        }
+        ++done;
+        if (cli::IsRootFolder(item)) {
+            printLine(item + ": refusing to shred the root folder");
+            run.add(ShredResult::failure);
+            continue;
+        }
+        const TItemOutcome outcome =
+            ShredListedItem(shredder, item, options->segmentOnly, options->keep);
+        frontEnd.clearLine();
+        if (outcome.result != ShredResult::success) {
+            printLine(item + ": " + outcome.message);
+        }
+        run.add(outcome.result);
+    }
+    const bool stopped = done < options->items.size();
+    if (stopped) {
+        printLine("stopped; " + std::to_string(options->items.size() - done) +
+                  " item(s) not shredded");
+    }
+    if (run.result() == ShredResult::failure) {
+        return 1;
+    }
+    return stopped || run.result() == ShredResult::cancelled ? 130 : 0;
+}

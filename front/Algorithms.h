@@ -1,0 +1,40 @@
+// The five algorithms a user picks from, by the value the choice file, the
+// command line and the radio buttons use (1 to 5).
+#pragma once
+
+#include <optional>
+
+#include "engine/Shredder.h"
+
+namespace nirvok {
+
+struct TAlgorithm {
+    int value;
+    TShredMethod method;
+    const char* caption;   // the radio button's caption
+    const char* hint;      // its hint
+    const char* passText;  // the pass-count text shown when it is checked
+};
+
+inline constexpr TAlgorithm kAlgorithms[] = {
+    {1, TShredMethod::smPseudorandom, "Случайные данные", "1 проход удаления", "в 1 проход"},
+    {2, TShredMethod::smRCMP, "RCMP (DSX)", "3 прохода", "в 3 прохода"},
+    {3, TShredMethod::smUSDOD_E, "NISPOM US DoD 5220.22-M (E)", "3 прохода", "в 3 прохода"},
+    {4, TShredMethod::smUSDOD_ECE, "NISPOM US DoD 5220.22-M (ECE)", "7 проходов", "в 7 проходов"},
+    {5, TShredMethod::smGutmann, "Gutmann", "35 проходов", "в 35 проходов"},
+};
+
+// The value checked when no choice has been stored.
+inline constexpr int kDefaultAlgorithm = 3;
+
+// The algorithm of a value, or none for a value outside 1 to 5.
+inline std::optional<TAlgorithm> AlgorithmByValue(int value) {
+    for (const auto& a : kAlgorithms) {
+        if (a.value == value) {
+            return a;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace nirvok
