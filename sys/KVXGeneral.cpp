@@ -89,7 +89,8 @@ bool GetDrivePartitionInfo(const std::string& drive, TPartitionInfo& info) {
 std::string SubstituteParams(std::string_view text, const std::vector<TParamValue>& values) {
     std::string out(text);
     for (std::size_t n = values.size(); n >= 1; --n) {
-        const std::string key = "%" + std::to_string(n);
+        std::string key = "%";
+        key += std::to_string(n);
         const TParamValue& value = values[n - 1];
         const std::string replacement = std::holds_alternative<std::int64_t>(value)
                                             ? std::to_string(std::get<std::int64_t>(value))
