@@ -311,5 +311,22 @@ TEST(ClusterSize, SmallFileGrowsToOneClusterOnTmpfs) {
     EXPECT_EQ(test::readFile(path), Bytes(4096, 0));
 }
 
+TEST(OverwriteFile, AFullDiskFailsTheWriteAndNamesTheReason) {
+    test::ScratchMount mnt(test::ScratchMount::Kind::tmpfs, 64 * 1024);
+    if (!mnt.ok()) {
+        GTEST_SKIP() << mnt.reason();
+    }
+    // A sparse file holds no blocks yet: overwriting it needs more room than
+    // the file system has.
+    const std::string path = mnt.mountPoint() + "/sparse";
+    test::writeFile(path, "0123456789");
+    ASSERT_EQ(::truncate(path.c_str(), 256 * 1024), 0);
+    TShredder s;
+    EXPECT_EQ(s.OverwriteFile(path, false, true, nullptr, true), ShredResult::failure);
+    EXPECT_EQ(s.LastError().path, path);
+    EXPECT_EQ(s.LastError().action, "cannot write");
+    EXPECT_EQ(s.LastError().code, std::errc::no_space_on_device);
+}
+
 }  // namespace
 }  // namespace nirvok
