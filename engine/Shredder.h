@@ -88,6 +88,12 @@ struct TShredError {
     bool empty() const { return path.empty() && action.empty(); }
 };
 
+// The zero block every fill file of a free-space wipe is created from.
+using TShredFreeSpaceBlock = std::vector<std::uint8_t>;
+struct TShredFreeSpaceBlockObj {
+    TShredFreeSpaceBlock Block;
+};
+
 class TKVXProgressDialog;
 class TShredder;
 namespace platform {
@@ -193,6 +199,24 @@ public:
     // relative path or a failed query.
     static std::uint32_t GetClusterSize(const std::string& path);
 
+    // Wipes the free space of the file system that holds `volume` (a folder
+    // on it, such as its mount point): fills it with files in a temporary
+    // folder "~QRWfree<n>.tmp" inside `volume`, overwrites each with the
+    // method, and destroys them all whatever happens. Folders such a wipe
+    // left behind when it was killed are destroyed first. Answers 1 when done,
+    // -1 on a failure (no free space, the folder cannot be made, a fill file
+    // cannot be made or overwritten), -2 when cancelled. With FreeUseInt false
+    // starts ExtFreeSpaceExe with `volume` instead (and throws EFormatError
+    // for a malformed pattern).
+    ShredResult ShredFreeSpace(const std::string& volume, bool silent);
+
+    // Path of fill file number k in `folder`: folder/~QRWtmp.k
+    static std::string FreeSpaceFileName(const std::string& folder, std::int32_t k);
+
+    // The size of every fill file for `freeSpace` bytes free: with smart
+    // sizing a tenth of it, but at least 5 MiB and at most maxSize.
+    static std::int64_t FillFileSize(std::int64_t freeSpace, bool smart, std::int32_t maxSize);
+
     // The first failure since ClearLastError, for a front end to show.
     const TShredError& LastError() const { return lastError_; }
     void ClearLastError() { lastError_ = {}; }
@@ -223,6 +247,13 @@ private:
                         bool& userCancelled);
     void noteError(const std::string& path, const std::string& action, std::error_code code);
     void startExternal(const std::string& pattern, const std::string& path);
+    ShredResult CreateFillFile(const std::string& path, const TShredFreeSpaceBlockObj& block,
+                               std::int64_t size, const TKVXProgressDialog* window);
+    void pollCancel(bool& userCancelled);
+    ShredResult fillFreeSpace(const std::string& volume, const std::string& folder,
+                              const TShredFreeSpaceBlockObj& block, std::int64_t freeSpace,
+                              TKVXProgressDialog& dialog);
+    void removeLeftoverFolders(const std::string& volume);
 
     TShredError lastError_;
     TShredBlock passBuffer_;  // reused by every overwrite of this component

@@ -2,11 +2,14 @@
 
 #include "ui/KVXProgressDlg.h"
 
+
 namespace nirvok {
 
 namespace {
 FrontEnd* g_frontEnd = nullptr;
 }  // namespace
+
+std::unique_ptr<TProgressView> FrontEnd::createProgressView() { return nullptr; }
 
 void RegisterFrontEnd(FrontEnd* frontEnd) { g_frontEnd = frontEnd; }
 FrontEnd* CurrentFrontEnd() { return g_frontEnd; }
@@ -39,12 +42,6 @@ void TScreen::SetCursor(TCursor cursor) {
 TScreen& Screen() {
     static TScreen screen;
     return screen;
-}
-
-void ShowMessage(TMsgDlgType type, const std::string& title, const std::string& text) {
-    if (g_frontEnd != nullptr) {
-        g_frontEnd->showMessage(type, title, text);
-    }
 }
 
 }  // namespace nirvok

@@ -13,8 +13,12 @@
 namespace nirvok {
 
 class TProgressView;
+class TMsgDlgButtons;
+struct TTaskDialogRequest;
 
-enum class TCursor { crDefault, crHourGlass };
+// crAppStart: the arrow with a small hourglass (work goes on, the program
+// still answers).
+enum class TCursor { crDefault, crHourGlass, crAppStart };
 
 enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 
@@ -26,11 +30,18 @@ public:
     virtual void processMessages() {}
     virtual void titleChanged(const std::string& /*title*/) {}
     virtual void cursorChanged(TCursor /*cursor*/) {}
-    // Shows a message and returns once the user has seen it.
-    virtual void showMessage(TMsgDlgType /*type*/, const std::string& /*title*/,
-                             const std::string& /*text*/) {}
+    // Whether the front end shows task dialogs; without them messages go to
+    // messageDlg.
+    virtual bool taskDialogAvailable() { return false; }
+    // Shows a task dialog; returns the pressed button's identifier, or 0.
+    virtual int showTaskDialog(const TTaskDialogRequest& /*request*/) { return 0; }
+    // Shows the standard message dialog; returns the pressed button, or 0.
+    virtual int messageDlg(const std::string& /*text*/, TMsgDlgType /*type*/,
+                           const TMsgDlgButtons& /*buttons*/, int /*helpContext*/) {
+        return 0;
+    }
     // A view for a new progress window, or null to run it without one.
-    virtual std::unique_ptr<TProgressView> createProgressView() { return nullptr; }
+    virtual std::unique_ptr<TProgressView> createProgressView();
 };
 
 // Registers the front end (null: headless). The caller keeps it alive for
@@ -73,8 +84,5 @@ public:
 private:
     TCursor previous_;
 };
-
-// Shows a message through the registered front end (nothing when headless).
-void ShowMessage(TMsgDlgType type, const std::string& title, const std::string& text);
 
 }  // namespace nirvok

@@ -217,6 +217,18 @@ std::error_code removeDirectory(const std::string& path);
 // (syncfs), so that emptied folder blocks reach their home on the disk.
 std::error_code flushFileSystemOf(const std::string& folder);
 
+// Creates a folder with the given permission bits (less the umask).
+std::error_code createDirectory(const std::string& path, unsigned mode);
+
+// Opens a folder (never through a link) and takes an exclusive lock on it
+// that lasts while `out` is open; EBUSY when another process holds it.
+std::error_code lockFolder(const std::string& path, File& out);
+
+// Creates a new regular file (EEXIST if anything has the name; a link is
+// never followed) for reading and writing, exclusively and with
+// write-through, readable and writable by the owner alone.
+std::error_code createNewFile(const std::string& path, File& out);
+
 // Starts a program without a shell and without waiting for it. argv[0] is
 // looked up in PATH when it holds no separator. The child is reaped when it
 // ends, so none is left a zombie. Returns the reason when it cannot start.
@@ -246,8 +258,10 @@ std::optional<std::int64_t> localTimeToEpoch(int year, int month, int day, int h
 // f_bsize). Empty when the query fails.
 std::optional<std::uint32_t> blockSize(const std::string& path);
 
-// Bytes available to the caller on the file system holding `path`
-// (f_bavail * f_frsize). Empty when the query fails.
+// Bytes available to the caller on the file system holding `path`:
+// f_bavail * f_frsize for an ordinary user, f_bfree * f_frsize for root, who
+// may also write the blocks a file system keeps in reserve. Empty when the
+// query fails.
 std::optional<std::uint64_t> freeBytesAvailable(const std::string& path);
 
 // True when `path` names a block device node (the node itself, not a link).

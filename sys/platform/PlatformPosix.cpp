@@ -482,6 +482,45 @@ std::error_code flushFileSystemOf(const std::string& folder) {
     return {};
 }
 
+std::error_code createDirectory(const std::string& path, unsigned mode) {
+    const std::string entry = entryPath(path);
+    if (entry.empty()) {
+        return posixError(ENOENT);
+    }
+    if (::mkdir(entry.c_str(), static_cast<mode_t>(mode)) != 0) {
+        return lastPosixError();
+    }
+    return {};
+}
+
+std::error_code lockFolder(const std::string& path, File& out) {
+    out.close();
+    File dir(::open(entryPath(path).c_str(),
+                    O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    if (!dir.isOpen()) {
+        return lastPosixError();
+    }
+    if (::flock(dir.fd(), LOCK_EX | LOCK_NB) != 0) {
+        return errno == EWOULDBLOCK ? posixError(EBUSY) : lastPosixError();
+    }
+    out = std::move(dir);
+    return {};
+}
+
+std::error_code createNewFile(const std::string& path, File& out) {
+    out.close();
+    File file(::open(entryPath(path).c_str(),
+                     O_RDWR | O_CREAT | O_EXCL | O_DSYNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!file.isOpen()) {
+        return lastPosixError();
+    }
+    if (::flock(file.fd(), LOCK_EX | LOCK_NB) != 0) {
+        return errno == EWOULDBLOCK ? posixError(EBUSY) : lastPosixError();
+    }
+    out = std::move(file);
+    return {};
+}
+
 namespace {
 
 // The program file for argv[0]: itself when it names a path, else the first
@@ -597,7 +636,8 @@ std::optional<std::uint64_t> freeBytesAvailable(const std::string& path) {
     if (path.empty() || ::statvfs(path.c_str(), &vfs) != 0) {
         return std::nullopt;
     }
-    return static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+    const auto blocks = ::geteuid() == 0 ? vfs.f_bfree : vfs.f_bavail;
+    return static_cast<std::uint64_t>(blocks) * vfs.f_frsize;
 }
 
 bool isBlockDevice(const std::string& path) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ui/Application.h"
+#include "ui/KVXDialogs.h"
 #include "ui/KVXProgressDlg.h"
 
 namespace nirvok::test {
@@ -64,15 +65,24 @@ public:
         return std::make_unique<RecordingView>(views.back());
     }
     void cursorChanged(TCursor c) override { cursors.push_back(c); }
-    void showMessage(TMsgDlgType, const std::string& title, const std::string& text) override {
-        messages.push_back(title + ": " + text);
+    bool taskDialogAvailable() override { return taskDialogs; }
+    int showTaskDialog(const TTaskDialogRequest& r) override {
+        taskRequests.push_back(r);
+        return IDOK;
+    }
+    int messageDlg(const std::string& text, TMsgDlgType type, const TMsgDlgButtons&,
+                   int) override {
+        messages.push_back({type, text});
+        return IDOK;
     }
 
     int pumps = 0;
     std::function<void()> onPump;
     std::vector<std::shared_ptr<ViewLog>> views;
     std::vector<TCursor> cursors;
-    std::vector<std::string> messages;
+    bool taskDialogs = true;
+    std::vector<TTaskDialogRequest> taskRequests;
+    std::vector<std::pair<TMsgDlgType, std::string>> messages;
 };
 
 }  // namespace nirvok::test
