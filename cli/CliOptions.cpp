@@ -125,6 +125,15 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             o.segmentOnly = true;
             o.segmentOffset = *offset;
             o.segmentLength = *length;
+        } else if (arg == "-f" || arg == "--free-space") {
+            if (!needValue()) {
+                return std::nullopt;
+            }
+            if (o.freeSpace) {
+                error = "--free-space takes one folder";
+                return std::nullopt;
+            }
+            o.freeSpace = value;
         } else if (arg == "-l" || arg == "--list") {
             if (!needValue()) {
                 return std::nullopt;
@@ -148,6 +157,13 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         error = "--passes applies only to the methods random, zeros and ones";
         return std::nullopt;
     }
+    if (o.freeSpace) {
+        if (!o.items.empty() || o.keep || o.segmentOnly) {
+            error = "--free-space takes no PATH, --list, --keep or --segment";
+            return std::nullopt;
+        }
+        return o;
+    }
     if (o.items.empty()) {
         error = "nothing to shred: give a PATH or --list FILE";
         return std::nullopt;
@@ -161,10 +177,14 @@ bool IsRootFolder(const std::string& item) {
 
 std::string UsageText() {
     return R"(Usage: nirvok-cli [OPTION]... PATH...
+  or:  nirvok-cli [-m M] [-p N] [-q] --free-space FOLDER
 Destroy files, folder trees and block devices so that their data cannot be
 brought back: each file is overwritten in place, renamed, emptied, stamped
 with 1 January 1980 and removed; folders are emptied and removed deepest
 first. A block device is overwritten whole and left in place.
+With --free-space, destroy what deleted files left in the free space of the
+file system that holds FOLDER: it is filled with temporary files in FOLDER,
+which are overwritten and destroyed.
 
   -m, --method M        overwrite method: 1 random (one pass), 2 rcmp,
                         3 dod-e (default), 4 dod-ece, 5 gutmann; also zeros, ones
@@ -174,12 +194,15 @@ first. A block device is overwritten whole and left in place.
                         (a folder given is always destroyed whole)
   -s, --segment OFFSET:LENGTH
                         overwrite only LENGTH bytes from OFFSET of each file
+  -f, --free-space FOLDER
+                        wipe the free space of FOLDER's file system
   -q, --quiet           show no progress line
   -h, --help            show this help and exit
   -V, --version         show the version and exit
 
 Ctrl-C cancels the item being shredded (it is still removed, as far as it
-got); a second Ctrl-C stops the run.
+got) or the free-space wipe (its files are destroyed); a second Ctrl-C stops
+the run.
 
 Exit status: 0 every item was destroyed, 1 some item failed, 2 usage error,
 130 the user cancelled.

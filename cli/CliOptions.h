@@ -18,6 +18,7 @@ struct Options {
     bool segmentOnly = false;
     std::int64_t segmentOffset = 0;
     std::int64_t segmentLength = 0;
+    std::optional<std::string> freeSpace;  // wipe the free space of this folder's file system
     bool quiet = false;
     bool help = false;
     bool version = false;

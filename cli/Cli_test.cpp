@@ -52,6 +52,8 @@ TEST(ParseOptions, MethodsListsAndSegments) {
         {{"-p", "0", "x"}, "at least 1"},
         {{"-s", "5", "x"}, "OFFSET:LENGTH"},
         {{"-l", dir / "missing", "x"}, "cannot read list"},
+        {{"-f", "/a", "-f", "/b"}, "takes one folder"},
+        {{"-f", "/a", "--keep"}, "takes no PATH"},
     };
     for (const auto& c : bad) {
         error.clear();
@@ -180,6 +182,34 @@ TEST(NirvokCli, CtrlCCancelsTheItemAndASecondStopsTheRun) {
                                 "nirvok-cli: " + dir / "big2" + ": User cancelled\n" +
                                 "nirvok-cli: stopped; 1 item(s) not shredded\n");
     EXPECT_EQ(test::listNames(dir.path()), Args{"second"});
+}
+
+TEST(NirvokCli, FreeSpaceWipeExitCodesAndMessages) {
+    test::TempDir dir;
+    CliRun r = runCli({"--free-space", dir / "missing"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.output, "nirvok-cli: " + dir / "missing" +
+                            ": not a folder of a mounted file system: No such file or directory\n");
+    r = runCli({"--free-space", dir.path(), "extra"});
+    EXPECT_EQ(r.status, 2);
+
+    test::ScratchMount mnt(test::ScratchMount::Kind::tmpfs, 100 << 20);
+    if (!mnt.ok()) {
+        GTEST_SKIP() << mnt.reason();
+    }
+    test::writeFile(mnt.mountPoint() + "/kept", "mine");
+    r = runCli({"-m", "1", "--free-space", mnt.mountPoint()});
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output, "");
+    EXPECT_EQ(test::listNames(mnt.mountPoint()), Args{"kept"});
+
+    r = runCli({"-m", "5", "-f", mnt.mountPoint()}, [](pid_t pid) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ::kill(pid, SIGINT);
+    });
+    EXPECT_EQ(r.status, 130);
+    EXPECT_EQ(r.output, "nirvok-cli: " + mnt.mountPoint() + ": User cancelled\n");
+    EXPECT_EQ(test::listNames(mnt.mountPoint()), Args{"kept"});
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <vector>
 
 namespace nirvok::cli {
 
@@ -16,6 +18,8 @@ extern "C" void onInterrupt(int) {
         g_interrupts = g_interrupts + 1;
     }
 }
+
+struct sigaction g_previous {};
 
 // Cuts UTF-8 text to at most `columns` characters, never inside a character.
 std::string fitColumns(const std::string& text, std::size_t columns) {
@@ -33,16 +37,20 @@ std::string fitColumns(const std::string& text, std::size_t columns) {
 
 }  // namespace
 
-// What is drawn: shared by the front end and the views of every overwrite.
+class TerminalView;
+
+// The one terminal line. Several windows can be alive at once (a free-space
+// wipe keeps a hidden window for each overwrite it runs): the line shows the
+// newest window that is shown, and Ctrl-C presses that window's button.
 struct TerminalFrontEnd::Line {
     int fd = 2;
     bool show = true;
     bool drawn = false;
-    std::string caption;
-    int percent = 0;
-    std::string timeText;
-    std::function<void()> cancel;  // the current window's cancel button
+    std::vector<TerminalView*> views;  // alive, oldest first
     std::chrono::steady_clock::time_point lastDraw{};
+
+    TerminalView* active() const;
+    void draw(bool force);
 
     void write(const std::string& s) const {
         std::size_t done = 0;
@@ -55,23 +63,6 @@ struct TerminalFrontEnd::Line {
         }
     }
 
-    void draw(bool force) {
-        if (!show) {
-            return;
-        }
-        const auto now = std::chrono::steady_clock::now();
-        // Ten frames a second are enough for a person and cost nothing.
-        if (!force && now - lastDraw < std::chrono::milliseconds(100)) {
-            return;
-        }
-        lastDraw = now;
-        winsize ws{};
-        const std::size_t width = (::ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 1) ? ws.ws_col - 1 : 79;
-        std::string text = std::to_string(percent) + "%  " + timeText + "  " + caption;
-        write("\r\033[K" + fitColumns(text, width));
-        drawn = true;
-    }
-
     void clear() {
         if (drawn) {
             write("\r\033[K");
@@ -80,50 +71,81 @@ struct TerminalFrontEnd::Line {
     }
 };
 
-namespace {
-
 class TerminalView : public TProgressView {
 public:
-    explicit TerminalView(std::shared_ptr<TerminalFrontEnd::Line> line) : line_(std::move(line)) {}
-    ~TerminalView() override { line_->cancel = nullptr; }
-
-    void setCancelHandler(std::function<void()> onCancel) override {
-        line_->cancel = std::move(onCancel);
+    explicit TerminalView(std::shared_ptr<TerminalFrontEnd::Line> line) : line_(std::move(line)) {
+        line_->views.push_back(this);
     }
-    void setCaption(const std::string& caption) override {
-        if (caption != line_->caption) {
-            line_->caption = caption;
-            if (shown_) {
-                line_->draw(true);
-            }
+    ~TerminalView() override {
+        auto& v = line_->views;
+        v.erase(std::remove(v.begin(), v.end(), this), v.end());
+    }
+    TerminalView(const TerminalView&) = delete;
+    TerminalView& operator=(const TerminalView&) = delete;
+
+    void setCancelHandler(std::function<void()> onCancel) override { cancel = std::move(onCancel); }
+    void setCaption(const std::string& text) override {
+        if (text != caption) {
+            caption = text;
+            redraw(true);
         }
     }
-    void setBar(int, int, int position) override { line_->percent = position; }
+    void setBar(int, int, int position) override { percent = position; }
     void setTimeRemainingVisible(bool) override {}
-    void setTimeRemainingText(const std::string& text) override { line_->timeText = text; }
+    void setTimeRemainingText(const std::string& text) override { timeText = text; }
     void setStatusPanelVisible(bool) override {}
     void setStatusText(const std::string&) override {}
     void setCancelEnabled(bool) override {}
     void show() override {
-        shown_ = true;
-        line_->percent = 0;
-        line_->timeText.clear();
-        line_->draw(true);
+        shown = true;
+        redraw(true);
     }
-    void repaint() override {
-        if (shown_) {
-            line_->draw(false);
+    void repaint() override { redraw(false); }
+
+    std::function<void()> cancel;
+    std::string caption;
+    std::string timeText;
+    int percent = 0;
+    bool shown = false;
+
+private:
+    void redraw(bool force) {
+        if (line_->active() == this) {
+            line_->draw(force);
         }
     }
 
-private:
     std::shared_ptr<TerminalFrontEnd::Line> line_;
-    bool shown_ = false;
 };
 
-struct sigaction g_previous {};
+TerminalView* TerminalFrontEnd::Line::active() const {
+    for (auto it = views.rbegin(); it != views.rend(); ++it) {
+        if ((*it)->shown) {
+            return *it;
+        }
+    }
+    return views.empty() ? nullptr : views.back();
+}
 
-}  // namespace
+void TerminalFrontEnd::Line::draw(bool force) {
+    const TerminalView* view = active();
+    if (!show || view == nullptr || !view->shown) {
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    // Ten frames a second are enough for a person and cost nothing.
+    if (!force && now - lastDraw < std::chrono::milliseconds(100)) {
+        return;
+    }
+    lastDraw = now;
+    winsize ws{};
+    const std::size_t width =
+        (::ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 1) ? ws.ws_col - 1u : 79u;
+    const std::string text =
+        std::to_string(view->percent) + "%  " + view->timeText + "  " + view->caption;
+    write("\r\033[K" + fitColumns(text, width));
+    drawn = true;
+}
 
 TerminalFrontEnd::TerminalFrontEnd(int fd, bool showProgress) : line_(std::make_shared<Line>()) {
     line_->fd = fd;
@@ -144,10 +166,11 @@ TerminalFrontEnd::~TerminalFrontEnd() {
 
 void TerminalFrontEnd::processMessages() {
     // Ctrl-C presses the cancel button of the window at work; one pressed
-    // between two windows waits for the next.
-    if (handledInterrupts_ < g_interrupts && line_->cancel) {
+    // while no window is open waits for the next.
+    TerminalView* view = line_->active();
+    if (handledInterrupts_ < g_interrupts && view != nullptr && view->cancel) {
         handledInterrupts_ = g_interrupts;
-        line_->cancel();
+        view->cancel();
     }
 }
 

@@ -29,7 +29,7 @@ public:
     // Erases the progress line, so that a message can be printed.
     void clearLine();
 
-    // Used by the views.
+    // The line the views draw on, shared with them.
     struct Line;
 
 private:

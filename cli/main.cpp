@@ -51,6 +51,18 @@ int main(int argc, char** argv) {
     }
     cli::TerminalFrontEnd frontEnd(STDERR_FILENO, !options->quiet && ::isatty(STDERR_FILENO) != 0);
 
+    if (options->freeSpace) {
+        const std::string& volume = *options->freeSpace;
+        const TItemOutcome outcome = WipeFreeSpace(shredder, volume);
+        frontEnd.clearLine();
+        if (outcome.result != ShredResult::success) {
+            printLine(volume + ": " + outcome.message);
+        }
+        return outcome.result == ShredResult::success   ? 0
+               : outcome.result == ShredResult::failure ? 1
+                                                        : 130;
+    }
+
     TRunOutcome run;
     std::size_t done = 0;
     for (const std::string& item : options->items) {
