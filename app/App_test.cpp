@@ -1,0 +1,320 @@
+// The windows, driven as a user would, on the offscreen platform.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include "app/Disk.h"
+#include "app/Manual.h"
+#include "app/main.h"
+#include "sys/platform/Platform.h"
+#include "tests/support/TestSupport.h"
+#include "ui/qt/QtFrontEnd.h"
+
+namespace nirvok {
+namespace {
+
+using Names = std::vector<std::string>;
+
+// A registered Qt front end whose messages are answered, not shown.
+struct Desktop {
+    QtFrontEnd fe;
+    std::vector<TTaskDialogRequest> messages;
+    int answer = IDOK;
+    Desktop() {
+        Application().SetTitle("Нирвок");
+        fe.taskDialogHook = [this](const TTaskDialogRequest& r) {
+            messages.push_back(r);
+            return answer;
+        };
+        fe.messageDlgHook = [this](const std::string& text, TMsgDlgType) {
+            messages.push_back({"", "", text, 0, TTaskDialogIcon::none});
+            return answer;
+        };
+    }
+};
+
+QStringList listLines(const QListWidget* list) {
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i) {
+        out << list->item(i)->text();
+    }
+    return out;
+}
+
+TEST(TForm1, FirstStartChecksValueThreeAndWritesItAtClose) {
+    Desktop desktop;
+    test::TempDir settings;
+    {
+        TForm1 form({}, QString::fromStdString(settings.path()));
+        form.show();
+        EXPECT_EQ(form.CheckedAlgorithm(), 3);
+        EXPECT_EQ(form.Panel1->text(), "в 3 прохода");
+        EXPECT_FALSE(form.Button1->isEnabled());
+        EXPECT_EQ(listLines(form.ListBox1), QStringList{TForm1::kPlaceholder});
+        form.RadioButtons[4]->click();
+        EXPECT_EQ(form.Panel1->text(), "в 35 проходов");
+        form.RadioButtons[2]->click();
+        form.close();
+    }
+    EXPECT_EQ(test::readFile(settings / "nirvok-cfg"), (std::vector<std::uint8_t>{'3', '\r', '\n'}));
+    EXPECT_TRUE(platform::fileExists(settings / "Nirvok.ini"));
+
+    test::writeFile(settings / "nirvok-cfg", "5\r\n");
+    TForm1 again({}, QString::fromStdString(settings.path()));
+    EXPECT_EQ(again.CheckedAlgorithm(), 5);
+
+    test::writeFile(settings / "nirvok-cfg", "\r\n");  // no integer: an error, nothing checked
+    TForm1 broken({}, QString::fromStdString(settings.path()));
+    EXPECT_EQ(broken.CheckedAlgorithm(), 0);
+    ASSERT_EQ(desktop.messages.size(), 1u);
+    EXPECT_EQ(desktop.messages[0].icon, TTaskDialogIcon::error);
+}
+
+TEST(TForm1, ADropReplacesALoadedListAndTheRunShredsExactlyIt) {
+    Desktop desktop;
+    test::TempDir settings;
+    test::TempDir dir;
+    std::string list;
+    for (int i = 0; i < 10; ++i) {
+        test::writeFile(dir / ("listed" + std::to_string(i)), "x");
+        list += dir / ("listed" + std::to_string(i)) + "\n";
+    }
+    test::writeFile(settings / "list.txt", list);
+    for (const char* name : {"d1", "d2", "d3 с пробелом"}) {
+        test::writeFile(dir / name, "y");
+    }
+    TForm1 form({}, QString::fromStdString(settings.path()));
+    form.show();
+    form.LoadListFile(QString::fromStdString(settings / "list.txt"));
+    EXPECT_EQ(form.Items().size(), 10u);
+
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(dir / "d1")),
+                  QUrl::fromLocalFile(QString::fromStdString(dir / "d2")),
+                  QUrl::fromLocalFile(QString::fromStdString(dir / "d3 с пробелом"))});
+    QDropEvent drop(QPointF(100, 80), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    static_cast<QObject&>(form).event(&drop);
+    EXPECT_EQ(form.Items(), (Names{dir / "d1", dir / "d2", dir / "d3 с пробелом"}));
+    EXPECT_EQ(form.Label4->text(), "3 файл(ов)/папок");
+    EXPECT_TRUE(form.Button1->isEnabled());
+
+    form.RadioButtons[0]->click();
+    form.Button1->click();
+    Names left = test::listNames(dir.path());
+    EXPECT_EQ(left.size(), 10u);
+    EXPECT_EQ(left.front(), "listed0");
+    EXPECT_EQ(listLines(form.ListBox1),
+              (QStringList{"Удаление успешно завершено.", TForm1::kPlaceholder}));
+    EXPECT_FALSE(form.Button1->isEnabled());
+    EXPECT_EQ(form.Label4->text(), "");
+}
+
+TEST(TForm1, CommandLineSelectsAndLoadsButNeverRuns) {
+    Desktop desktop;
+    test::TempDir settings;
+    test::TempDir dir;
+    test::writeFile(dir / "keep", "x");
+    test::writeFile(settings / "filelist.txt", dir / "keep" + "\r\n");
+    TForm1 form({"2", QString::fromStdString(settings / "filelist.txt")},
+                QString::fromStdString(settings.path()));
+    form.show();
+    for (int i = 0; i < 50 && form.Items().empty(); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ::usleep(5000);
+    }
+    EXPECT_EQ(form.CheckedAlgorithm(), 2);
+    EXPECT_EQ(form.Items(), Names{dir / "keep"});
+    EXPECT_TRUE(form.Button1->isEnabled());
+    EXPECT_TRUE(platform::fileExists(dir / "keep"));
+    EXPECT_FALSE(form.Timer1->isActive());
+
+    TForm1 bad({"x", "whatever"}, QString::fromStdString(settings.path()));
+    bad.Timer1Timer();
+    EXPECT_EQ(bad.CheckedAlgorithm(), 3);
+    EXPECT_EQ(desktop.messages.size(), 1u);  // "x" is no integer
+}
+
+TEST(TForm1, TheResultLineReportsTheWorstItem) {
+    Desktop desktop;
+    test::TempDir settings;
+    test::TempDir dir;
+    test::writeFile(dir / "locked", "x");
+    test::writeFile(dir / "fine", "y");
+    const int fd = ::open((dir / "locked").c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    TForm1 form({}, QString::fromStdString(settings.path()));
+    form.show();
+    form.WMDropFiles({QString::fromStdString(dir / "locked"), QString::fromStdString(dir / "fine")});
+    const int beeps = form.Beeps();
+    form.Button1Click();
+    ::close(fd);
+    EXPECT_EQ(listLines(form.ListBox1), (QStringList{"Ошибка удаления. Err# -1", TForm1::kPlaceholder}));
+    EXPECT_FALSE(platform::fileExists(dir / "fine"));  // the run went on
+    EXPECT_EQ(form.Beeps(), beeps + 1);
+
+    // An exception of an item is shown and counts as a failure.
+    form.Shredder1.FileDirUseInt = false;
+    form.Shredder1.ExtFileExe = "wipe %d";
+    test::writeFile(dir / "other", "z");
+    form.WMDropFiles({QString::fromStdString(dir / "other")});
+    form.Button1Click();
+    EXPECT_EQ(listLines(form.ListBox1).first(), "Ошибка удаления. Err# -1");
+    ASSERT_FALSE(desktop.messages.empty());
+    EXPECT_NE(desktop.messages.back().content.find("wipe %d"), std::string::npos);
+}
+
+TEST(TForm1, AListClickOnNoItemOnlyBeeps) {
+    Desktop desktop;
+    test::TempDir settings;
+    TForm1 form({}, QString::fromStdString(settings.path()));
+    form.WMDropFiles({"/tmp/a very long path/that needs a hint.txt", "/tmp/b"});
+    form.ListBox1->setToolTip("before");
+    form.ListBox1->clearSelection();
+    const int beeps = form.Beeps();
+    form.ListBox1Click();
+    EXPECT_EQ(form.Beeps(), beeps + 1);
+    EXPECT_EQ(form.ListBox1->toolTip(), "before");
+    form.ListBox1->item(0)->setSelected(true);
+    form.ListBox1Click();
+    EXPECT_EQ(form.ListBox1->toolTip(), "/tmp/a very long path/that needs a hint.txt");
+    EXPECT_EQ(form.Beeps(), beeps + 1);
+}
+
+TEST(TForm1, ClosingDuringARunAsksThenStopsAfterTheCurrentItem) {
+    Desktop desktop;
+    desktop.answer = IDYES;
+    test::TempDir settings;
+    test::TempDir dir;
+    test::writeFile(dir / "big", std::string(64 << 20, 'x'));
+    test::writeFile(dir / "second", "kept");
+    TForm1 form({}, QString::fromStdString(settings.path()));
+    form.show();
+    form.RadioButtons[4]->click();  // Gutmann: long enough to close during it
+    form.WMDropFiles({QString::fromStdString(dir / "big"), QString::fromStdString(dir / "second")});
+    int presses = 0;
+    QTimer::singleShot(200, &form, [&] {
+        form.Button1Click();  // a second press during the run is refused
+        ++presses;
+        form.close();
+    });
+    form.Button1Click();
+    EXPECT_EQ(presses, 1);
+    EXPECT_EQ(desktop.messages.size(), 1u);  // the question
+    EXPECT_EQ(desktop.messages[0].icon, TTaskDialogIcon::question);
+    EXPECT_EQ(test::listNames(dir.path()), Names{"second"});  // the cancelled one still went
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_FALSE(form.Running());
+}
+
+TEST(TKVXTruncatingLabel, FitsExactlyShortensAndLeavesEmptyAlone) {
+    TKVXTruncatingLabel label;
+    label.setContentsMargins(0, 0, 0, 0);
+    const QString caption = "Очистка свободного места";
+    const int width = QFontMetrics(label.font()).horizontalAdvance(caption);
+    label.setText(caption);
+    label.resize(width, 20);
+    EXPECT_EQ(label.GetLabelText(), caption);
+    label.resize(width - 1, 20);
+    const QString shortened = label.GetLabelText();
+    EXPECT_TRUE(shortened.endsWith("...")) << shortened.toStdString();
+    EXPECT_LT(shortened.size() - 3, caption.size());
+    EXPECT_LE(QFontMetrics(label.font()).horizontalAdvance(shortened), width - 1);
+    label.setText("");
+    EXPECT_EQ(label.GetLabelText(), "");
+}
+
+TEST(ProgressWindow, ShowsPercentEstimateAndCancelsOnce) {
+    Desktop desktop;
+    double now = 45000.0;
+    TKVXProgressDialog dlg;
+    dlg.Clock = [&] { return now; };
+    TProgressWindow* window = desktop.fe.progressWindows().lastWindow();
+    ASSERT_NE(window, nullptr);
+    dlg.SetShowTimeRemaining(true);
+    dlg.SetCaption("Shredding (Zeros pass 1/1) /tmp/x");
+    dlg.Show();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), "Shredding (Zeros pass 1/1) /tmp/x");
+    EXPECT_TRUE(window->lblEstTimeRemaining->isVisibleTo(window));
+    dlg.SetMin64(0);
+    dlg.SetMax64(1000);
+    now += 30.0 / 86400;
+    dlg.SetPosition64(10);  // 1 % after 30 s
+    EXPECT_EQ(window->pgbOverall->value(), 1);
+    EXPECT_EQ(window->lblEstTimeRemaining->text(), "49 минут(а), 30 секунд");
+    dlg.SetPosition64(999);
+    EXPECT_EQ(window->pgbOverall->value(), 99);
+    dlg.SetPosition64(2000);
+    EXPECT_EQ(window->pgbOverall->value(), 100);
+
+    EXPECT_TRUE(window->pbCancel->isDefault());
+    window->pbCancel->click();
+    EXPECT_TRUE(dlg.UserCancelled());
+    EXPECT_FALSE(window->pbCancel->isEnabled());
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(window, &escape);
+    EXPECT_TRUE(dlg.UserCancelled());
+}
+
+TEST(TForm2, TheThreeMessagesOfAWipe) {
+    test::ScratchMount mnt(test::ScratchMount::Kind::tmpfs, 12 << 20);
+    if (!mnt.ok()) {
+        GTEST_SKIP() << mnt.reason();
+    }
+    Desktop desktop;
+    TForm2 form;
+    const QString volume = QString::fromStdString(mnt.mountPoint());
+    form.AddVolume(TVolume{volume, volume, volume, TVolume::Kind::fixed}, true);
+    form.Button1Click();
+    ASSERT_EQ(desktop.messages.size(), 1u);
+    EXPECT_EQ(desktop.messages[0].content, "Очистка завершена успешно!");
+    EXPECT_EQ(desktop.messages[0].title, "Нирвок");
+    EXPECT_EQ(desktop.messages[0].icon, TTaskDialogIcon::none);
+    EXPECT_EQ(desktop.messages[0].commonButtons, TDCBF_OK_BUTTON);
+    EXPECT_EQ(form.DriveComboBox1->currentData().toString(), volume);
+    EXPECT_TRUE(form.Button1->isEnabled());
+
+    // The cancel button of the wipe's window.
+    QTimer::singleShot(0, &form, [] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* p = qobject_cast<TProgressWindow*>(w); p != nullptr && p->isVisible()) {
+                p->pbCancel->click();
+            }
+        }
+    });
+    form.Button1Click();
+    EXPECT_EQ(desktop.messages.back().content, "Очистка отменена пользователем!");
+
+    ASSERT_EQ(::mount(nullptr, mnt.mountPoint().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    form.Button1Click();
+    EXPECT_EQ(desktop.messages.back().content, "Ошибка операции. Код: #-1");
+    EXPECT_EQ(test::listNames(mnt.mountPoint()), Names{});
+}
+
+TEST(TForm3, HelpTextAndItsEdits) {
+    TForm3 form;
+    const QStringList lines = form.Memo1->toPlainText().split('\n');
+    EXPECT_EQ(lines.size(), 81);
+    EXPECT_TRUE(lines[0].startsWith("Программа для безвозвратного удаления файлов, папок, дисков."));
+    for (const char* heading : {"ВОЗМОЖНОСТИ ПРОГРАММЫ", "ОПИСАНИЕ", "РАБОТА СО СПИСКАМИ",
+                                "ПРИМЕНЯЕМЫЕ АЛГОРИТМЫ И СТАНДАРТЫ",
+                                "Лицензия и ограничение об ответственности", "ПРОЧЕЕ"}) {
+        EXPECT_TRUE(lines.contains(QString("******         ") + heading)) << heading;
+    }
+    EXPECT_FALSE(form.Memo1->isReadOnly());
+    form.Memo1->appendPlainText("заметка");
+    form.show();
+    form.hide();
+    EXPECT_TRUE(form.Memo1->toPlainText().endsWith("заметка"));
+}
+
+}  // namespace
+}  // namespace nirvok

@@ -1,0 +1,142 @@
+#include "app/Disk.h"
+
+#include <unistd.h>
+
+#include <QAbstractItemView>
+#include <QDir>
+#include <QFile>
+#include <QStorageInfo>
+#include <QStyle>
+
+#include "ui/KVXDialogs.h"
+
+namespace nirvok {
+
+namespace {
+
+const char* const kExplanation =
+    "Зачистка свободно места на диске от остаточных данных,\n"
+    "для предотвращения их возможного восстановления. Не\n"
+    "затрагивает и не стирает пользовательские данные.\n"
+    "\n"
+    "Процедура может занимать до нескольких часов в зависимости\n"
+    "от размера диска и его быстродействия.\n"
+    "\n"
+    "Не рекомендуется проводить процедуру для SSD-дисков!";
+
+bool writable(const QString& folder) {
+    return ::access(QFile::encodeName(folder).constData(), W_OK) == 0;
+}
+
+TVolume::Kind kindOf(const QStorageInfo& info) {
+    const QByteArray type = info.fileSystemType();
+    if (type == "nfs" || type == "nfs4" || type == "cifs" || type == "smb3" ||
+        type.startsWith("fuse.sshfs")) {
+        return TVolume::Kind::network;
+    }
+    if (type == "iso9660" || type == "udf") {
+        return TVolume::Kind::optical;
+    }
+    const QString root = info.rootPath();
+    if (root.startsWith("/media/") || root.startsWith("/run/media/")) {
+        return TVolume::Kind::removable;
+    }
+    return TVolume::Kind::fixed;
+}
+
+QIcon iconOf(TVolume::Kind kind, const QStyle* style) {
+    switch (kind) {
+        case TVolume::Kind::removable: return style->standardIcon(QStyle::SP_DriveFDIcon);
+        case TVolume::Kind::network: return style->standardIcon(QStyle::SP_DriveNetIcon);
+        case TVolume::Kind::optical: return style->standardIcon(QStyle::SP_DriveCDIcon);
+        case TVolume::Kind::fixed: break;
+    }
+    return style->standardIcon(QStyle::SP_DriveHDIcon);
+}
+
+}  // namespace
+
+std::vector<TVolume> ListVolumes() {
+    std::vector<TVolume> out;
+    const QString home = QDir::homePath();
+    const QStorageInfo homeVolume(home);
+    for (const QStorageInfo& info : QStorageInfo::mountedVolumes()) {
+        const QString root = info.rootPath();
+        const bool shown = root == "/" || root.startsWith("/home") || root.startsWith("/media/") ||
+                           root.startsWith("/run/media/") || root.startsWith("/mnt/");
+        if (!info.isValid() || !info.isReady() || !shown) {
+            continue;
+        }
+        TVolume v;
+        v.rootPath = root;
+        v.kind = kindOf(info);
+        const QString name = info.displayName();
+        v.label = (name.isEmpty() || name == root) ? root : name + " (" + root + ")";
+        v.folder = root;
+        if (!writable(root) && homeVolume.rootPath() == root) {
+            v.folder = home;  // where an ordinary user can make the wipe's folder
+        }
+        out.push_back(v);
+    }
+    return out;
+}
+
+TForm2::TForm2(QWidget* parent)
+    : TKVXForm(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                           Qt::CustomizeWindowHint) {
+    setObjectName("Form2");
+    setWindowTitle("Очистка дисков");
+    QFont font("Verdana");
+    font.setPixelSize(13);
+    setFont(font);
+    setFixedSize(480, 217);
+    setModal(true);
+
+    Label1 = new QLabel(kExplanation, this);
+    Label1->setObjectName("Label1");
+    Label1->setGeometry(8, 8, 464, 128);
+    Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Label2 = new QLabel("Укажите диск:", this);
+    Label2->setGeometry(8, 160, 200, 16);
+    QFont bold = font;
+    bold.setBold(true);
+    Label2->setFont(bold);
+    DriveComboBox1 = new QComboBox(this);
+    DriveComboBox1->setObjectName("DriveComboBox1");
+    DriveComboBox1->setGeometry(8, 184, 145, 22);
+    // Wide enough to read long mount points when it is open.
+    DriveComboBox1->view()->setMinimumWidth(320);
+    Button1 = new QPushButton("Очистить", this);
+    Button1->setObjectName("Button1");
+    Button1->setGeometry(160, 184, 75, 25);
+    connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
+    Shredder1.IntSegmentLength = 1048576;
+
+    const QString current = QStorageInfo(QDir::currentPath()).rootPath();
+    for (const TVolume& v : ListVolumes()) {
+        AddVolume(v, v.rootPath == current);
+    }
+    DoCreate();
+}
+
+void TForm2::AddVolume(const TVolume& volume, bool select) {
+    DriveComboBox1->addItem(iconOf(volume.kind, style()), volume.label, volume.folder);
+    DriveComboBox1->setItemData(DriveComboBox1->count() - 1, volume.folder, Qt::ToolTipRole);
+    if (select) {
+        DriveComboBox1->setCurrentIndex(DriveComboBox1->count() - 1);
+    }
+}
+
+void TForm2::Button1Click() {
+    // One wipe at a time: the button stays disabled while this one runs.
+    Button1->setEnabled(false);
+    const QString folder = DriveComboBox1->currentData().toString();
+    const ShredResult r = Shredder1.ShredFreeSpace(QFile::encodeName(folder).toStdString(), false);
+    Button1->setEnabled(true);
+    const char* message = r == ShredResult::success   ? "Очистка завершена успешно!"
+                          : r == ShredResult::failure ? "Ошибка операции. Код: #-1"
+                                                      : "Очистка отменена пользователем!";
+    TaskMessageDlg(message, TMsgDlgType::mtCustom, {TMsgDlgBtn::mbOK}, 0);
+}
+
+}  // namespace nirvok

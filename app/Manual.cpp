@@ -1,0 +1,48 @@
+#include "app/Manual.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+
+// The resources live in a static library: they are registered by hand.
+static void initNirvokResources() { Q_INIT_RESOURCE(nirvok); }
+
+namespace nirvok {
+
+TForm3::TForm3(QWidget* parent)
+    : TKVXForm(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                           Qt::CustomizeWindowHint) {
+    initNirvokResources();
+    setObjectName("Form3");
+    setWindowTitle("Справка");
+    QFont font = this->font();
+    font.setPixelSize(11);
+    setFont(font);
+    setFixedSize(595, 517);
+    setModal(true);
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setObjectName("Memo1");
+    Memo1->setGeometry(0, 0, 595, 517);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    QFile text(":/HelpText.txt");
+    if (text.open(QIODevice::ReadOnly)) {
+        // The text's own last line break ends its last line, not a new one.
+        QString content = QString::fromUtf8(text.readAll());
+        if (content.endsWith('\n')) {
+            content.chop(1);
+        }
+        Memo1->setPlainText(content);
+    }
+    DoCreate();
+}
+
+void TForm3::showEvent(QShowEvent* event) {
+    // Centred on the screen whatever the main window's position.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        move(screen->availableGeometry().center() - rect().center());
+    }
+    TKVXForm::showEvent(event);
+}
+
+}  // namespace nirvok

@@ -1,0 +1,464 @@
+#include "app/main.h"
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QMimeData>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QStyle>
+#include <QUrl>
+#include <cstdio>
+
+#include "app/Disk.h"
+#include "app/Manual.h"
+#include "front/Algorithms.h"
+#include "front/ListFile.h"
+#include "front/RunOutcome.h"
+#include "ui/Application.h"
+#include "ui/KVXDialogs.h"
+#include "ui/qt/QtFrontEnd.h"
+
+namespace nirvok {
+
+const char* const TForm1::kPlaceholder = "Перетащите сюда файлы или папки для удаления";
+
+namespace {
+
+const char* const kResultSuccess = "Удаление успешно завершено.";
+const char* const kResultFailure = "Ошибка удаления. Err# -1";
+const char* const kResultCancelled = "Отменено пользователем.";
+
+// Colours of the algorithm captions: black, green, green, maroon, maroon.
+const char* const kCaptionColours[5] = {"#000000", "#008000", "#008000", "#800000", "#800000"};
+
+QFont verdana(int pixels, bool bold = false) {
+    QFont font("Verdana");
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+
+// Paths are bytes: an item keeps the exact bytes of its path, shown decoded.
+QListWidgetItem* itemFor(const std::string& path) {
+    auto* item = new QListWidgetItem(QFile::decodeName(QByteArray::fromStdString(path)));
+    item->setData(Qt::UserRole, QByteArray::fromStdString(path));
+    return item;
+}
+
+// The folder of the choice and placement files: the program's own when it
+// can be written, else the user's configuration folder.
+QString defaultSettingsFolder() {
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    if (::access(QFile::encodeName(programFolder).constData(), W_OK) == 0) {
+        return programFolder;
+    }
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    QDir().mkpath(config);
+    return config;
+}
+
+}  // namespace
+
+TForm1::TForm1(QStringList args, QString settingsFolder) : args_(std::move(args)) {
+    setObjectName("Form1");
+    setWindowTitle("Нирвок 2.2");
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                   Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint);
+    setFont(verdana(16));
+    setFixedSize(507, 305);
+    setAcceptDrops(true);
+
+    Label2 = new QLabel("Список удаляемой информации:", this);
+    Label2->setGeometry(8, 8, 489, 18);
+    ListBox1 = new QListWidget(this);
+    ListBox1->setObjectName("ListBox1");
+    ListBox1->setGeometry(8, 32, 489, 113);
+    ListBox1->setUniformItemSizes(true);
+    ListBox1->setAcceptDrops(false);  // drops are the window's
+    ListBox1->viewport()->installEventFilter(this);
+    Label3 = new QLabel("Всего будет удалено: ", this);
+    Label3->setGeometry(8, 152, 188, 18);
+    Label4 = new QLabel(this);
+    Label4->setObjectName("Label4");
+    Label4->setGeometry(192, 152, 300, 18);  // room for the count and its words
+    Label4->setFont(verdana(16, true));
+
+    RadioGroup1 = new QGroupBox(" Алгоритм удаления ", this);
+    RadioGroup1->setGeometry(8, 176, 249, 105);
+    RadioGroup1->setFont(verdana(12));
+    const int tops[5] = {192, 208, 224, 240, 256};
+    const int widths[5] = {153, 113, 233, 233, 161};
+    for (int i = 0; i < 5; ++i) {
+        const TAlgorithm& a = kAlgorithms[i];
+        auto* rb = new QRadioButton(a.caption, this);
+        rb->setObjectName(QString("RadioButton%1").arg(i + 1));
+        rb->setGeometry(16, tops[i], std::max(widths[i], 233), 17);
+        rb->setFont(verdana(12));
+        rb->setToolTip(a.hint);
+        rb->setStyleSheet(QString("QRadioButton { color: %1; }").arg(kCaptionColours[i]));
+        const int value = a.value;
+        connect(rb, &QRadioButton::toggled, this, [this, value](bool on) {
+            if (on) {
+                RadioButtonClick(value);
+            }
+        });
+        RadioButtons[static_cast<std::size_t>(i)] = rb;
+    }
+
+    Button1 = new QPushButton("Удалить", this);
+    Button1->setObjectName("Button1");
+    Button1->setGeometry(264, 184, 153, 41);
+    Button1->setFont(verdana(13));
+    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    SpeedButton1 = new QToolButton(this);
+    SpeedButton1->setObjectName("SpeedButton1");
+    SpeedButton1->setGeometry(448, 184, 49, 41);
+    SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
+    SpeedButton1->setIconSize(QSize(24, 24));
+    SpeedButton1->setToolTip("Загрузить список файлов");
+    connect(SpeedButton1, &QToolButton::clicked, this, &TForm1::SpeedButton1Click);
+    Panel1 = new QLabel(this);
+    Panel1->setObjectName("Panel1");
+    Panel1->setGeometry(264, 224, 153, 17);
+    Panel1->setFont(verdana(13));
+    Panel1->setAlignment(Qt::AlignCenter);
+    Button3 = new QPushButton("Очистка дисков", this);
+    Button3->setGeometry(264, 256, 153, 25);
+    Button3->setFont(verdana(13));
+    connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+    Button2 = new QPushButton("Справка", this);
+    Button2->setGeometry(424, 256, 75, 25);
+    Button2->setFont(verdana(13));
+    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setGeometry(0, 305 - 19, 507, 19);
+    StatusBar1->setSizeGripEnabled(false);
+    auto* status = new QLabel("Будьте внимательны и осторожны при удалении информации!");
+    status->setAlignment(Qt::AlignCenter);
+    status->setFont(verdana(12));
+    StatusBar1->addWidget(status, 1);
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(100);
+    Timer1->setSingleShot(true);
+    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+
+    Shredder1.IntSegmentLength = 1048576;
+    // Closing the window during a run cancels the current item exactly as
+    // the progress window's cancel button would.
+    Shredder1.OnCheckForUserCancel = [this](TShredder&, bool& userCancelled) {
+        userCancelled = userCancelled || stopAndClose_;
+    };
+
+    const QString folder = settingsFolder.isEmpty() ? defaultSettingsFolder() : settingsFolder;
+    choiceFile_ = QDir(folder).filePath("nirvok-cfg");
+    placementFile_ = QDir(folder).filePath("Nirvok.ini");
+    ListBox1->addItem(kPlaceholder);
+    FormCreate();
+    Timer1->start();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::setForms(TForm2* form2, TForm3* form3) {
+    form2_ = form2;
+    form3_ = form3;
+}
+
+void TForm1::FormCreate() {
+    QString line = "3";
+    QFile file(choiceFile_);
+    if (file.exists()) {
+        if (!file.open(QIODevice::ReadOnly)) {
+            showError("Не удалось прочитать файл " + choiceFile_ + ": " + file.errorString());
+            return;
+        }
+        line = QString::fromUtf8(file.readLine()).trimmed();
+    }
+    bool ok = false;
+    const int value = line.toInt(&ok);
+    if (!ok) {
+        showError("'" + line + "' - недопустимое целое значение (файл " + choiceFile_ + ")");
+        return;
+    }
+    if (const auto a = AlgorithmByValue(value)) {
+        RadioButtons[static_cast<std::size_t>(value - 1)]->setChecked(true);
+        Panel1->setText(a->passText);
+    }
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!placementRestored_) {
+        placementRestored_ = true;
+        QSettings placement(placementFile_, QSettings::IniFormat);
+        placement.beginGroup("Position");
+        if (placement.contains("Left") && placement.contains("Top")) {
+            move(placement.value("Left").toInt(), placement.value("Top").toInt());
+        }
+        if (placement.value("State").toString() == "Minimized") {
+            setWindowState(windowState() | Qt::WindowMinimized);
+        }
+        placement.endGroup();
+        FormShow();
+    }
+}
+
+void TForm1::FormShow() {
+    Label4->clear();
+    Button1->setEnabled(false);
+}
+
+void TForm1::FormClose() {
+    QFile file(choiceFile_);
+    const int value = CheckedAlgorithm();
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        file.write(value == 0 ? QByteArray("\r\n") : QByteArray::number(value) + "\r\n");
+    }
+    // A choice that cannot be written is lost quietly: closing must complete.
+    QSettings placement(placementFile_, QSettings::IniFormat);
+    placement.beginGroup("Position");
+    placement.setValue("Left", pos().x());
+    placement.setValue("Top", pos().y());
+    placement.setValue("State", isMinimized() ? "Minimized" : "Normal");
+    placement.endGroup();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (running_) {
+        event->ignore();
+        if (!stopAndClose_ &&
+            TaskMessageDlg("Идёт удаление. Остановить его и закрыть программу?\r\n"
+                           "Текущий элемент будет прерван, следующие не будут удалены.",
+                           TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo},
+                           0) == IDYES) {
+            stopAndClose_ = true;  // the run ends its current item and closes
+        }
+        return;
+    }
+    FormClose();
+    event->accept();
+}
+
+void TForm1::RadioButtonClick(int value) {
+    if (const auto a = AlgorithmByValue(value)) {
+        Panel1->setText(a->passText);
+    }
+}
+
+int TForm1::CheckedAlgorithm() const {
+    for (std::size_t i = 0; i < RadioButtons.size(); ++i) {
+        if (RadioButtons[i]->isChecked()) {
+            return static_cast<int>(i) + 1;
+        }
+    }
+    return 0;
+}
+
+std::vector<std::string> TForm1::Items() const {
+    std::vector<std::string> items;
+    for (int i = 0; i < ListBox1->count(); ++i) {
+        const QVariant path = ListBox1->item(i)->data(Qt::UserRole);
+        if (path.isValid()) {
+            items.push_back(path.toByteArray().toStdString());
+        }
+    }
+    return items;
+}
+
+void TForm1::replaceList(const std::vector<std::string>& items) {
+    ListBox1->clear();
+    for (const auto& path : items) {
+        ListBox1->addItem(itemFor(path));
+    }
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    if (canChangeList() && event->mimeData()->hasUrls()) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+    if (!canChangeList()) {
+        event->ignore();  // the run works on exactly the items it started with
+        return;
+    }
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile()) {
+            paths << url.toLocalFile();
+        }
+    }
+    event->acceptProposedAction();
+    WMDropFiles(paths);
+}
+
+void TForm1::WMDropFiles(const QStringList& paths) {
+    if (!canChangeList()) {
+        return;
+    }
+    std::vector<std::string> items;
+    for (const QString& p : paths) {
+        items.push_back(QFile::encodeName(p).toStdString());
+    }
+    replaceList(items);
+    Label4->setText(QString::number(items.size()) + " файл(ов)/папок");
+    Button1->setEnabled(true);
+}
+
+void TForm1::LoadListFile(const QString& path) {
+    std::error_code ec;
+    const auto lines = ReadListFile(QFile::encodeName(path).toStdString(), ec);
+    if (!lines) {
+        showError("Не удалось открыть список " + path + ": " + QString::fromStdString(ec.message()));
+        return;
+    }
+    replaceList(*lines);
+    ListBox1->repaint();
+    Button1->setEnabled(true);
+}
+
+void TForm1::SpeedButton1Click() {
+    if (!canChangeList()) {
+        return;
+    }
+    const QString path = QFileDialog::getOpenFileName(
+        this, QString(), QString(), "Список файлов - txt (*.txt);;Список файлов - lst (*.lst)");
+    if (!path.isEmpty() && QFileInfo::exists(path)) {
+        LoadListFile(path);
+    }
+}
+
+void TForm1::Timer1Timer() {
+    Timer1->stop();
+    if (args_.size() < 2 || args_[0].isEmpty() || args_[1].isEmpty() || !canChangeList()) {
+        return;
+    }
+    bool ok = false;
+    const int value = args_[0].toInt(&ok);
+    if (!ok) {
+        showError("'" + args_[0] + "' - недопустимое целое значение");
+        return;
+    }
+    if (AlgorithmByValue(value)) {
+        RadioButtons[static_cast<std::size_t>(value - 1)]->setChecked(true);
+    }
+    LoadListFile(args_[1]);
+}
+
+void TForm1::Button1Click() {
+    if (running_) {
+        return;  // one run at a time
+    }
+    running_ = true;
+    Button1->setEnabled(false);
+    SpeedButton1->setEnabled(false);
+    if (const auto a = AlgorithmByValue(CheckedAlgorithm())) {
+        Shredder1.IntMethod = a->method;
+    }
+    const std::vector<std::string> items = Items();
+    TRunOutcome run;
+    for (const std::string& item : items) {
+        if (stopAndClose_) {
+            break;
+        }
+        const TItemOutcome outcome = ShredListedItem(Shredder1, item, false, false);
+        if (outcome.raised) {
+            showError(QString::fromStdString(outcome.message));
+        }
+        run.add(outcome.result);
+        Application().ProcessMessages();
+    }
+    ListBox1->clear();
+    beep();
+    Button1->setEnabled(false);
+    SpeedButton1->setEnabled(true);
+    Label4->clear();
+    if (!run.empty()) {
+        const ShredResult r = run.result();
+        ListBox1->addItem(r == ShredResult::success   ? kResultSuccess
+                          : r == ShredResult::failure ? kResultFailure
+                                                      : kResultCancelled);
+    }
+    ListBox1->repaint();
+    ListBox1->addItem(kPlaceholder);
+    running_ = false;
+    if (stopAndClose_) {
+        close();
+    }
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ListBox1->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        // After the list has handled the click and changed the selection.
+        QTimer::singleShot(0, this, &TForm1::ListBox1Click);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::ListBox1Click() {
+    const QList<QListWidgetItem*> selected = ListBox1->selectedItems();
+    if (selected.isEmpty()) {
+        beep();
+        return;
+    }
+    ListBox1->setToolTip(selected.first()->text());
+}
+
+void TForm1::Button2Click() {
+    if (form3_ != nullptr) {
+        form3_->exec();
+    }
+}
+
+void TForm1::Button3Click() {
+    if (form2_ != nullptr) {
+        form2_->exec();
+    }
+}
+
+void TForm1::showError(const QString& text) {
+    TaskMessageDlg(text.toStdString(), TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
+}
+
+void TForm1::beep() {
+    ++beeps_;
+    QApplication::beep();
+}
+
+int RunNirvok(int argc, char** argv) {
+    if (argc == 2 && (std::string(argv[1]) == "--version" || std::string(argv[1]) == "-V")) {
+        std::puts(NIRVOK_VERSION);
+        return 0;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("nirvok");
+    QtFrontEnd frontEnd;
+    Application().SetTitle("Нирвок");
+    QStringList args = QApplication::arguments();
+    args.removeFirst();
+    // The forms in the order the program has always made them.
+    TForm1 form1(args);
+    TForm3 form3;
+    TForm2 form2;
+    QApplication::setWindowIcon(QIcon(":/nirvok.png"));
+    form1.setForms(&form2, &form3);
+    form1.show();
+    return QApplication::exec();
+}
+
+}  // namespace nirvok

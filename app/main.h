@@ -1,0 +1,108 @@
+// TForm1, the main window: the list of items to destroy (dropped from a file
+// manager, loaded from a list file or named on the command line), the five
+// algorithms, and the delete run. Also the program entry.
+#pragma once
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QStringList>
+#include <QTimer>
+#include <QToolButton>
+#include <QWidget>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "engine/Shredder.h"
+
+class QGroupBox;
+
+namespace nirvok {
+
+class TForm2;
+class TForm3;
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    // `settingsFolder` holds the choice file and the placement file; empty
+    // means the program's folder, or the user's configuration folder when the
+    // program's folder cannot be written. `args` are the command-line
+    // parameters after the program name.
+    TForm1(QStringList args, QString settingsFolder = {});
+    ~TForm1() override;
+
+    void setForms(TForm2* form2, TForm3* form3);
+
+    // The handlers, by the names the form binds.
+    void WMDropFiles(const QStringList& paths);
+    void Timer1Timer();
+    void SpeedButton1Click();
+    void LoadListFile(const QString& path);
+    void Button1Click();
+    void ListBox1Click();
+    void Button2Click();
+    void Button3Click();
+
+    // The value of the checked radio button (1 to 5), or 0 when none is.
+    int CheckedAlgorithm() const;
+    // The items the next run would shred (the placeholder is no item).
+    std::vector<std::string> Items() const;
+    bool Running() const { return running_; }
+    const QString& ChoiceFilePath() const { return choiceFile_; }
+    const QString& PlacementFilePath() const { return placementFile_; }
+    // How often the window has beeped (a click on no item, the end of a run).
+    int Beeps() const { return beeps_; }
+
+    static const char* const kPlaceholder;
+
+    QLabel* Label2 = nullptr;
+    QListWidget* ListBox1 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label4 = nullptr;
+    QGroupBox* RadioGroup1 = nullptr;
+    std::array<QRadioButton*, 5> RadioButtons{};
+    QPushButton* Button1 = nullptr;
+    QToolButton* SpeedButton1 = nullptr;
+    QLabel* Panel1 = nullptr;
+    QPushButton* Button3 = nullptr;
+    QPushButton* Button2 = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
+    QTimer* Timer1 = nullptr;
+    TShredder Shredder1;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+    void RadioButtonClick(int value);
+    void replaceList(const std::vector<std::string>& items);
+    void showError(const QString& text);
+    void beep();
+    bool canChangeList() const { return !running_; }
+
+    QStringList args_;
+    QString choiceFile_;
+    QString placementFile_;
+    TForm2* form2_ = nullptr;
+    TForm3* form3_ = nullptr;
+    bool running_ = false;
+    bool stopAndClose_ = false;
+    bool placementRestored_ = false;
+    int beeps_ = 0;
+};
+
+// Starts the program: title, the three forms, the message loop.
+int RunNirvok(int argc, char** argv);
+
+}  // namespace nirvok

@@ -1,0 +1,60 @@
+// Small Qt controls the windows rest on: the base form, the labels (one of
+// them truncating its caption with "..."), and the marquee progress bar.
+#pragma once
+
+#include <QDialog>
+#include <QLabel>
+#include <QProgressBar>
+
+namespace nirvok {
+
+// The base of the program's dialogs: after the form is built, it is handed
+// to the translation hook, which leaves it as it is.
+class TKVXForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TKVXForm(QWidget* parent = nullptr, Qt::WindowFlags flags = {});
+
+protected:
+    // Runs the form's create handler, then the translation hook.
+    void DoCreate();
+    virtual void FormCreate() {}
+};
+
+class TKVXLabel : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+};
+
+// Draws its caption shortened with "..." to fit its width (the caption
+// itself stays whole).
+class TKVXTruncatingLabel : public TKVXLabel {
+    Q_OBJECT
+public:
+    using TKVXLabel::TKVXLabel;
+    // The text as drawn, measured with the label's font.
+    QString GetLabelText() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// A progress bar that can run as a marquee ("busy") bar.
+class TKVProgressBarIndeterminate : public QProgressBar {
+    Q_OBJECT
+public:
+    explicit TKVProgressBarIndeterminate(QWidget* parent = nullptr);
+    bool Marquee() const { return marquee_; }
+    // Stores the flag and starts or stops the animation.
+    void SetMarquee(bool on);
+    int MarqueeUpdate() const { return marqueeUpdate_; }
+    // Stored only; takes effect at the next SetMarquee.
+    void SetMarqueeUpdate(int ms) { marqueeUpdate_ = ms; }
+
+private:
+    bool marquee_ = false;
+    int marqueeUpdate_ = 200;
+};
+
+}  // namespace nirvok

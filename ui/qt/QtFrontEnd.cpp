@@ -1,0 +1,125 @@
+#include "ui/qt/QtFrontEnd.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace nirvok {
+
+namespace {
+
+QMessageBox::Icon iconOf(TTaskDialogIcon icon) {
+    switch (icon) {
+        case TTaskDialogIcon::warning: return QMessageBox::Warning;
+        case TTaskDialogIcon::error: return QMessageBox::Critical;
+        case TTaskDialogIcon::information: return QMessageBox::Information;
+        case TTaskDialogIcon::question: return QMessageBox::Question;
+        case TTaskDialogIcon::none: return QMessageBox::NoIcon;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+}  // namespace
+
+QtFrontEnd::QtFrontEnd() { RegisterFrontEnd(this); }
+
+QtFrontEnd::~QtFrontEnd() {
+    if (CurrentFrontEnd() == this) {
+        RegisterFrontEnd(nullptr);
+    }
+    while (QApplication::overrideCursor() != nullptr) {
+        QApplication::restoreOverrideCursor();
+    }
+}
+
+void QtFrontEnd::processMessages() { QCoreApplication::processEvents(); }
+
+void QtFrontEnd::titleChanged(const std::string& title) {
+    QApplication::setApplicationDisplayName(qs(title));
+}
+
+void QtFrontEnd::cursorChanged(TCursor cursor) {
+    while (QApplication::overrideCursor() != nullptr) {
+        QApplication::restoreOverrideCursor();
+    }
+    if (cursor == TCursor::crHourGlass) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    } else if (cursor == TCursor::crAppStart) {
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+    }
+}
+
+int QtFrontEnd::showTaskDialog(const TTaskDialogRequest& request) {
+    if (taskDialogHook) {
+        return taskDialogHook(request);
+    }
+    QMessageBox box(iconOf(request.icon), qs(request.title),
+                    qs(request.mainInstruction.empty() ? request.content : request.mainInstruction));
+    if (!request.mainInstruction.empty()) {
+        box.setInformativeText(qs(request.content));
+    }
+    const struct {
+        std::uint32_t flag;
+        QMessageBox::StandardButton button;
+        int id;
+    } table[] = {
+        {TDCBF_OK_BUTTON, QMessageBox::Ok, IDOK},         {TDCBF_YES_BUTTON, QMessageBox::Yes, IDYES},
+        {TDCBF_NO_BUTTON, QMessageBox::No, IDNO},         {TDCBF_CANCEL_BUTTON, QMessageBox::Cancel, IDCANCEL},
+        {TDCBF_RETRY_BUTTON, QMessageBox::Retry, IDRETRY}, {TDCBF_CLOSE_BUTTON, QMessageBox::Close, IDCLOSE},
+    };
+    for (const auto& row : table) {
+        if ((request.commonButtons & row.flag) != 0) {
+            box.addButton(row.button);
+        }
+    }
+    if (request.commonButtons == 0) {
+        box.addButton(QMessageBox::Ok);  // a task dialog's default button
+    }
+    box.exec();
+    const auto pressed = box.standardButton(box.clickedButton());
+    for (const auto& row : table) {
+        if (row.button == pressed) {
+            return row.id;
+        }
+    }
+    return pressed == QMessageBox::Ok ? IDOK : 0;
+}
+
+int QtFrontEnd::messageDlg(const std::string& text, TMsgDlgType type, const TMsgDlgButtons& buttons,
+                           int /*helpContext*/) {
+    if (messageDlgHook) {
+        return messageDlgHook(text, type);
+    }
+    QMessageBox box(iconOf(TaskDialogIcon(type)), qs(TaskDialogTitle(type)), qs(text));
+    const struct {
+        TMsgDlgBtn button;
+        QMessageBox::StandardButton qt;
+        int id;
+    } table[] = {
+        {TMsgDlgBtn::mbYes, QMessageBox::Yes, IDYES},          {TMsgDlgBtn::mbNo, QMessageBox::No, IDNO},
+        {TMsgDlgBtn::mbOK, QMessageBox::Ok, IDOK},             {TMsgDlgBtn::mbCancel, QMessageBox::Cancel, IDCANCEL},
+        {TMsgDlgBtn::mbAbort, QMessageBox::Abort, 3},          {TMsgDlgBtn::mbRetry, QMessageBox::Retry, IDRETRY},
+        {TMsgDlgBtn::mbIgnore, QMessageBox::Ignore, 5},        {TMsgDlgBtn::mbAll, QMessageBox::YesToAll, 8},
+        {TMsgDlgBtn::mbNoToAll, QMessageBox::NoToAll, 9},      {TMsgDlgBtn::mbYesToAll, QMessageBox::YesToAll, 10},
+        {TMsgDlgBtn::mbHelp, QMessageBox::Help, 0},
+    };
+    for (const auto& row : table) {
+        if (buttons.contains(row.button)) {
+            box.addButton(row.qt);
+        }
+    }
+    box.exec();
+    const auto pressed = box.standardButton(box.clickedButton());
+    for (const auto& row : table) {
+        if (row.qt == pressed) {
+            return row.id;
+        }
+    }
+    return 0;
+}
+
+std::unique_ptr<TProgressView> QtFrontEnd::createProgressView() { return pool_.createView(); }
+
+}  // namespace nirvok

@@ -1,0 +1,42 @@
+// The desktop front end: the facade filled in with Qt (message pump, cursor,
+// message boxes, progress windows).
+#pragma once
+
+#include <functional>
+
+#include "ui/Application.h"
+#include "ui/KVXDialogs.h"
+#include "ui/qt/ProgressWindow.h"
+
+namespace nirvok {
+
+class QtFrontEnd : public FrontEnd {
+public:
+    // Registers itself for its lifetime.
+    QtFrontEnd();
+    ~QtFrontEnd() override;
+    QtFrontEnd(const QtFrontEnd&) = delete;
+    QtFrontEnd& operator=(const QtFrontEnd&) = delete;
+
+    void processMessages() override;
+    void titleChanged(const std::string& title) override;
+    void cursorChanged(TCursor cursor) override;
+    bool taskDialogAvailable() override { return taskDialogs; }
+    int showTaskDialog(const TTaskDialogRequest& request) override;
+    int messageDlg(const std::string& text, TMsgDlgType type, const TMsgDlgButtons& buttons,
+                   int helpContext) override;
+    std::unique_ptr<TProgressView> createProgressView() override;
+
+    TProgressWindowPool& progressWindows() { return pool_; }
+
+    // False: messages take the standard message dialog instead.
+    bool taskDialogs = true;
+    // For tests: answers messages instead of showing them.
+    std::function<int(const TTaskDialogRequest&)> taskDialogHook;
+    std::function<int(const std::string&, TMsgDlgType)> messageDlgHook;
+
+private:
+    TProgressWindowPool pool_;
+};
+
+}  // namespace nirvok
