@@ -136,6 +136,14 @@ TEST(TForm1, CommandLineSelectsAndLoadsButNeverRuns) {
     EXPECT_TRUE(platform::fileExists(dir / "keep"));
     EXPECT_FALSE(form.Timer1->isActive());
 
+    // "Open with" from a file manager: the items are listed, not shredded.
+    TForm1 openWith({QString::fromStdString(dir / "keep"), QString::fromStdString(settings.path())},
+                    QString::fromStdString(settings.path()));
+    openWith.Timer1Timer();
+    EXPECT_EQ(openWith.Items(), (Names{dir / "keep", settings.path()}));
+    EXPECT_EQ(openWith.Label4->text(), "2 файл(ов)/папок");
+    EXPECT_TRUE(platform::fileExists(dir / "keep"));
+
     TForm1 bad({"x", "whatever"}, QString::fromStdString(settings.path()));
     bad.Timer1Timer();
     EXPECT_EQ(bad.CheckedAlgorithm(), 3);
@@ -246,13 +254,18 @@ TEST(ProgressWindow, ShowsPercentEstimateAndCancelsOnce) {
     EXPECT_TRUE(window->lblEstTimeRemaining->isVisibleTo(window));
     dlg.SetMin64(0);
     dlg.SetMax64(1000);
+    // The window paints at most 25 times a second: each step waits for that.
+    auto step = [&](std::int64_t position) {
+        ::usleep(45000);
+        dlg.SetPosition64(position);
+    };
     now += 30.0 / 86400;
-    dlg.SetPosition64(10);  // 1 % after 30 s
+    step(10);  // 1 % after 30 s
     EXPECT_EQ(window->pgbOverall->value(), 1);
     EXPECT_EQ(window->lblEstTimeRemaining->text(), "49 минут(а), 30 секунд");
-    dlg.SetPosition64(999);
+    step(999);
     EXPECT_EQ(window->pgbOverall->value(), 99);
-    dlg.SetPosition64(2000);
+    step(2000);
     EXPECT_EQ(window->pgbOverall->value(), 100);
 
     EXPECT_TRUE(window->pbCancel->isDefault());

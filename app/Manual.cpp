@@ -25,6 +25,7 @@ TForm3::TForm3(QWidget* parent)
     Memo1->setGeometry(0, 0, 595, 517);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Memo1->setTabStopDistance(24);  // a bullet, then its text close by
     QFile text(":/HelpText.txt");
     if (text.open(QIODevice::ReadOnly)) {
         // The text's own last line break ends its last line, not a new one.

@@ -345,6 +345,14 @@ void TForm1::SpeedButton1Click() {
 
 void TForm1::Timer1Timer() {
     Timer1->stop();
+    // "Open with" from a file manager passes the items themselves: they are
+    // listed as a drop would list them, never shredded by this alone.
+    bool isNumber = false;
+    args_.value(0).toInt(&isNumber);
+    if (!args_.isEmpty() && !isNumber && QFileInfo::exists(args_[0]) && canChangeList()) {
+        WMDropFiles(args_);
+        return;
+    }
     if (args_.size() < 2 || args_[0].isEmpty() || args_[1].isEmpty() || !canChangeList()) {
         return;
     }
@@ -453,8 +461,9 @@ int RunNirvok(int argc, char** argv) {
     args.removeFirst();
     // The forms in the order the program has always made them.
     TForm1 form1(args);
-    TForm3 form3;
-    TForm2 form2;
+    // Owned by the main window so that they open above it: it stays on top.
+    TForm3 form3(&form1);
+    TForm2 form2(&form1);
     QApplication::setWindowIcon(QIcon(":/nirvok.png"));
     form1.setForms(&form2, &form3);
     form1.show();

@@ -1,6 +1,7 @@
 #include "ui/qt/ProgressWindow.h"
 
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPointer>
@@ -23,6 +24,9 @@ TProgressWindow::TProgressWindow(QWidget* parent)
     setObjectName("KVXProgressDialog");
     setWindowTitle("Ход работы");
     setModal(false);
+    QFont small = font();
+    small.setPixelSize(11);  // the small dialog font the layout was made for
+    setFont(small);
 
     pnlStatusText = new QWidget(this);
     pnlStatusText->setObjectName("pnlStatusText");
@@ -118,6 +122,10 @@ void TProgressWindow::closeEvent(QCloseEvent* event) {
 }
 
 // The view a dialog drives: a window of the pool while the dialog lives.
+// The window's state is kept here and reaches the widgets when the window
+// is painted, at most 25 times a second: a run over many small files drives
+// a window through thousands of states a second, and painting each would
+// cost more than the writing itself. Each dialog starts from a fresh state.
 class QtProgressView : public TProgressView {
 public:
     QtProgressView(TProgressWindowPool& pool, TProgressWindow* window) : pool_(pool), w_(window) {}
@@ -126,41 +134,100 @@ public:
     QtProgressView& operator=(const QtProgressView&) = delete;
 
     void setCancelHandler(std::function<void()> onCancel) override { w_->onCancel = std::move(onCancel); }
-    void setCaption(const std::string& caption) override {
-        w_->setWindowTitle(QString::fromStdString(caption));
-    }
+    void setCaption(const std::string& caption) override { set(state_.caption, QString::fromStdString(caption)); }
     void setBar(int min, int max, int position) override {
-        if (w_->pgbOverall->minimum() != min || w_->pgbOverall->maximum() != max) {
-            w_->pgbOverall->setRange(min, max);
-        }
-        w_->pgbOverall->setValue(position);
+        set(state_.min, min);
+        set(state_.max, max);
+        set(state_.position, position);
     }
-    void setTimeRemainingVisible(bool visible) override {
-        w_->lblEstTimeRemainText->setVisible(visible);
-        w_->lblEstTimeRemaining->setVisible(visible);
-    }
+    void setTimeRemainingVisible(bool visible) override { set(state_.timeVisible, visible); }
     void setTimeRemainingText(const std::string& text) override {
-        w_->lblEstTimeRemaining->setText(QString::fromStdString(text));
+        set(state_.timeText, QString::fromStdString(text));
     }
-    void setStatusPanelVisible(bool visible) override { w_->setStatusPanelVisible(visible); }
+    void setStatusPanelVisible(bool visible) override { set(state_.statusVisible, visible); }
     void setStatusText(const std::string& text) override {
-        w_->lblStatus->setText(QString::fromStdString(text));
+        set(state_.statusText, QString::fromStdString(text));
     }
-    void setCancelEnabled(bool enabled) override { w_->pbCancel->setEnabled(enabled); }
+    void setCancelEnabled(bool enabled) override {
+        set(state_.cancelEnabled, enabled);
+        if (!enabled) {
+            w_->pbCancel->setEnabled(false);  // at once: it was just pressed
+        }
+    }
     void show() override {
         w_->shownNow = true;
         if (!w_->isVisible()) {
+            flush();
             w_->centre();
             w_->show();
+            w_->raise();
+        } else {
+            repaint();
         }
-        w_->raise();
     }
     // Painted by the message pump that follows every position update.
-    void repaint() override { w_->update(); }
+    void repaint() override {
+        if (dirty_ && w_->shownNow && (!painted_.isValid() || painted_.elapsed() >= 40)) {
+            flush();
+        }
+    }
 
 private:
+    struct State {
+        QString caption = "Ход работы";
+        int min = 0;
+        int max = 100;
+        int position = 0;
+        bool timeVisible = false;
+        QString timeText = "<unknown>";
+        bool statusVisible = false;
+        QString statusText;
+        bool cancelEnabled = true;
+    };
+
+    template <typename T>
+    void set(T& field, const T& value) {
+        if (field != value) {
+            field = value;
+            dirty_ = true;
+        }
+    }
+
+    void flush() {
+        if (w_->windowTitle() != state_.caption) {
+            w_->setWindowTitle(state_.caption);
+        }
+        if (w_->pgbOverall->minimum() != state_.min || w_->pgbOverall->maximum() != state_.max) {
+            w_->pgbOverall->setRange(state_.min, state_.max);
+        }
+        if (w_->pgbOverall->value() != state_.position) {
+            w_->pgbOverall->setValue(state_.position);
+        }
+        if (w_->lblEstTimeRemaining->isVisibleTo(w_) != state_.timeVisible) {
+            w_->lblEstTimeRemainText->setVisible(state_.timeVisible);
+            w_->lblEstTimeRemaining->setVisible(state_.timeVisible);
+        }
+        if (w_->lblEstTimeRemaining->text() != state_.timeText) {
+            w_->lblEstTimeRemaining->setText(state_.timeText);
+        }
+        if (w_->pnlStatusText->isVisibleTo(w_) != state_.statusVisible) {
+            w_->setStatusPanelVisible(state_.statusVisible);
+        }
+        if (w_->lblStatus->text() != state_.statusText) {
+            w_->lblStatus->setText(state_.statusText);
+        }
+        if (w_->pbCancel->isEnabled() != state_.cancelEnabled) {
+            w_->pbCancel->setEnabled(state_.cancelEnabled);
+        }
+        dirty_ = false;
+        painted_.start();
+    }
+
     TProgressWindowPool& pool_;
     TProgressWindow* w_;
+    State state_;
+    bool dirty_ = true;
+    QElapsedTimer painted_;
 };
 
 std::unique_ptr<TProgressView> TProgressWindowPool::createView() {
@@ -168,36 +235,49 @@ std::unique_ptr<TProgressView> TProgressWindowPool::createView() {
     idle_ = nullptr;
     if (window == nullptr) {
         window = new TProgressWindow();
-    } else {
-        window->resetState();
     }
     window->shownNow = false;
     last_ = window;
-    hideSoonUnlessShown(window);
+    hideSoon();
     return std::make_unique<QtProgressView>(*this, window);
 }
 
 void TProgressWindowPool::giveBack(TProgressWindow* window) {
     window->onCancel = nullptr;
     window->shownNow = false;
-    if (idle_ != nullptr) {
+    if (idle_ != nullptr && idle_ != window) {
+        if (last_ == idle_) {
+            last_ = nullptr;
+        }
         delete idle_;  // keep one spare window only
     }
     idle_ = window;
-    hideSoonUnlessShown(window);
+    hideSoon();
 }
 
-void TProgressWindowPool::hideSoonUnlessShown(TProgressWindow* window) {
-    // A moment later, unless an operation showed it again meanwhile (as the
-    // next file of a folder does), so the window neither flickers nor stays.
-    QPointer<TProgressWindow> guard(window);
-    QTimer::singleShot(150, window, [guard] {
-        if (guard && !guard->shownNow) {
-            guard->hide();
-        }
-    });
+void TProgressWindowPool::hideSoon() {
+    // A moment later, windows that no operation shows are hidden; the next
+    // file of a folder takes the window before that, so it never flickers.
+    if (!hideTimer_) {
+        hideTimer_ = std::make_unique<QTimer>();
+        hideTimer_->setSingleShot(true);
+        QObject::connect(hideTimer_.get(), &QTimer::timeout, [this] {
+            if (idle_ != nullptr && idle_->isVisible()) {
+                idle_->hide();
+            }
+            if (last_ != nullptr && last_ != idle_ && !last_->shownNow && last_->isVisible()) {
+                last_->hide();
+            }
+        });
+    }
+    hideTimer_->start(150);
 }
 
-TProgressWindowPool::~TProgressWindowPool() { delete idle_; }
+TProgressWindowPool::~TProgressWindowPool() {
+    if (last_ == idle_) {
+        last_ = nullptr;
+    }
+    delete idle_;
+}
 
 }  // namespace nirvok

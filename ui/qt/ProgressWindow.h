@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QPushButton>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -55,10 +56,11 @@ public:
 private:
     friend class QtProgressView;
     void giveBack(TProgressWindow* window);
-    static void hideSoonUnlessShown(TProgressWindow* window);
+    void hideSoon();
 
     TProgressWindow* idle_ = nullptr;
     TProgressWindow* last_ = nullptr;
+    std::unique_ptr<QTimer> hideTimer_;
 };
 
 }  // namespace nirvok

@@ -34,10 +34,15 @@ QtFrontEnd::~QtFrontEnd() {
     }
 }
 
-void QtFrontEnd::processMessages() { QCoreApplication::processEvents(); }
-
-void QtFrontEnd::titleChanged(const std::string& title) {
-    QApplication::setApplicationDisplayName(qs(title));
+void QtFrontEnd::processMessages() {
+    // A pump per buffer write of every small file would cost more than the
+    // writing; a few hundred a second keep the windows and the cancel button
+    // just as responsive.
+    if (pumped_.isValid() && pumped_.nsecsElapsed() < 3'000'000) {
+        return;
+    }
+    QCoreApplication::processEvents();
+    pumped_.start();
 }
 
 void QtFrontEnd::cursorChanged(TCursor cursor) {

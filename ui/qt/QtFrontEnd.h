@@ -2,6 +2,7 @@
 // message boxes, progress windows).
 #pragma once
 
+#include <QElapsedTimer>
 #include <functional>
 
 #include "ui/Application.h"
@@ -19,7 +20,6 @@ public:
     QtFrontEnd& operator=(const QtFrontEnd&) = delete;
 
     void processMessages() override;
-    void titleChanged(const std::string& title) override;
     void cursorChanged(TCursor cursor) override;
     bool taskDialogAvailable() override { return taskDialogs; }
     int showTaskDialog(const TTaskDialogRequest& request) override;
@@ -37,6 +37,7 @@ public:
 
 private:
     TProgressWindowPool pool_;
+    QElapsedTimer pumped_;
 };
 
 }  // namespace nirvok
