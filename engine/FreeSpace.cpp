@@ -175,7 +175,7 @@ ShredResult TShredder::ShredFreeSpace(const std::string& volume, bool silent) {
     const std::string folder = pf::joinPath(
         volume, kFolderPrefix + std::to_string(RandomInt(10000)) + kFolderSuffix);
     const auto measured = pf::freeBytesAvailable(volume);
-    if (!measured || !pf::directoryExists(pf::stripTrailingSeparator(volume))) {
+    if (!measured || !pf::directoryExists(volume)) {
         noteError(volume, "not a folder of a mounted file system",
                   errc(std::errc::no_such_file_or_directory));
         return ShredResult::failure;

@@ -45,6 +45,19 @@ std::string entryPath(std::string_view path) {
     return std::string(path);
 }
 
+// lstat of an entry, named without trailing separators (`entry` receives the
+// name used).
+std::error_code statEntry(const std::string& path, std::string& entry, struct stat& st) {
+    entry = entryPath(path);
+    if (entry.empty()) {
+        return posixError(ENOENT);
+    }
+    if (::lstat(entry.c_str(), &st) != 0) {
+        return lastPosixError();
+    }
+    return {};
+}
+
 bool isMountRoot(const struct statx& stx) {
     return (stx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
            (stx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
@@ -149,12 +162,9 @@ std::uint32_t getFileAttributes(const std::string& path) {
 
 std::error_code setFileAttributes(const std::string& path, std::uint32_t attributes) {
     struct stat st {};
-    const std::string entry = entryPath(path);
-    if (entry.empty()) {
-        return posixError(ENOENT);
-    }
-    if (::lstat(entry.c_str(), &st) != 0) {
-        return lastPosixError();
+    std::string entry;
+    if (const std::error_code ec = statEntry(path, entry, st)) {
+        return ec;
     }
     if (S_ISLNK(st.st_mode)) {
         return {};
@@ -177,15 +187,13 @@ std::error_code setFileAttributes(const std::string& path, std::uint32_t attribu
 }
 
 bool fileExists(const std::string& path) {
-    struct stat st {};
-    const std::string entry = entryPath(path);
-    return !entry.empty() && ::lstat(entry.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    const auto info = entryInfo(path);
+    return info && info->type != EntryType::directory;
 }
 
 bool directoryExists(const std::string& path) {
-    struct stat st {};
-    const std::string entry = entryPath(path);
-    return !entry.empty() && ::lstat(entry.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    const auto info = entryInfo(path);
+    return info && info->type == EntryType::directory;
 }
 
 // ---------------------------------------------------------------------------
@@ -340,8 +348,8 @@ FileId idOf(const struct stat& st) {
 
 std::optional<EntryInfo> entryInfo(const std::string& path) {
     struct stat st {};
-    const std::string entry = entryPath(path);
-    if (entry.empty() || ::lstat(entry.c_str(), &st) != 0) {
+    std::string entry;
+    if (statEntry(path, entry, st)) {
         return std::nullopt;
     }
     return EntryInfo{entryTypeOf(st.st_mode), idOf(st), static_cast<std::uint64_t>(st.st_size)};
@@ -367,12 +375,9 @@ void File::close() {
 std::error_code openExclusive(const std::string& path, bool allowBlockDevice, File& out) {
     out.close();
     struct stat before {};
-    const std::string entry = entryPath(path);
-    if (entry.empty()) {
-        return posixError(ENOENT);
-    }
-    if (::lstat(entry.c_str(), &before) != 0) {
-        return lastPosixError();
+    std::string entry;
+    if (const std::error_code ec = statEntry(path, entry, before)) {
+        return ec;
     }
     const EntryType type = entryTypeOf(before.st_mode);
     if (type == EntryType::symlink) {
@@ -440,12 +445,9 @@ std::error_code truncateFile(const File& file, std::uint64_t length) {
 
 std::error_code deleteFile(const std::string& path) {
     struct stat st {};
-    const std::string entry = entryPath(path);
-    if (entry.empty()) {
-        return posixError(ENOENT);
-    }
-    if (::lstat(entry.c_str(), &st) != 0) {
-        return lastPosixError();
+    std::string entry;
+    if (const std::error_code ec = statEntry(path, entry, st)) {
+        return ec;
     }
     if (S_ISDIR(st.st_mode)) {
         return posixError(EISDIR);
@@ -641,9 +643,8 @@ std::optional<std::uint64_t> freeBytesAvailable(const std::string& path) {
 }
 
 bool isBlockDevice(const std::string& path) {
-    struct stat st {};
-    const std::string entry = entryPath(path);
-    return !entry.empty() && ::lstat(entry.c_str(), &st) == 0 && S_ISBLK(st.st_mode);
+    const auto info = entryInfo(path);
+    return info && info->type == EntryType::blockDevice;
 }
 
 std::optional<std::uint64_t> blockDeviceLength(const std::string& path) {
