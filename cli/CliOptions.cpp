@@ -171,10 +171,6 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     return o;
 }
 
-bool IsRootFolder(const std::string& item) {
-    return !item.empty() && item.find_first_not_of('/') == std::string::npos;
-}
-
 std::string UsageText() {
     return R"(Usage: nirvok-cli [OPTION]... PATH...
   or:  nirvok-cli [-m M] [-p N] [-q] --free-space FOLDER

@@ -34,8 +34,5 @@ std::optional<TShredMethod> MethodFromArgument(const std::string& text);
 
 std::string UsageText();
 
-// True for the root of the whole system ("/", "//", ...): never taken as an
-// item, as rm refuses it.
-bool IsRootFolder(const std::string& item);
 
 }  // namespace nirvok::cli

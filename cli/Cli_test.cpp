@@ -60,10 +60,6 @@ TEST(ParseOptions, MethodsListsAndSegments) {
         EXPECT_FALSE(ParseOptions(c.args, error));
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
     }
-    EXPECT_TRUE(IsRootFolder("/"));
-    EXPECT_TRUE(IsRootFolder("//"));
-    EXPECT_FALSE(IsRootFolder("/tmp"));
-    EXPECT_FALSE(IsRootFolder(""));
 }
 
 struct CliRun {

@@ -70,11 +70,6 @@ int main(int argc, char** argv) {
             break;
         }
         ++done;
-        if (cli::IsRootFolder(item)) {
-            printLine(item + ": refusing to shred the root folder");
-            run.add(ShredResult::failure);
-            continue;
-        }
         const TItemOutcome outcome =
             ShredListedItem(shredder, item, options->segmentOnly, options->keep);
         frontEnd.clearLine();
