@@ -49,7 +49,7 @@ protected:
 class TProgressWindowPool {
 public:
     std::unique_ptr<TProgressView> createView();
-    // The window most recently handed out (for tests and the close dialog).
+    // The window most recently handed out (for tests).
     TProgressWindow* lastWindow() const { return last_; }
     ~TProgressWindowPool();
 
