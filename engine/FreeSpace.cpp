@@ -47,15 +47,6 @@ std::int64_t TShredder::FillFileSize(std::int64_t freeSpace, bool smart, std::in
     return std::min<std::int64_t>(maxSize, std::max<std::int64_t>(freeSpace / 10, 5242880));
 }
 
-void TShredder::pollCancel(bool& userCancelled) {
-    if (OnCheckForUserCancel) {
-        OnCheckForUserCancel(*this, userCancelled);
-        if (userCancelled) {
-            throw EUserCancelled();
-        }
-    }
-}
-
 ShredResult TShredder::CreateFillFile(const std::string& path, const TShredFreeSpaceBlockObj& block,
                                       std::int64_t size, const TKVXProgressDialog* window) {
     pf::File file;
@@ -174,15 +165,19 @@ ShredResult TShredder::ShredFreeSpace(const std::string& volume, bool silent) {
     // The number first, so that it does not depend on leftovers being found.
     const std::string folder = pf::joinPath(
         volume, kFolderPrefix + std::to_string(RandomInt(10000)) + kFolderSuffix);
-    const auto measured = pf::freeBytesAvailable(volume);
-    if (!measured || !pf::directoryExists(volume)) {
+    if (!pf::directoryExists(volume)) {
         noteError(volume, "not a folder of a mounted file system",
                   errc(std::errc::no_such_file_or_directory));
         return ShredResult::failure;
     }
+    // Measured once leftovers have given their room back.
     removeLeftoverFolders(volume);
-    std::int64_t freeSpace = static_cast<std::int64_t>(
-        pf::freeBytesAvailable(volume).value_or(*measured));
+    const auto measured = pf::freeBytesAvailable(volume);
+    if (!measured) {
+        noteError(volume, "cannot read the free space", std::error_code(errno, std::system_category()));
+        return ShredResult::failure;
+    }
+    const auto freeSpace = static_cast<std::int64_t>(*measured);
     if (freeSpace <= 0) {
         noteError(volume, "no free space to wipe", errc(std::errc::no_space_on_device));
         return ShredResult::failure;

@@ -33,17 +33,21 @@ void TShredder::noteError(const std::string& path, const std::string& action,
     }
 }
 
-void TShredder::checkForCancel(const TKVXProgressDialog& own, const TKVXProgressDialog* parent,
-                               bool& userCancelled) {
-    if (own.UserCancelled() || (parent != nullptr && parent->UserCancelled())) {
-        throw EUserCancelled();
-    }
+void TShredder::pollCancel(bool& userCancelled) {
     if (OnCheckForUserCancel) {
         OnCheckForUserCancel(*this, userCancelled);
         if (userCancelled) {
             throw EUserCancelled();
         }
     }
+}
+
+void TShredder::checkForCancel(const TKVXProgressDialog& own, const TKVXProgressDialog* parent,
+                               bool& userCancelled) {
+    if (own.UserCancelled() || (parent != nullptr && parent->UserCancelled())) {
+        throw EUserCancelled();
+    }
+    pollCancel(userCancelled);
 }
 
 ShredResult TShredder::OverwriteFile(const std::string& path, bool segmentOnly, bool silent,

@@ -72,17 +72,4 @@ private:
 };
 TScreen& Screen();
 
-// Sets the busy cursor for a scope and restores the previous one, also when
-// an exception passes.
-class BusyCursor {
-public:
-    BusyCursor() : previous_(Screen().Cursor()) { Screen().SetCursor(TCursor::crHourGlass); }
-    ~BusyCursor() { Screen().SetCursor(previous_); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-
-private:
-    TCursor previous_;
-};
-
 }  // namespace nirvok

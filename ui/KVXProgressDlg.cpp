@@ -174,7 +174,6 @@ void TKVXProgressDialog::SetPosition32(int value) {
 
 void TKVXProgressDialog::Show() {
     startTime_ = Clock();
-    visible_ = true;
     if (view_) {
         view_->show();
     }

@@ -86,7 +86,6 @@ public:
 
     // Shows the window, modeless, and records the start time.
     void Show();
-    bool Visible() const { return visible_; }
     double StartTime() const { return startTime_; }
 
     // True once the cancel button has been pressed.
@@ -107,7 +106,6 @@ private:
     bool showTimeRemaining_ = false;
     double startTime_ = 0;
     bool userCancelled_ = false;
-    bool visible_ = false;
     int barMin_ = 0;
     int barMax_ = 100;
     int barPos_ = 0;

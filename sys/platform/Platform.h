@@ -25,8 +25,6 @@ namespace nirvok::platform {
 inline constexpr char kPathSeparator = '/';
 // Longest whole path the layer accepts (PATH_MAX on Linux).
 inline constexpr std::size_t kMaxPath = 4096;
-// Longest single name (NAME_MAX on Linux).
-inline constexpr std::size_t kMaxName = 255;
 
 // folder + name, with one separator between them unless the folder already
 // ends in one. An empty folder gives "/" + name.

@@ -58,6 +58,21 @@ std::error_code statEntry(const std::string& path, std::string& entry, struct st
     return {};
 }
 
+// Opens a folder itself: never through a link, never blocking.
+File openFolder(const std::string& path) {
+    return File(::open(entryPath(path).c_str(),
+                       O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+}
+
+// The exclusive lock an exclusive open holds; one another program already
+// holds is a sharing violation (EBUSY).
+std::error_code lockExclusive(const File& file) {
+    if (::flock(file.fd(), LOCK_EX | LOCK_NB) != 0) {
+        return errno == EWOULDBLOCK ? posixError(EBUSY) : lastPosixError();
+    }
+    return {};
+}
+
 bool isMountRoot(const struct statx& stx) {
     return (stx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
            (stx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
@@ -250,8 +265,7 @@ bool DirSearch::findFirst(const std::string& folder, std::string mask, std::uint
         error_ = posixError(ENOENT);
         return false;
     }
-    const std::string entry = entryPath(folder);
-    File fd(::open(entry.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    File fd = openFolder(folder);
     if (fd.fd() < 0) {
         error_ = lastPosixError();
         return false;
@@ -401,8 +415,8 @@ std::error_code openExclusive(const std::string& path, bool allowBlockDevice, Fi
     if (idOf(after) != idOf(before) || entryTypeOf(after.st_mode) != type) {
         return posixError(ESTALE);
     }
-    if (::flock(file.fd(), LOCK_EX | LOCK_NB) != 0) {
-        return errno == EWOULDBLOCK ? posixError(EBUSY) : lastPosixError();
+    if (const std::error_code locked = lockExclusive(file)) {
+        return locked;
     }
     // Back to blocking writes for the overwrite itself.
     const int flags = ::fcntl(file.fd(), F_GETFL);
@@ -473,12 +487,11 @@ std::error_code removeDirectory(const std::string& path) {
 }
 
 std::error_code flushFileSystemOf(const std::string& folder) {
-    File fd(::open(entryPath(folder).c_str(),
-                       O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-    if (fd.fd() < 0) {
+    const File dir = openFolder(folder);
+    if (!dir.isOpen()) {
         return lastPosixError();
     }
-    if (::syncfs(fd.fd()) != 0) {
+    if (::syncfs(dir.fd()) != 0) {
         return lastPosixError();
     }
     return {};
@@ -497,13 +510,12 @@ std::error_code createDirectory(const std::string& path, unsigned mode) {
 
 std::error_code lockFolder(const std::string& path, File& out) {
     out.close();
-    File dir(::open(entryPath(path).c_str(),
-                    O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    File dir = openFolder(path);
     if (!dir.isOpen()) {
         return lastPosixError();
     }
-    if (::flock(dir.fd(), LOCK_EX | LOCK_NB) != 0) {
-        return errno == EWOULDBLOCK ? posixError(EBUSY) : lastPosixError();
+    if (const std::error_code ec = lockExclusive(dir)) {
+        return ec;
     }
     out = std::move(dir);
     return {};
@@ -516,8 +528,8 @@ std::error_code createNewFile(const std::string& path, File& out) {
     if (!file.isOpen()) {
         return lastPosixError();
     }
-    if (::flock(file.fd(), LOCK_EX | LOCK_NB) != 0) {
-        return errno == EWOULDBLOCK ? posixError(EBUSY) : lastPosixError();
+    if (const std::error_code ec = lockExclusive(file)) {
+        return ec;
     }
     out = std::move(file);
     return {};

@@ -43,6 +43,7 @@ TProgressWindow::TProgressWindow(QWidget* parent)
     pgbOverall->setObjectName("pgbOverall");
     pgbOverall->setGeometry(0, 0, 371, 21);
     pgbOverall->setRange(0, 100);
+    pgbOverall->setValue(0);
     pgbOverall->setTextVisible(false);
     pgbIndeterminate = new TKVProgressBarIndeterminate(pnlProgressBarPlaceholder);
     pgbIndeterminate->setGeometry(0, 0, 371, 21);
@@ -71,20 +72,13 @@ TProgressWindow::TProgressWindow(QWidget* parent)
         }
     });
     setFixedSize(kClientWidth, kClientHeight);
-    resetState();
-    DoCreate();
-}
-
-void TProgressWindow::resetState() {
-    setWindowTitle("Ход работы");
-    pgbOverall->setValue(0);
-    lblStatus->clear();
+    // A window starts without the estimate and without the status panel;
+    // each dialog's view then sets the state it wants.
     lblEstTimeRemaining->setText("<unknown>");
     lblEstTimeRemainText->hide();
     lblEstTimeRemaining->hide();
-    pbCancel->setEnabled(true);
-    pnlStatusText->show();
     setStatusPanelVisible(false);
+    DoCreate();
 }
 
 void TProgressWindow::setStatusPanelVisible(bool visible) {

@@ -18,9 +18,6 @@ class TProgressWindow : public TKVXForm {
 public:
     explicit TProgressWindow(QWidget* parent = nullptr);
 
-    // Puts every control back to how a new window starts.
-    void resetState();
-
     QWidget* pnlStatusText = nullptr;
     TKVXTruncatingLabel* lblStatus = nullptr;
     QWidget* pnlProgressBar = nullptr;
