@@ -119,7 +119,7 @@ TEST(NirvokCli, ShredsItemsAndReportsOnlyFailures) {
     r = runCli({dir / "missing", dir / "good"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.output, "nirvok-cli: " + dir / "missing" +
-                            ": cannot delete: No such file or directory\n");
+                            ": cannot open: No such file or directory\n");
     EXPECT_FALSE(platform::fileExists(dir / "good"));  // the run goes on after a failure
 }
 
@@ -134,9 +134,30 @@ TEST(NirvokCli, UsageErrorsHelpAndVersion) {
     EXPECT_EQ(r.output.rfind("Usage: nirvok-cli", 0), 0u);
     r = runCli({"--version"});
     EXPECT_EQ(r.output, "nirvok-cli 2.2.0.0\n");
-    r = runCli({"/"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.output, "nirvok-cli: /: refusing to shred the root folder\n");
+}
+
+TEST(NirvokCli, TheRootIsAUsageErrorHoweverItIsWrittenAndNothingIsTouched) {
+    // Should the refusal ever break, the program must not be able to harm
+    // this machine: it runs as the unprivileged user nobody.
+    if (!test::runningAsRoot()) {
+        GTEST_SKIP() << "needs root to run nirvok-cli as nobody";
+    }
+    test::TempDir dir;
+    ::chmod(dir.path().c_str(), 0777);
+    test::writeFile(dir / "first", "kept");
+    ::chmod((dir / "first").c_str(), 0666);
+    test::makeSymlink("/", dir / "toRoot");
+    for (const std::string& root :
+         Args{"/", "//", "/.", "/./", "/..", "/etc/..", "/etc/../.", dir / "toRoot/."}) {
+        const int status = test::runUnprivileged([&] {
+            const CliRun r = runCli({dir / "first", root});
+            const bool told = r.output == "nirvok-cli: " + root + ": refusing to shred the root folder\n";
+            return r.status == 2 && told ? 0 : 1;
+        });
+        EXPECT_EQ(status, 0) << root;
+        EXPECT_EQ(test::readFile(dir / "first"), (std::vector<std::uint8_t>{'k', 'e', 'p', 't'}))
+            << root;
+    }
 }
 
 TEST(NirvokCli, KeepAndSegmentOverwriteInPlace) {

@@ -63,6 +63,14 @@ int main(int argc, char** argv) {
                                                         : 130;
     }
 
+    // Refused before anything is touched, however the root is written.
+    for (const std::string& item : options->items) {
+        if (IsRootFolder(item)) {
+            printLine(item + ": refusing to shred the root folder");
+            return 2;
+        }
+    }
+
     TRunOutcome run;
     std::size_t done = 0;
     for (const std::string& item : options->items) {

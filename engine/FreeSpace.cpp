@@ -49,8 +49,14 @@ std::int64_t TShredder::FillFileSize(std::int64_t freeSpace, bool smart, std::in
 
 ShredResult TShredder::CreateFillFile(const std::string& path, const TShredFreeSpaceBlockObj& block,
                                       std::int64_t size, const TKVXProgressDialog* window) {
+    pf::Folder folder;
+    std::string name;
     pf::File file;
-    if (const std::error_code ec = pf::createNewFile(path, file)) {
+    std::error_code ec = pf::openParentOf(path, folder, name);
+    if (!ec) {
+        ec = folder.createFileAt(name, file);
+    }
+    if (ec) {
         noteError(path, "cannot create a fill file", ec);
         return ShredResult::failure;
     }
@@ -76,21 +82,20 @@ ShredResult TShredder::CreateFillFile(const std::string& path, const TShredFreeS
 }
 
 void TShredder::removeLeftoverFolders(const std::string& volume) {
-    pf::DirSearch search;
-    pf::FindData data;
-    std::vector<std::string> leftovers;
-    for (bool found = search.findFirst(volume, "~QRWfree*.tmp", pf::attr::kDirectory, data); found;
-         found = search.findNext(data)) {
-        if ((data.attributes & pf::attr::kDirectory) != 0 &&
-            (data.attributes & pf::attr::kReparsePoint) == 0 && isWipeFolderName(data.name)) {
-            leftovers.push_back(pf::joinPath(volume, data.name));
-        }
+    pf::Folder top;
+    std::vector<pf::DirEntry> entries;
+    if (pf::Folder::open(volume, top) || top.list(entries)) {
+        return;
     }
-    for (const std::string& folder : leftovers) {
+    for (const pf::DirEntry& e : entries) {
+        if (e.info.type != pf::EntryType::directory || e.info.mountRoot ||
+            !isWipeFolderName(e.name)) {
+            continue;
+        }
         // A folder another wipe holds locked is in use, not left over.
-        pf::File lock;
-        if (!pf::lockFolder(folder, lock)) {
-            (void)DeleteOverwritten(folder);
+        pf::Folder folder;
+        if (!top.openAt(e.name, folder, &e.info.id) && !folder.lock()) {
+            (void)deleteEntry(top, e.name, pf::joinPath(volume, e.name), FolderContent::anything);
         }
     }
 }
@@ -174,7 +179,7 @@ ShredResult TShredder::ShredFreeSpace(const std::string& volume, bool silent) {
     removeLeftoverFolders(volume);
     const auto measured = pf::freeBytesAvailable(volume);
     if (!measured) {
-        noteError(volume, "cannot read the free space", std::error_code(errno, std::system_category()));
+        noteError(volume, "cannot read the free space", measured.error);
         return ShredResult::failure;
     }
     const auto freeSpace = static_cast<std::int64_t>(*measured);
@@ -184,12 +189,19 @@ ShredResult TShredder::ShredFreeSpace(const std::string& volume, bool silent) {
     }
     // A new folder only this user can enter: nothing in it is someone
     // else's, so no entry in it can lead the fill files elsewhere.
-    pf::File lock;
-    if (const std::error_code ec = pf::createDirectory(folder, 0700)) {
+    pf::Folder top;
+    pf::Folder lock;
+    std::error_code ec = pf::Folder::open(volume, top);
+    if (!ec) {
+        ec = top.mkdirAt(pf::namePart(folder), 0700);
+    }
+    if (ec) {
         noteError(folder, "cannot create the temporary folder", ec);
         return ShredResult::failure;
     }
-    (void)pf::lockFolder(folder, lock);
+    if (!top.openAt(pf::namePart(folder), lock)) {
+        (void)lock.lock();
+    }
 
     dialog.SetCaption(SubstituteParams(TranslateText("Очистка свободного места на диске %1:"),
                                        {volume}));
@@ -209,7 +221,7 @@ ShredResult TShredder::ShredFreeSpace(const std::string& volume, bool silent) {
         result = ShredResult::cancelled;
     }
     // Whatever happened, the fill files and the folder are destroyed.
-    (void)DeleteOverwritten(folder);
+    (void)destroyPath(folder, FolderContent::anything);
     if (!silent) {
         Screen().SetCursor(savedCursor);
     }

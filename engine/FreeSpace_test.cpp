@@ -176,8 +176,9 @@ TEST(ShredFreeSpace, RemovesWhatAKilledWipeLeftButNotALiveOnesFolder) {
     test::writeFile(dead + "/~QRWtmp.1", std::string(MiB, 0));
     test::writeFile(live + "/~QRWtmp.1", "in use");
     test::makeDir(mnt.mountPoint() + "/~QRWfreeX.tmp");  // not a name of ours
-    platform::File lock;
-    ASSERT_FALSE(platform::lockFolder(live, lock));
+    platform::Folder lock;
+    ASSERT_FALSE(platform::Folder::open(live, lock));
+    ASSERT_FALSE(lock.lock());
     TShredder s;
     ASSERT_EQ(s.ShredFreeSpace(mnt.mountPoint(), true), ShredResult::success);
     EXPECT_EQ(test::listNames(mnt.mountPoint()),

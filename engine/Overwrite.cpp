@@ -20,9 +20,6 @@ std::string TShredder::DeviceDriveLetter(const std::string& path) {
 }
 
 std::uint32_t TShredder::GetClusterSize(const std::string& path) {
-    if (path.empty() || path.front() != pf::kPathSeparator) {
-        return 1;
-    }
     return pf::blockSize(path).value_or(1);
 }
 
@@ -52,14 +49,28 @@ void TShredder::checkForCancel(const TKVXProgressDialog& own, const TKVXProgress
 
 ShredResult TShredder::OverwriteFile(const std::string& path, bool segmentOnly, bool silent,
                                      TKVXProgressDialog* parentDialog, bool leaveFile) {
-    return overwriteFile(path, segmentOnly, silent, parentDialog, leaveFile, true);
+    return overwriteItem(path, path, segmentOnly, silent, parentDialog, leaveFile, true);
+}
+
+ShredResult TShredder::overwriteItem(const std::string& path, const std::string& shown,
+                                     bool segmentOnly, bool silent,
+                                     TKVXProgressDialog* parentDialog, bool leaveFile,
+                                     bool allowDevice) {
+    pf::Folder dir;
+    std::string name;
+    if (const std::error_code ec = pf::openParentOf(path, dir, name)) {
+        noteError(shown, "cannot open", ec);
+        return ShredResult::failure;
+    }
+    return overwriteEntry(dir, name, shown, segmentOnly, silent, parentDialog, leaveFile,
+                          allowDevice);
 }
 
 // Runs every pass over `total` bytes from `segmentStart`. Returns false when a
 // write or the pass data failed; raises EUserCancelled on cancellation.
 bool TShredder::writePasses(const pf::File& file, const std::string& path, std::int64_t total,
                             std::int64_t segmentStart, TKVXProgressDialog& dialog,
-                            const TKVXProgressDialog* parentDialog) {
+                            const TKVXProgressDialog* parentDialog, std::int32_t& passesDone) {
     bool userCancelled = false;
     const std::int32_t passCount = PassCount();
     dialog.SetMin64(0);
@@ -107,17 +118,22 @@ bool TShredder::writePasses(const pf::File& file, const std::string& path, std::
             }
             remaining -= static_cast<std::int64_t>(written);
         }
+        ++passesDone;
     }
     return true;
 }
 
-ShredResult TShredder::overwriteFile(const std::string& path, bool segmentOnly, bool silent,
-                                     TKVXProgressDialog* parentDialog, bool leaveFile,
-                                     bool allowDevice) {
+ShredResult TShredder::overwriteEntry(const pf::Folder& dir, const std::string& name,
+                                      const std::string& shown, bool segmentOnly, bool silent,
+                                      TKVXProgressDialog* parentDialog, bool leaveFile,
+                                      bool allowDevice) {
     bool failed = false;
     bool cancelled = false;
     bool isDevice = false;
-    const std::uint32_t clusterSize = GetClusterSize(path);
+    // True when the entry has no content of its own, or when all its passes
+    // ran: only then may it be removed.
+    bool overwritten = false;
+    std::int32_t passesDone = 0;
     {
         TKVXProgressDialog dialog;
         dialog.SetShowTimeRemaining(true);
@@ -125,62 +141,76 @@ ShredResult TShredder::overwriteFile(const std::string& path, bool segmentOnly, 
             if (!silent) {
                 dialog.Show();
             }
-            const auto info = pf::entryInfo(path);
-            isDevice = allowDevice && info && info->type == pf::EntryType::blockDevice;
-            std::optional<std::uint64_t> size;
-            if (isDevice) {
-                TPartitionInfo partition;
-                if (GetDrivePartitionInfo(DeviceDriveLetter(path), partition)) {
-                    size = static_cast<std::uint64_t>(partition.PartitionLength);
-                }
-            } else if (info && info->type == pf::EntryType::regular) {
-                (void)pf::setFileAttributes(path, pf::attr::kNormal);
-            }
-            pf::File file;
-            std::error_code ec;
-            if (!info) {
+            pf::EntryInfo info;
+            std::error_code ec = dir.statAt(name, info);
+            isDevice = !ec && allowDevice && info.type == pf::EntryType::blockDevice;
+            if (ec) {
                 failed = true;
-                noteError(path, "cannot open", std::make_error_code(std::errc::no_such_file_or_directory));
-            } else if (info->type != pf::EntryType::regular && !isDevice) {
+                noteError(shown, "cannot open", ec);
+            } else if (info.type == pf::EntryType::directory) {
+                failed = true;
+                noteError(shown, "is a folder", std::make_error_code(std::errc::is_a_directory));
+            } else if (info.type != pf::EntryType::regular && !isDevice) {
                 // A link, FIFO, socket or device met in a tree has no content
                 // of its own to overwrite: it is only removed as an entry.
+                overwritten = true;
             } else if (IntFileBufferSize < 1) {
                 failed = true;
-                noteError(path, "buffer size below 1", std::make_error_code(std::errc::invalid_argument));
-            } else if ((ec = pf::openExclusive(path, isDevice, file))) {
-                failed = true;
-                noteError(path, "cannot open for writing", ec);
-            } else if (!isDevice && !(size = pf::fileSize(file))) {
-                // Nothing can be overwritten: that is a failure, not a success.
-                failed = true;
-                noteError(path, "cannot read the size", {});
-            } else if (size) {
-                std::int64_t total = static_cast<std::int64_t>(*size);
-                if (!isDevice && clusterSize > 1 && total % clusterSize != 0) {
-                    total = (total / clusterSize + 1) * static_cast<std::int64_t>(clusterSize);
-                }
-                std::int64_t segmentStart = 0;
-                if (segmentOnly) {
-                    segmentStart = IntSegmentOffset;
-                    total = std::min(total - IntSegmentOffset, IntSegmentLength);
-                }
-                failed = !writePasses(file, path, total, segmentStart, dialog, parentDialog);
+                noteError(shown, "buffer size below 1", std::make_error_code(std::errc::invalid_argument));
             } else {
-                failed = true;
-                noteError(path, "cannot read the length of the device", {});
+                if (!isDevice) {
+                    (void)dir.setAttributesAt(name, pf::attr::kNormal);
+                }
+                pf::File file;
+                if ((ec = dir.openFileAt(name, isDevice, file, &info.id))) {
+                    failed = true;
+                    noteError(shown, "cannot open for writing", ec);
+                } else if (const auto size = isDevice ? pf::deviceLength(file) : pf::fileSize(file);
+                           !size) {
+                    failed = true;
+                    noteError(shown, isDevice ? "cannot read the length of the device"
+                                              : "cannot read the size",
+                              size.error);
+                } else {
+                    // Whole allocation units of the file's own file system, so
+                    // the slack of its last one is covered however it is named.
+                    const std::uint32_t clusterSize = isDevice ? 1 : pf::blockSize(file).value_or(1);
+                    std::int64_t total = static_cast<std::int64_t>(*size);
+                    if (clusterSize > 1 && total % clusterSize != 0) {
+                        total = (total / clusterSize + 1) * static_cast<std::int64_t>(clusterSize);
+                    }
+                    std::int64_t segmentStart = 0;
+                    if (segmentOnly) {
+                        segmentStart = IntSegmentOffset;
+                        total = std::min(total - IntSegmentOffset, IntSegmentLength);
+                    }
+                    failed = !writePasses(file, shown, total, segmentStart, dialog, parentDialog,
+                                          passesDone);
+                    overwritten = !failed;
+                }
+                // A close that fails may have lost what was written.
+                if ((ec = file.close()) && !failed) {
+                    failed = true;
+                    overwritten = false;
+                    noteError(shown, "cannot close", ec);
+                }
             }
         } catch (...) {
             // The cancellation, or anything else raised on the way, ends the
             // overwrite as cancelled.
             cancelled = true;
+            // A file that one whole pass covered holds nothing of its own.
+            overwritten = passesDone >= 1;
         }
     }
     ShredResult result =
         failed ? ShredResult::failure : cancelled ? ShredResult::cancelled : ShredResult::success;
     // A device stays in place: it is never renamed, truncated or removed.
-    if (!leaveFile && !isDevice) {
+    // Nothing is removed that was not overwritten.
+    if (!leaveFile && !isDevice && !failed && overwritten) {
         // A file that was overwritten but is still there was not destroyed.
-        if (DeleteOverwritten(path) != ShredResult::success && result == ShredResult::success) {
+        if (deleteEntry(dir, name, shown, FolderContent::emptyFilesOnly) != ShredResult::success &&
+            result == ShredResult::success) {
             result = ShredResult::failure;
         }
     }
@@ -189,11 +219,10 @@ ShredResult TShredder::overwriteFile(const std::string& path, bool segmentOnly, 
 
 ShredResult TShredder::ShredItem(const std::string& path, bool segmentOnly, bool silent,
                                  bool leaveFile) {
-    return shredItem(path, segmentOnly, silent, leaveFile, false);
-}
-
-ShredResult TShredder::shredItem(const std::string& path, bool segmentOnly, bool silent,
-                                 bool leaveFile, bool inTree) {
+    if (const auto resolved = pf::resolveItemPath(path); resolved && *resolved == "/") {
+        noteError(path, "refusing to shred the root folder", {});
+        return ShredResult::failure;
+    }
     const std::uint32_t attributes = pf::getFileAttributes(path);
     if (attributes != pf::attr::kInvalid) {
         (void)pf::setFileAttributes(
@@ -206,7 +235,7 @@ ShredResult TShredder::shredItem(const std::string& path, bool segmentOnly, bool
     const std::string shortPath = ToShortPath(path);
     if (FileDirUseInt) {
         // A block device is overwritten only when it is itself the item.
-        return overwriteFile(shortPath, segmentOnly, silent, nullptr, leaveFile, !inTree);
+        return overwriteItem(shortPath, path, segmentOnly, silent, nullptr, leaveFile, true);
     }
     startExternal(ExtFileExe, shortPath);
     return ShredResult::success;

@@ -167,8 +167,9 @@ TEST(OverwriteFile, FailuresAnswerMinusOne) {
     EXPECT_EQ(s.OverwriteFile(locked, false, true, nullptr, false), ShredResult::failure);
     EXPECT_EQ(s.LastError().code, std::errc::device_or_resource_busy);
     ::close(fd);
-    // Deletion still ran: the entry has its new name but is no longer "locked".
-    EXPECT_EQ(test::listNames(dir.path()), std::vector<std::string>{});
+    // Left exactly as it was: nothing is removed that was not overwritten.
+    EXPECT_EQ(test::listNames(dir.path()), std::vector<std::string>{"locked"});
+    EXPECT_EQ(test::readFile(locked), (Bytes{'k', 'e', 'e', 'p'}));
     // A buffer size below 1 fails instead of looping.
     test::writeFile(dir / "f", "x");
     s.IntFileBufferSize = 0;

@@ -20,10 +20,15 @@ std::error_code errc(std::errc e) { return std::make_error_code(e); }
 
 }  // namespace
 
-std::string TShredder::RandomFileName(const std::string& folder, const std::string& name) {
-    std::string candidate = name;
-    int attempts = 0;
-    for (;;) {
+namespace {
+
+// The candidate loop of RandomFileName: scrambles the name again until
+// `taken` says no file has it, and gives up (the empty string) after five
+// candidates that were taken. Every character but the last dot becomes a
+// random capital, drawn from the end of the name towards its start.
+template <typename Taken>
+std::string randomName(std::string candidate, Taken taken) {
+    for (int attempts = 0; !candidate.empty() && attempts < 5; ++attempts) {
         bool keptDot = false;
         for (std::size_t i = candidate.size(); i-- > 0;) {
             if (candidate[i] == '.' && !keptDot) {
@@ -32,92 +37,83 @@ std::string TShredder::RandomFileName(const std::string& folder, const std::stri
             }
             candidate[i] = static_cast<char>('A' + RandomInt(26));
         }
-        if (!pf::fileExists(folder + candidate)) {
+        if (!taken(candidate)) {
             return candidate;
         }
-        if (++attempts == 5) {
-            candidate.clear();
-        }
     }
+    return {};
+}
+
+// True when `name` in `dir` is an entry that is not a folder.
+bool fileExistsIn(const pf::Folder& dir, const std::string& name) {
+    pf::EntryInfo info;
+    return !dir.statAt(name, info) && info.type != pf::EntryType::directory;
+}
+
+}  // namespace
+
+std::string TShredder::RandomFileName(const std::string& folder, const std::string& name) {
+    return randomName(name, [&](const std::string& c) { return pf::fileExists(folder + c); });
 }
 
 ShredResult TShredder::DeleteOverwritten(const std::string& item) {
+    return destroyPath(item, FolderContent::emptyFilesOnly);
+}
+
+ShredResult TShredder::destroyPath(const std::string& path, FolderContent content) {
+    pf::Folder dir;
+    std::string name;
+    if (const std::error_code ec = pf::openParentOf(path, dir, name)) {
+        noteError(path, "cannot delete", ec);
+        return ShredResult::failure;
+    }
+    return deleteEntry(dir, name, path, content);
+}
+
+ShredResult TShredder::deleteEntry(const pf::Folder& dir, std::string name,
+                                   const std::string& shown, FolderContent content) {
     ShredResult result = ShredResult::failure;
     try {
-        // Named without a trailing separator, so that the name part is the
-        // item's own name.
-        std::string path = item;
-        while (path.size() > 1 && path.back() == pf::kPathSeparator) {
-            path.pop_back();
+        const std::string random =
+            randomName(name, [&](const std::string& c) { return fileExistsIn(dir, c); });
+        if (!random.empty() && !dir.renameAtNoReplace(name, random)) {
+            name = random;
         }
-        const std::string folder = pf::folderPart(path);
-        const std::string random = RandomFileName(folder, pf::namePart(path));
-        if (!random.empty() && !pf::moveFileNoReplace(path, folder + random)) {
-            path = folder + random;
-        }
-        std::string target = path;
+        std::string target = name;
         if (pf::osVersionInfo().ntPlatform) {
             for (char c = 'a'; c <= 'z'; ++c) {
-                if (!pf::fileExists(folder + c)) {
-                    target = folder + c;
+                if (!fileExistsIn(dir, std::string(1, c))) {
+                    target = std::string(1, c);
                     break;
                 }
             }
-            std::string longPath = folder + kLongName;
-            if (longPath.size() > pf::kMaxPath - 1) {
-                longPath.resize(pf::kMaxPath - 2);
-            }
-            if (pf::moveFileNoReplace(path, longPath)) {
-                target = path;  // the chosen letter is dropped
-            } else if (pf::moveFileNoReplace(longPath, target)) {
-                target = longPath;
+            // Relative to the folder, the long name always fits: no whole
+            // path limit applies.
+            if (dir.renameAtNoReplace(name, kLongName)) {
+                target = name;  // the chosen letter is dropped
+            } else if (dir.renameAtNoReplace(kLongName, target)) {
+                target = kLongName;
             }
         }
 
-        const std::uint32_t attributes = pf::getFileAttributes(target);
-        if (attributes != pf::attr::kInvalid && (attributes & pf::attr::kDirectory) != 0) {
-            if ((attributes & pf::attr::kReparsePoint) != 0) {
-                // The root of another mount: never entered, never removed.
-                noteError(target, "is a mount point, left alone", errc(std::errc::device_or_resource_busy));
-                return ShredResult::failure;
-            }
-            TKVXFileIterator entries;
-            entries.SetDirectory(target);
-            entries.RecurseSubDirs = false;
-            entries.IncludeDirNames = true;
-            entries.OmitStartDirPrefix = false;
-            entries.Reset();
-            result = ShredResult::success;
-            for (std::string entry = entries.Next(); !entry.empty(); entry = entries.Next()) {
-                result = DeleteOverwritten(entry);
-                if (result != ShredResult::success) {
-                    break;
-                }
-            }
-            if (result == ShredResult::success) {
-                // Flush the whole file system, not just the folder: on ext4 an
-                // fsync leaves the emptied folder block in the journal only,
-                // and the freed block at home would keep the old names.
-                (void)pf::flushFileSystemOf(target);
-                const std::error_code ec = pf::removeDirectory(target);
-                if (ec) {
-                    noteError(target, "cannot remove the folder", ec);
-                    result = ShredResult::failure;
-                }
-            }
+        pf::EntryInfo info;
+        if (const std::error_code ec = dir.statAt(target, info)) {
+            noteError(shown, "cannot delete", ec);
+            return ShredResult::failure;
+        }
+        if (info.type == pf::EntryType::directory) {
+            return removeFolder(dir, target, info, shown, content);
+        }
+        pf::File file;
+        if (!dir.openFileAt(target, false, file, &info.id)) {
+            (void)pf::truncateFile(file, 0);
+            (void)SetFileDosDate(file.fd(), kDosDate1Jan1980);
+            (void)file.close();
+        }
+        if (const std::error_code ec = dir.unlinkAt(target)) {
+            noteError(shown, "cannot delete", ec);
         } else {
-            pf::File file;
-            if (!pf::openExclusive(target, false, file)) {
-                (void)pf::truncateFile(file, 0);
-                (void)SetFileDosDate(file.fd(), kDosDate1Jan1980);
-                file.close();
-            }
-            const std::error_code ec = pf::deleteFile(target);
-            if (ec) {
-                noteError(target, "cannot delete", ec);
-            } else {
-                result = ShredResult::success;
-            }
+            result = ShredResult::success;
         }
     } catch (...) {
         result = ShredResult::failure;
@@ -125,40 +121,129 @@ ShredResult TShredder::DeleteOverwritten(const std::string& item) {
     return result;
 }
 
+ShredResult TShredder::removeFolder(const pf::Folder& dir, const std::string& name,
+                                    const pf::EntryInfo& info, const std::string& shown,
+                                    FolderContent content) {
+    if (info.mountRoot) {
+        // The root of another mount: never entered, never removed.
+        noteError(shown, "is a mount point, left alone", errc(std::errc::device_or_resource_busy));
+        return ShredResult::failure;
+    }
+    pf::Folder folder;
+    if (const std::error_code ec = dir.openAt(name, folder, &info.id)) {
+        noteError(shown, "cannot open the folder", ec);
+        return ShredResult::failure;
+    }
+    (void)folder.addOwnerAccess();
+    std::vector<pf::DirEntry> entries;
+    if (const std::error_code ec = folder.list(entries)) {
+        noteError(shown, "cannot read the folder", ec);
+        return ShredResult::failure;
+    }
+    if (content == FolderContent::emptyFilesOnly) {
+        // Data still here was not overwritten by this run: removing it would
+        // leave it readable on the disk, so the folder stays.
+        for (const pf::DirEntry& e : entries) {
+            if (e.info.type == pf::EntryType::regular && e.info.size > 0) {
+                noteError(pf::joinPath(shown, e.name), "not overwritten, so not removed", {});
+                return ShredResult::failure;
+            }
+        }
+    }
+    for (const pf::DirEntry& e : entries) {
+        const ShredResult r = deleteEntry(folder, e.name, pf::joinPath(shown, e.name), content);
+        if (r != ShredResult::success) {
+            return r;
+        }
+    }
+    // Flush the whole file system, not just the folder: on ext4 an fsync
+    // leaves the emptied folder block in the journal only, and the freed
+    // block at home would keep the old names.
+    (void)folder.flushFileSystem();
+    if (const std::error_code ec = dir.rmdirAt(name)) {
+        noteError(shown, "cannot remove the folder", ec);
+        return ShredResult::failure;
+    }
+    return ShredResult::success;
+}
+
 ShredResult TShredder::ShredFolder(const std::string& path, bool silent) {
+    const auto resolved = pf::resolveItemPath(path);
+    return shredFolder(resolved ? *resolved : path, path, silent);
+}
+
+ShredResult TShredder::shredFolder(const std::string& root, const std::string& shown,
+                                   bool silent) {
     const bool external = !FileDirUseInt && !ExtDirExe.empty();
     if (external && !ExtShredFilesThenDir) {
-        startExternal(ExtDirExe, ToShortPath(path));
+        startExternal(ExtDirExe, ToShortPath(shown));
         return ShredResult::success;
     }
-    ShredResult result = ShredResult::success;
+    // Paths of the walk begin with `root`; messages name them from `shown`.
+    const auto display = [&](const std::string& p) {
+        return p.size() >= root.size() ? shown + p.substr(root.size()) : p;
+    };
+    const auto walkFailed = [&](const TKVXWalkError& e) {
+        noteError(display(e.path), e.path == pf::stripTrailingSeparator(root) ? "cannot open" : "cannot read the folder",
+                  e.code);
+        return ShredResult::failure;
+    };
     {
         TKVXFileIterator files;
-        files.SetDirectory(path);
+        files.SetDirectory(root);
         files.RecurseSubDirs = true;
         files.IncludeDirNames = false;
         files.OmitStartDirPrefix = false;
         // Files inside dot-folders are overwritten like every other file.
         files.IncludeHiddenDirs = true;
         files.Reset();
-        for (std::string file = files.Next(); !file.empty(); file = files.Next()) {
-            result = shredItem(file, false, silent, false, true);
+        bool entered = false;
+        pf::FileId current;
+        for (std::string file = files.Next();; file = files.Next()) {
+            if (!files.Error().empty()) {
+                return walkFailed(files.Error());
+            }
+            if (file.empty()) {
+                break;
+            }
+            if (!entered || files.CurrentFolder().id() != current) {
+                entered = true;
+                current = files.CurrentFolder().id();
+                (void)files.CurrentFolder().addOwnerAccess();
+            }
+            ShredResult result = ShredResult::success;
+            if (FileDirUseInt) {
+                result = overwriteEntry(files.CurrentFolder(), files.CurrentName(), display(file),
+                                        false, silent, nullptr, false, false);
+            } else {
+                startExternal(ExtFileExe, file);
+            }
             if (result != ShredResult::success) {
                 return result;
             }
         }
     }
+    ShredResult result = ShredResult::success;
     TKVXDirIterator folders;
     folders.ReverseFormat = true;
     folders.IncludeStartDir = true;
     folders.IncludeHiddenDirs = true;
-    folders.SetDirectory(path);
+    folders.SetDirectory(root);
+    const std::string start = pf::stripTrailingSeparator(root);
     for (std::string folder = folders.Next(); !folder.empty(); folder = folders.Next()) {
+        if (!folders.Error().empty()) {
+            return walkFailed(folders.Error());
+        }
         if (external) {
             startExternal(ExtDirExe, ToShortPath(folder));
-        } else {
-            result = DeleteOverwritten(folder);
+            continue;
         }
+        // The folder that holds the start folder is not part of the tree.
+        if (folder != start) {
+            (void)folders.ParentFolder().addOwnerAccess();
+        }
+        result = deleteEntry(folders.ParentFolder(), folders.Name(), display(folder),
+                             FolderContent::emptyFilesOnly);
     }
     return result;
 }

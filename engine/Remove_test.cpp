@@ -104,9 +104,11 @@ TEST(DeleteOverwritten, EmptiesStampsAndRemovesAFile) {
 TEST(DeleteOverwritten, RemovesAFolderWithHiddenSubfoldersWithoutOverwriting) {
     test::TempDir dir;
     test::makeDir(dir / "T/.hidden/deeper");
-    test::writeFile(dir / "T/.hidden/f", "x");
-    test::writeFile(dir / "T/.hidden/deeper/g", "y");
-    test::writeFile(dir / "T/.dotfile", "z");
+    // What a shred run leaves: entries without content.
+    test::writeFile(dir / "T/.hidden/f", "");
+    test::writeFile(dir / "T/.hidden/deeper/g", "");
+    test::writeFile(dir / "T/.dotfile", "");
+    test::makeSymlink(dir / "T/.dotfile", dir / "T/.hidden/link");
     TShredder s;
     EXPECT_EQ(s.DeleteOverwritten(dir / "T/"), ShredResult::success);
     EXPECT_EQ(test::listNames(dir.path()), Names{});

@@ -98,6 +98,8 @@ class TKVXProgressDialog;
 class TShredder;
 namespace platform {
 class File;
+class Folder;
+struct EntryInfo;
 }
 
 // Supplies the data of every buffer write in place of the method's data.
@@ -161,30 +163,41 @@ public:
     // Destroys one listed file or folder: clears its read-only attribute,
     // sends a folder to ShredFolder and a file to OverwriteFile (or to
     // ExtFileExe when FileDirUseInt is false, answering 1). A block device
-    // node given here is overwritten whole and left in place. Throws
-    // EFormatError when an external-program pattern is malformed.
+    // node given here is overwritten whole and left in place. The root of the
+    // system, however it is written ("/", "/.", "/bin/.."), is refused with
+    // -1 and left alone. Throws EFormatError when an external-program pattern
+    // is malformed.
     ShredResult ShredItem(const std::string& path, bool segmentOnly, bool silent, bool leaveFile);
 
     // Overwrites one file (or block device) in place, pass after pass, under
     // a progress window, then hands it to DeleteOverwritten unless leaveFile
     // (a device is never renamed or removed). Answers 1 when every pass was
     // written (and the file then removed), -1 when it could not be opened,
-    // sized or written, or the pass data failed, -2 when cancelled. Only a
-    // regular file is written: a link, FIFO, socket or device met in a tree is
-    // removed as an entry without any pass.
+    // sized, written or closed, or the pass data failed: the file then stays
+    // where it is, under its name, for nothing is removed that was not
+    // overwritten. -2 when cancelled: the file is removed only when at least
+    // one whole pass covered it. Only a regular file is written: a link,
+    // FIFO, socket or device met in a tree is removed as an entry without any
+    // pass; a folder answers -1 ("is a folder") and is left alone.
     ShredResult OverwriteFile(const std::string& path, bool segmentOnly, bool silent,
                               TKVXProgressDialog* parentDialog, bool leaveFile);
 
     // Shreds every file of a tree through ShredItem, then, only when all
     // succeeded, removes the folders deepest first with DeleteOverwritten.
     // Answers the first file result other than 1, else the start folder's
-    // removal result. Never enters a link or another file system.
+    // removal result; -1 as soon as a folder cannot be entered or listed,
+    // and then nothing more is touched. Works through folder handles, so a
+    // tree of any depth is reached whole; never enters a link or another
+    // file system. Folders the user owns get their owner's write and search
+    // bits back before their entries are removed.
     ShredResult ShredFolder(const std::string& path, bool silent);
 
     // Renames an item three times (random name, long name, single letter),
     // then empties a file, stamps it 1 January 1980 and deletes it, or first
     // removes a folder's entries the same way and then the folder. Writes no
-    // content. Answers 1 when the item is gone, -1 otherwise.
+    // content, so a folder that still holds a file with content (one no run
+    // overwrote) is not emptied: that file names the failure and the folder
+    // stays. Answers 1 when the item is gone, -1 otherwise.
     ShredResult DeleteOverwritten(const std::string& path);
 
     // A name of the same length as `name`, of random capitals except for the
@@ -235,14 +248,29 @@ public:
     bool GeneratePassData(std::int32_t passNumber, TShredBlock& outputBlock);
 
 private:
-    ShredResult shredItem(const std::string& path, bool segmentOnly, bool silent, bool leaveFile,
-                          bool inTree);
-    ShredResult overwriteFile(const std::string& path, bool segmentOnly, bool silent,
-                              TKVXProgressDialog* parentDialog, bool leaveFile,
+    // What a folder being destroyed may still hold: only entries without
+    // content (what a shred run leaves), or anything (a free-space wipe's own
+    // fill files).
+    enum class FolderContent { emptyFilesOnly, anything };
+
+    ShredResult overwriteItem(const std::string& path, const std::string& shown, bool segmentOnly,
+                              bool silent, TKVXProgressDialog* parentDialog, bool leaveFile,
                               bool allowDevice);
+    // The operations on an entry `name` of the open folder `dir`; `shown`
+    // names it in messages, as the user named it.
+    ShredResult overwriteEntry(const platform::Folder& dir, const std::string& name,
+                               const std::string& shown, bool segmentOnly, bool silent,
+                               TKVXProgressDialog* parentDialog, bool leaveFile, bool allowDevice);
+    ShredResult deleteEntry(const platform::Folder& dir, std::string name,
+                            const std::string& shown, FolderContent content);
+    ShredResult removeFolder(const platform::Folder& dir, const std::string& name,
+                             const platform::EntryInfo& info, const std::string& shown,
+                             FolderContent content);
+    ShredResult destroyPath(const std::string& path, FolderContent content);
+    ShredResult shredFolder(const std::string& path, const std::string& shown, bool silent);
     bool writePasses(const platform::File& file, const std::string& path, std::int64_t total,
                      std::int64_t segmentStart, TKVXProgressDialog& dialog,
-                     const TKVXProgressDialog* parentDialog);
+                     const TKVXProgressDialog* parentDialog, std::int32_t& passesDone);
     void checkForCancel(const TKVXProgressDialog& own, const TKVXProgressDialog* parent,
                         bool& userCancelled);
     void noteError(const std::string& path, const std::string& action, std::error_code code);

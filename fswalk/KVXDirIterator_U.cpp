@@ -6,6 +6,15 @@ namespace nirvok {
 
 namespace pf = platform;
 
+namespace {
+
+const pf::Folder& orClosed(const pf::Folder* folder) {
+    static const pf::Folder closed;
+    return folder != nullptr ? *folder : closed;
+}
+
+}  // namespace
+
 TKVXDirIterator::TKVXDirIterator() = default;
 
 void TKVXDirIterator::SetDirectory(std::string directory) {
@@ -18,11 +27,21 @@ void TKVXDirIterator::SetDirMask(std::string mask) {
     Reset();
 }
 
+const pf::Folder& TKVXDirIterator::Folder() const { return orClosed(folder_); }
+
+const pf::Folder& TKVXDirIterator::ParentFolder() const { return orClosed(parent_); }
+
 void TKVXDirIterator::Reset() {
     FLevels.clear();
+    error_ = {};
+    finished_ = pf::Folder();
+    folder_ = parent_ = nullptr;
+    name_.clear();
     if (directory_.empty()) {
         return;
     }
+    // The start level holds one empty name, which stands for the start
+    // folder; its handle is the folder that holds the start folder.
     Level start;
     start.DirPath = pf::stripTrailingSeparator(directory_);
     start.SubDirs.emplace_back();
@@ -30,29 +49,65 @@ void TKVXDirIterator::Reset() {
     FLevels.push_back(std::move(start));
 }
 
-void TKVXDirIterator::pushListing(const std::string& folder, const pf::FileId* expected) {
-    Level level;
-    level.DirPath = folder;
-    std::uint32_t filter = pf::attr::kDirectory;
-    if (IncludeHiddenDirs) {
-        filter |= pf::attr::kHidden | pf::attr::kSystem;
+void TKVXDirIterator::noteError(const std::string& path, std::error_code code) {
+    if (error_.empty()) {
+        error_ = TKVXWalkError{pf::stripTrailingSeparator(path), code};
     }
-    pf::DirSearch search;
-    pf::FindData data;
-    for (bool found = search.findFirst(folder, dirMask_, filter, data, expected); found;
-         found = search.findNext(data)) {
-        if ((data.attributes & pf::attr::kDirectory) == 0 ||
-            (data.attributes & pf::attr::kReparsePoint) != 0 || data.name == "." ||
-            data.name == "..") {
-            continue;
+}
+
+void TKVXDirIterator::openStart(pf::Folder& out) {
+    Level& start = FLevels.front();
+    const std::string path = start.DirPath;
+    const std::string name = pf::namePart(path);
+    if (name.empty() || name == "." || name == "..") {
+        if (const std::error_code ec = pf::Folder::open(path, out)) {
+            noteError(path, ec);
         }
-        level.SubDirs.push_back(data.name);
-        level.ids.push_back(data.id);
+        return;
+    }
+    const std::string folder = pf::folderPart(path);
+    std::error_code ec = pf::Folder::open(folder.empty() ? std::string(".") : folder, start.folder);
+    // The start folder may be a mount point (a whole volume); its subfolders
+    // may not.
+    if (!ec) {
+        ec = start.folder.openAt(name, out, nullptr, true);
+    }
+    if (ec) {
+        noteError(path, ec);
+    }
+}
+
+void TKVXDirIterator::pushListing(const std::string& path) {
+    Level& parent = FLevels.back();
+    const auto idx = static_cast<std::size_t>(parent.CurrIdx);
+    Level level;
+    level.DirPath = path;
+    if (parent.SubDirs[idx].empty()) {
+        openStart(level.folder);
+    } else if (const std::error_code ec =
+                   parent.folder.openAt(parent.SubDirs[idx], level.folder, &parent.ids[idx])) {
+        noteError(path, ec);
+    }
+    if (level.folder.isOpen()) {
+        std::vector<pf::DirEntry> entries;
+        if (const std::error_code ec = level.folder.list(entries)) {
+            noteError(path, ec);
+        }
+        for (pf::DirEntry& e : entries) {
+            const bool hidden = !e.name.empty() && e.name.front() == '.';
+            if (e.info.type == pf::EntryType::directory && !e.info.mountRoot &&
+                (IncludeHiddenDirs || !hidden) && pf::matchesMask(dirMask_, e.name)) {
+                level.SubDirs.push_back(std::move(e.name));
+                level.ids.push_back(e.info.id);
+            }
+        }
     }
     FLevels.push_back(std::move(level));
 }
 
 std::string TKVXDirIterator::Next() {
+    folder_ = parent_ = nullptr;
+    name_.clear();
     for (;;) {
         if (FLevels.empty()) {
             return {};
@@ -60,6 +115,7 @@ std::string TKVXDirIterator::Next() {
         Level& top = FLevels.back();
         ++top.CurrIdx;
         if (top.CurrIdx >= static_cast<int>(top.SubDirs.size())) {
+            pf::Folder done = std::move(top.folder);
             FLevels.pop_back();
             if (!ReverseFormat) {
                 continue;  // back to the parent's next subfolder
@@ -69,17 +125,22 @@ std::string TKVXDirIterator::Next() {
             }
             // The parent's current entry is the folder just finished.
             const Level& parent = FLevels.back();
-            return pf::stripTrailingSeparator(
-                pf::joinPath(parent.DirPath, parent.SubDirs[parent.CurrIdx]));
+            const std::string& name = parent.SubDirs[static_cast<std::size_t>(parent.CurrIdx)];
+            finished_ = std::move(done);
+            folder_ = &finished_;
+            parent_ = &parent.folder;
+            name_ = name.empty() ? pf::namePart(parent.DirPath) : name;
+            return pf::stripTrailingSeparator(pf::joinPath(parent.DirPath, name));
         }
-        const std::size_t idx = static_cast<std::size_t>(top.CurrIdx);
-        std::string path = pf::joinPath(top.DirPath, top.SubDirs[idx]);
-        // Only the start level holds an empty name; its folder was named by
-        // the caller, not listed by the walk, so it has no identity to check.
-        const bool isStart = top.SubDirs[idx].empty();
-        const pf::FileId expected = top.ids[idx];
-        pushListing(path, isStart ? nullptr : &expected);
+        const std::string path =
+            pf::joinPath(top.DirPath, top.SubDirs[static_cast<std::size_t>(top.CurrIdx)]);
+        pushListing(path);
         if (!ReverseFormat) {
+            const Level& parent = FLevels[FLevels.size() - 2];
+            const std::string& name = parent.SubDirs[static_cast<std::size_t>(parent.CurrIdx)];
+            folder_ = &FLevels.back().folder;
+            parent_ = &parent.folder;
+            name_ = name.empty() ? pf::namePart(parent.DirPath) : name;
             return pf::stripTrailingSeparator(path);
         }
         // Reverse order: go on down to the deepest first folder.

@@ -6,18 +6,27 @@
 // pulls one folder at a time and may change the file system between calls: a
 // folder's subfolders are read once, when the walk enters it.
 //
-// Safety: a symbolic link is never a folder, and a folder that is the root of
-// another mount is not entered, so the walk never leaves the file system it
-// started on. A folder swapped for another object between being listed and
-// being entered is treated as unreadable.
+// Safety: every folder is opened relative to the handle of the folder that
+// listed it, never through a link and never into another mount, and must be
+// the very object that was listed; so the walk never leaves the tree it
+// started in, however deep it is and whatever is swapped in meanwhile. A
+// folder that cannot be entered or listed is kept as the walk's Error().
 #pragma once
 
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "sys/platform/Platform.h"
 
 namespace nirvok {
+
+// The first folder a walk could not enter or list, and the system's reason.
+struct TKVXWalkError {
+    std::string path;
+    std::error_code code;
+    bool empty() const { return !code; }
+};
 
 class TKVXDirIterator {
 public:
@@ -50,22 +59,43 @@ public:
     // The next folder path without a trailing separator (the root "/" stays
     // as it is), or the empty string when the walk is over; after that it
     // keeps returning the empty string until Reset. A folder that cannot be
-    // listed is returned and counts as having no subfolders.
+    // entered or listed is returned, counts as having no subfolders, and is
+    // recorded in Error() if it is the first.
     std::string Next();
+
+    // The folder Next returned last, until the next call of Next or Reset:
+    // its open handle (not open when it could not be entered), the handle of
+    // the folder that holds it and its name there. The start folder's parent
+    // is opened by its path; for a start named "/", "." or ".." it has none.
+    const platform::Folder& Folder() const;
+    const platform::Folder& ParentFolder() const;
+    const std::string& Name() const { return name_; }
+
+    // The first folder that could not be entered or listed since Reset.
+    const TKVXWalkError& Error() const { return error_; }
 
 private:
     struct Level {
+        platform::Folder folder;  // open while the level lives
         std::vector<std::string> SubDirs;
         std::vector<platform::FileId> ids;  // identity of each subfolder as listed
         int CurrIdx = -1;
         std::string DirPath;
     };
 
-    void pushListing(const std::string& folder, const platform::FileId* expected);
+    void pushListing(const std::string& path);
+    void openStart(platform::Folder& out);
+    void noteError(const std::string& path, std::error_code code);
 
     std::vector<Level> FLevels;  // the stack; back() is the top
     std::string directory_;
     std::string dirMask_ = "*.*";
+    TKVXWalkError error_;
+    // What Next returned last; the pointers stay valid until the next call.
+    platform::Folder finished_;  // a folder returned in reverse order
+    const platform::Folder* folder_ = nullptr;
+    const platform::Folder* parent_ = nullptr;
+    std::string name_;
 };
 
 }  // namespace nirvok

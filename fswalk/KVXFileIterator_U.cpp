@@ -35,28 +35,49 @@ void TKVXFileIterator::sortFiles() {
     }
 }
 
-void TKVXFileIterator::readFolder(const std::string& folder) {
+void TKVXFileIterator::readFolder(const std::string& folder, const pf::Folder& handle) {
     FFiles.clear();
-    if (!folder.empty()) {
-        pf::DirSearch search;
-        pf::FindData data;
-        for (bool found = search.findFirst(folder, fileMask_, pf::attr::kAnyFile, data); found;
-             found = search.findNext(data)) {
-            if ((IncludeDirNames || (data.attributes & pf::attr::kDirectory) == 0) &&
-                data.name != "." && data.name != "..") {
-                FFiles.push_back(data.name);
+    // A folder the walk could not enter has no handle; its error is the
+    // directory walk's.
+    if (!folder.empty() && handle.isOpen()) {
+        std::vector<pf::DirEntry> entries;
+        const std::error_code ec = handle.list(entries);
+        if (ec && error_.empty()) {
+            error_ = TKVXWalkError{folder, ec};
+        }
+        for (pf::DirEntry& e : entries) {
+            if ((IncludeDirNames || e.info.type != pf::EntryType::directory) &&
+                pf::matchesMask(fileMask_, e.name)) {
+                FFiles.push_back(std::move(e.name));
             }
         }
     }
     sortFiles();
     FCurrIdx = 0;
     FCurrDir = folder;
+    folder_ = &handle;
 }
 
 void TKVXFileIterator::Reset() {
+    error_ = {};
     FDirIterator.IncludeHiddenDirs = IncludeHiddenDirs;
     FDirIterator.SetDirectory(directory_);
-    readFolder(FDirIterator.Next());
+    const std::string start = FDirIterator.Next();
+    readFolder(start, FDirIterator.Folder());
+}
+
+const pf::Folder& TKVXFileIterator::CurrentFolder() const {
+    static const pf::Folder closed;
+    return folder_ != nullptr ? *folder_ : closed;
+}
+
+const std::string& TKVXFileIterator::CurrentName() const {
+    static const std::string none;
+    return FCurrIdx > 0 && FCurrIdx <= FFiles.size() ? FFiles[FCurrIdx - 1] : none;
+}
+
+const TKVXWalkError& TKVXFileIterator::Error() const {
+    return error_.empty() ? FDirIterator.Error() : error_;
 }
 
 std::string TKVXFileIterator::Next() {
@@ -82,7 +103,7 @@ std::string TKVXFileIterator::Next() {
         if (folder.empty()) {
             return {};
         }
-        readFolder(folder);
+        readFolder(folder, FDirIterator.Folder());
     }
 }
 

@@ -48,18 +48,29 @@ public:
     void Reset();
 
     // The next entry's path, or the empty string when none is left (and
-    // again on every call until Reset). A folder that cannot be read gives no
-    // entries; the walk goes on.
+    // again on every call until Reset). A folder that cannot be entered or
+    // read gives no entries and is recorded in Error(); the walk goes on.
     std::string Next();
 
+    // The entry Next returned last, until the next call of Next or Reset:
+    // the handle of the folder that holds it and its name there. Callers act
+    // on the entry through these, never through the path.
+    const platform::Folder& CurrentFolder() const;
+    const std::string& CurrentName() const;
+
+    // The first folder that could not be entered or read since Reset.
+    const TKVXWalkError& Error() const;
+
 private:
-    void readFolder(const std::string& folder);
+    void readFolder(const std::string& folder, const platform::Folder& handle);
     void sortFiles();
 
     std::string FCurrDir;
     std::vector<std::string> FFiles;
     std::size_t FCurrIdx = 0;
     TKVXDirIterator FDirIterator;
+    const platform::Folder* folder_ = nullptr;  // the handle of FCurrDir
+    TKVXWalkError error_;
 
     std::string directory_ = ".";
     std::string fileMask_ = "*.*";

@@ -1,16 +1,23 @@
 // The OS layer: the only part of Nirvok that calls the operating system.
 //
 // Everything above it speaks this small API, modelled on the file services the
-// engine was designed around (attributes, find-first/next with a mask and an
-// attribute filter, rename that never replaces, file times, free space, block
-// size, device length). PlatformPosix.cpp implements it for Linux; the mapping
-// of each notion is documented beside its declaration.
+// engine was designed around (attributes, rename that never replaces, file
+// times, free space, block size, device length). PlatformPosix.cpp implements
+// it for Linux; the mapping of each notion is documented beside its
+// declaration.
+//
+// Inside a folder tree everything is done relative to folder handles
+// (`Folder`): a folder is opened without following links, checked to be the
+// object that was listed, and its entries are examined, opened, renamed and
+// removed by name relative to it. A path string is resolved only for the
+// items a user names. Every call answers with its error; nothing above this
+// layer reads errno.
 //
 // Paths are byte strings: they are never decoded, only passed on.
 #pragma once
 
 #include <cstdint>
-#include <optional>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -19,11 +26,29 @@
 
 namespace nirvok::platform {
 
+// The answer of a query: its value, or the system's reason why there is none.
+template <typename T>
+struct Result {
+    T value{};
+    std::error_code error;
+
+    explicit operator bool() const { return !error; }
+    const T& operator*() const { return value; }
+    const T* operator->() const { return &value; }
+    T value_or(T fallback) const { return error ? fallback : value; }
+
+    friend bool operator==(const Result& a, const T& b) { return !a.error && a.value == b; }
+    friend bool operator==(const Result& a, const Result& b) {
+        return a.error == b.error && (a.error || a.value == b.value);
+    }
+};
+
 // ---------------------------------------------------------------------------
 // Path vocabulary
 
 inline constexpr char kPathSeparator = '/';
-// Longest whole path the layer accepts (PATH_MAX on Linux).
+// Longest whole path the system resolves at once (PATH_MAX on Linux). Trees
+// are walked through folder handles, so their depth is not bound by it.
 inline constexpr std::size_t kMaxPath = 4096;
 
 // folder + name, with one separator between them unless the folder already
@@ -38,6 +63,14 @@ std::string folderPart(std::string_view path);
 
 // Everything after the last separator.
 std::string namePart(std::string_view path);
+
+// The path of an item a user named, made absolute and canonical with every
+// link and "." or ".." of its folder part resolved, while its last
+// component, the item itself, is kept as named (a link stays the link).
+// A last component "." or ".." names a folder, which is resolved too. So
+// "/.", "/bin/.." and "/" all give "/". Fails with the system's reason when
+// the folder part cannot be resolved; ENOENT for an empty path.
+Result<std::string> resolveItemPath(const std::string& path);
 
 // ---------------------------------------------------------------------------
 // Attributes
@@ -66,6 +99,28 @@ inline constexpr std::uint32_t kInvalid = 0xFFFFFFFFu;
 inline constexpr std::uint32_t kAnyFile = 0x3F;
 }  // namespace attr
 
+// Identity of a file-system object: the pair that tells two paths apart.
+struct FileId {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    friend bool operator==(const FileId&, const FileId&) = default;
+};
+
+enum class EntryType { regular, directory, symlink, blockDevice, other };
+
+// What lstat tells of an entry (a link is not followed).
+struct EntryInfo {
+    EntryType type = EntryType::other;
+    FileId id;
+    std::uint64_t size = 0;
+    std::uint32_t mode = 0;       // permission bits
+    std::uint32_t owner = 0;      // user id
+    bool mountRoot = false;       // a folder on which another file system is mounted
+};
+
+// The attribute word of an entry named `name` with what `info` tells.
+std::uint32_t attributesOf(const EntryInfo& info, std::string_view name);
+
 // Attributes of the entry itself (a link is not followed). On failure
 // returns attr::kInvalid.
 std::uint32_t getFileAttributes(const std::string& path);
@@ -83,15 +138,8 @@ bool fileExists(const std::string& path);
 // True for an existing folder (not a link to one).
 bool directoryExists(const std::string& path);
 
-// Identity of a file-system object: the pair that tells two paths apart.
-struct FileId {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    friend bool operator==(const FileId&, const FileId&) = default;
-};
-
-// ---------------------------------------------------------------------------
-// Find-first / find-next
+// What lstat tells of `path`, or the reason it cannot.
+Result<EntryInfo> entryInfo(const std::string& path);
 
 // True when name matches a mask with the classic wildcard rules: '*' any run
 // of characters, '?' exactly one; "*" and "*.*" match every name, and a mask
@@ -99,73 +147,15 @@ struct FileId {
 // exact about case, as Linux names are.
 bool matchesMask(std::string_view mask, std::string_view name);
 
-struct FindData {
-    std::string name;
-    std::uint32_t attributes = 0;
-    std::uint64_t size = 0;
-    FileId id;
-};
-
-// A search over one folder's entries for the names that match a mask.
-// An entry is returned only when every one of its special attributes
-// (hidden, system, volumeLabel, directory) is admitted by the filter; other
-// attribute bits never exclude an entry. So a filter of attr::kDirectory
-// returns plain files and folders that are neither hidden nor system, and
-// attr::kAnyFile returns everything, "." and ".." included.
-//
-// Not copyable; the folder handle is closed when the search ends or the
-// object is destroyed.
-class DirSearch {
-public:
-    DirSearch() = default;
-    ~DirSearch();
-    DirSearch(DirSearch&& other) noexcept;
-    DirSearch& operator=(DirSearch&& other) noexcept;
-    DirSearch(const DirSearch&) = delete;
-    DirSearch& operator=(const DirSearch&) = delete;
-
-    // Starts a search of `folder` (a symbolic link is never followed, even as
-    // the folder itself). When `expected` is given, the folder must be that
-    // very object, else the search fails as if the folder were missing; this
-    // keeps a walker from being led elsewhere by a folder swapped for another
-    // between listing and entering it. On success returns true and fills
-    // `data` with the first matching entry; returns false when the folder
-    // cannot be read or nothing matches, with the reason in lastError().
-    bool findFirst(const std::string& folder, std::string mask, std::uint32_t filter,
-                   FindData& data, const FileId* expected = nullptr);
-    // Fills `data` with the next matching entry; false when there is none.
-    bool findNext(FindData& data);
-    void close();
-
-    std::error_code lastError() const { return error_; }
-
-private:
-    void* dir_ = nullptr;  // DIR*
-    std::string mask_;
-    std::uint32_t filter_ = 0;
-    std::uint64_t device_ = 0;
-    std::error_code error_;
-};
-
 // ---------------------------------------------------------------------------
-// Entries and files
-
-enum class EntryType { regular, directory, symlink, blockDevice, other };
-
-// What lstat tells of an entry (a link is not followed).
-struct EntryInfo {
-    EntryType type = EntryType::other;
-    FileId id;
-    std::uint64_t size = 0;
-};
-std::optional<EntryInfo> entryInfo(const std::string& path);
+// Files
 
 // Move-only owner of an open file; closed when the owner goes.
 class File {
 public:
     File() = default;
     explicit File(int fd) : fd_(fd) {}
-    ~File() { close(); }
+    ~File() { (void)close(); }
     File(File&& other) noexcept;
     File& operator=(File&& other) noexcept;
     File(const File&) = delete;
@@ -173,28 +163,23 @@ public:
 
     bool isOpen() const { return fd_ >= 0; }
     int fd() const { return fd_; }
-    // Gives up ownership: the caller closes the descriptor.
-    int release() { return std::exchange(fd_, -1); }
-    void close();
+    // Closes the file; the descriptor is released whatever the answer. A
+    // failed close can mean that written data did not reach the disk, so its
+    // reason is returned.
+    std::error_code close();
 
 private:
     int fd_ = -1;
 };
 
-// Opens an existing entry for reading and writing, exclusively and with
-// write-through, as the overwrite and the final truncation need it.
-// Only a regular file is opened (a block device node too when
-// `allowBlockDevice`): a symbolic link is never followed (ELOOP), and a FIFO,
-// socket or other device is never opened (EINVAL). The object opened must be
-// the one examined just before (else ESTALE), so an entry swapped in between
-// is never written. A read-only file (no owner write bit) is refused with
-// EACCES, even for root, until its attribute is cleared. A file another
-// program holds exclusively is a sharing violation: EBUSY.
-// On success stores the open file in `out` and returns an empty error_code.
-std::error_code openExclusive(const std::string& path, bool allowBlockDevice, File& out);
+// Size of an open file in bytes.
+Result<std::uint64_t> fileSize(const File& file);
 
-// Size of an open file in bytes; empty when the query fails.
-std::optional<std::uint64_t> fileSize(const File& file);
+// Allocation unit of the file system that holds an open file (fstatvfs).
+Result<std::uint32_t> blockSize(const File& file);
+
+// Length in bytes of an open block device (BLKGETSIZE64).
+Result<std::uint64_t> deviceLength(const File& file);
 
 // Writes `size` bytes at `offset`. On success `written` holds the bytes the
 // system took (possibly fewer than asked); on failure returns the reason.
@@ -204,70 +189,157 @@ std::error_code writeAt(const File& file, const void* data, std::size_t size,
 // Cuts (or extends) an open file to `length` bytes.
 std::error_code truncateFile(const File& file, std::uint64_t length);
 
-// Removes an entry that is not a folder. A read-only file is refused with
-// EACCES, as it is for opening; a symbolic link is removed, never its target.
-std::error_code deleteFile(const std::string& path);
-
-// Removes an empty folder.
-std::error_code removeDirectory(const std::string& path);
-
-// Writes out everything pending on the file system that holds `folder`
-// (syncfs), so that emptied folder blocks reach their home on the disk.
-std::error_code flushFileSystemOf(const std::string& folder);
-
-// Creates a folder with the given permission bits (less the umask).
-std::error_code createDirectory(const std::string& path, unsigned mode);
-
-// Opens a folder (never through a link) and takes an exclusive lock on it
-// that lasts while `out` is open; EBUSY when another process holds it.
-std::error_code lockFolder(const std::string& path, File& out);
-
-// Creates a new regular file (EEXIST if anything has the name; a link is
-// never followed) for reading and writing, exclusively and with
-// write-through, readable and writable by the owner alone.
-std::error_code createNewFile(const std::string& path, File& out);
-
-// Starts a program without a shell and without waiting for it. argv[0] is
-// looked up in PATH when it holds no separator. The child is reaped when it
-// ends, so none is left a zombie. Returns the reason when it cannot start.
-std::error_code startProgram(const std::vector<std::string>& argv);
-
-// ---------------------------------------------------------------------------
-// Renames and file times
-
-// Renames `from` to `to` and fails (EEXIST) instead of replacing an existing
-// entry. A file system that cannot rename without replacing answers its own
-// error and nothing changes.
-std::error_code moveFileNoReplace(const std::string& from, const std::string& to);
-
-// Sets the access and modification time of an open file to `secondsSinceEpoch`.
-// Linux keeps no settable creation time.
+// Sets the access and modification time of the open file `fd` to
+// `secondsSinceEpoch`. Linux keeps no settable creation time.
 std::error_code setFileTimes(int fd, std::int64_t secondsSinceEpoch);
 
-// Local calendar time to seconds since the epoch; empty when the C library
-// cannot represent it.
-std::optional<std::int64_t> localTimeToEpoch(int year, int month, int day, int hour, int minute,
-                                             int second);
+// ---------------------------------------------------------------------------
+// Folder handles
+
+// One entry of a folder listing.
+struct DirEntry {
+    std::string name;
+    EntryInfo info;
+};
+
+// Move-only handle of an open folder. Every operation names an entry
+// directly inside it: a name is one component, never a path ("", ".", ".."
+// and names with a separator are refused with EINVAL), so no link can be
+// followed on the way and no path is resolved again after it was checked.
+class Folder {
+public:
+    Folder() = default;
+    ~Folder();
+    Folder(Folder&& other) noexcept;
+    Folder& operator=(Folder&& other) noexcept;
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+
+    // Opens the folder a path names. Links in the path's folder part are
+    // followed as the path says; the last component never (a link there, or
+    // anything else that is not a folder, gives ENOTDIR). An empty path gives
+    // ENOENT.
+    static std::error_code open(const std::string& path, Folder& out);
+
+    bool isOpen() const { return fd_ >= 0; }
+    // The folder's identity, read when it was opened.
+    const FileId& id() const { return id_; }
+
+    // Opens the subfolder `name`: never through a link (ENOTDIR), never into
+    // another file system (a folder something is mounted on, or another
+    // device: EXDEV) unless `otherFileSystem`, and, when `expected` is given,
+    // only the very object that was listed (else ESTALE).
+    std::error_code openAt(std::string_view name, Folder& out, const FileId* expected = nullptr,
+                           bool otherFileSystem = false) const;
+
+    // What lstat tells of the entry `name`.
+    std::error_code statAt(std::string_view name, EntryInfo& out) const;
+
+    // Every entry but "." and "..", in the order the file system lists them,
+    // with what lstat tells of each (an entry gone since it was listed is
+    // left out). On failure returns the reason; `out` holds what was read.
+    std::error_code list(std::vector<DirEntry>& out) const;
+
+    // Opens the existing entry `name` for reading and writing, exclusively
+    // and with write-through, as the overwrite and the final truncation need
+    // it. Only a regular file is opened (a block device node too when
+    // `allowBlockDevice`): a link is never followed (ELOOP), a folder gives
+    // EISDIR, a FIFO, socket or other device EINVAL. When `expected` is given
+    // the object opened must be it (else ESTALE). A read-only file (no owner
+    // write bit) is refused with EACCES, even for root, until its attribute is
+    // cleared. A file another program holds exclusively (flock), or a program
+    // that is running, is a sharing violation: EBUSY (ETXTBSY for the latter).
+    std::error_code openFileAt(std::string_view name, bool allowBlockDevice, File& out,
+                               const FileId* expected = nullptr) const;
+
+    // Creates the new regular file `name` (EEXIST if anything has the name)
+    // for reading and writing, exclusively and with write-through, readable
+    // and writable by the owner alone.
+    std::error_code createFileAt(std::string_view name, File& out) const;
+
+    // Removes the entry `name`, which must not be a folder (EISDIR). A
+    // read-only file is refused with EACCES, as it is for opening; a link is
+    // removed, never its target.
+    std::error_code unlinkAt(std::string_view name) const;
+
+    // Removes the empty folder `name`.
+    std::error_code rmdirAt(std::string_view name) const;
+
+    // Renames `from` to `to` within this folder and fails (EEXIST) instead of
+    // replacing an existing entry; a file system that cannot rename without
+    // replacing answers its own error and nothing changes.
+    std::error_code renameAtNoReplace(std::string_view from, std::string_view to) const;
+
+    // Sets the attributes of `name` as setFileAttributes does; a link is left
+    // as it is.
+    std::error_code setAttributesAt(std::string_view name, std::uint32_t attributes) const;
+
+    // Creates the folder `name` with the given permission bits (less the
+    // umask).
+    std::error_code mkdirAt(std::string_view name, unsigned mode) const;
+
+    // Adds the owner's write and search bits to this folder when the caller
+    // owns it and they are missing, so that its entries can be removed, as
+    // clearing the read-only attribute of a file lets it be written.
+    std::error_code addOwnerAccess() const;
+
+    // Takes an exclusive lock on this folder, held while the handle is open;
+    // EBUSY when another process holds it.
+    std::error_code lock() const;
+
+    // Writes out everything pending on the file system that holds this
+    // folder (syncfs), so that emptied folder blocks reach their home on disk.
+    std::error_code flushFileSystem() const;
+
+private:
+    int fd_ = -1;
+    FileId id_;
+};
+
+// Opens the folder that holds the item `path` names and gives the item's
+// name in it: after resolveItemPath, the folder part is opened as a folder
+// and the name is the last component. The root "/" has no such pair
+// (EINVAL).
+std::error_code openParentOf(const std::string& path, Folder& parent, std::string& name);
+
+// ---------------------------------------------------------------------------
+// Whole paths (items as given, the free-space folder, tests)
+
+// Opens `path` as Folder::openFileAt opens an entry, through openParentOf.
+std::error_code openExclusive(const std::string& path, bool allowBlockDevice, File& out);
+
+// Renames `from` to `to` and fails (EEXIST) instead of replacing an existing
+// entry.
+std::error_code moveFileNoReplace(const std::string& from, const std::string& to);
+
+// Starts a program without a shell and without waiting for it. argv[0] is
+// looked up in PATH when it holds no separator. Children that ended are
+// reaped at each start and when the program exits, so none is left a
+// zombie; no thread is involved. Returns the reason when it cannot start.
+std::error_code startProgram(const std::vector<std::string>& argv);
+
+// Local calendar time to seconds since the epoch.
+Result<std::int64_t> localTimeToEpoch(int year, int month, int day, int hour, int minute,
+                                      int second);
 
 // ---------------------------------------------------------------------------
 // Volumes and devices
 
 // Size of the allocation unit of the file system holding `path` (statvfs
-// f_bsize). Empty when the query fails.
-std::optional<std::uint32_t> blockSize(const std::string& path);
+// f_frsize).
+Result<std::uint32_t> blockSize(const std::string& path);
 
 // Bytes available to the caller on the file system holding `path`:
 // f_bavail * f_frsize for an ordinary user, f_bfree * f_frsize for root, who
-// may also write the blocks a file system keeps in reserve. Empty when the
-// query fails.
-std::optional<std::uint64_t> freeBytesAvailable(const std::string& path);
+// may also write the blocks a file system keeps in reserve.
+Result<std::uint64_t> freeBytesAvailable(const std::string& path);
 
 // True when `path` names a block device node (the node itself, not a link).
 bool isBlockDevice(const std::string& path);
 
 // Length in bytes of the block device at `path` (BLKGETSIZE64), opened
-// read-only. Empty when it is not a block device or does not answer.
-std::optional<std::uint64_t> blockDeviceLength(const std::string& path);
+// read-only. Fails (ENOTBLK) when it is not a block device.
+Result<std::uint64_t> blockDeviceLength(const std::string& path);
 
 // ---------------------------------------------------------------------------
 // System report
@@ -292,5 +364,32 @@ int compareTextIgnoreCase(std::string_view a, std::string_view b);
 
 // The locale's decimal separator (one character).
 char decimalSeparator();
+
+// ---------------------------------------------------------------------------
+// Fault seam, for tests
+
+// The calls of the layer a test can make fail.
+enum class Call {
+    openFolder,   // Folder::open, Folder::openAt
+    listFolder,   // Folder::list
+    statEntry,    // Folder::statAt
+    openFile,     // Folder::openFileAt
+    createFile,   // Folder::createFileAt
+    write,        // writeAt
+    truncate,     // truncateFile
+    closeFile,    // File::close
+    unlink,       // Folder::unlinkAt
+    removeFolder, // Folder::rmdirAt
+    rename,       // Folder::renameAtNoReplace
+    makeFolder,   // Folder::mkdirAt
+};
+
+// Asked before every call named above with the call and the entry name (the
+// path for Folder::open, "" for calls on an open file). An answer that is not
+// empty makes the call fail with it without doing anything (a close still
+// releases the descriptor). The hook may also change the file system before
+// it answers, to stage a race. An empty hook, the default, injects nothing.
+using FaultHook = std::function<std::error_code(Call, std::string_view)>;
+void setFaultHook(FaultHook hook);
 
 }  // namespace nirvok::platform

@@ -5,10 +5,10 @@
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
-#include <sys/wait.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -22,7 +22,8 @@ extern char** environ;
 #include <ctime>
 #include <cwchar>
 #include <cwctype>
-#include <thread>
+#include <memory>
+#include <optional>
 #include <utility>
 
 #include "sys/platform/Platform.h"
@@ -35,6 +36,17 @@ namespace {
 std::error_code posixError(int err) { return {err, std::system_category()}; }
 std::error_code lastPosixError() { return posixError(errno); }
 
+FaultHook& faultHook() {
+    static FaultHook hook;
+    return hook;
+}
+
+// The error a test asked `call` to fail with, if any.
+std::error_code injected(Call call, std::string_view name) {
+    const FaultHook& hook = faultHook();
+    return hook ? hook(call, name) : std::error_code();
+}
+
 // The path with every trailing separator removed (the root stays "/"). The
 // kernel follows a symbolic link named with a trailing separator, even under
 // lstat and O_NOFOLLOW, so entries are always named without one.
@@ -45,56 +57,85 @@ std::string entryPath(std::string_view path) {
     return std::string(path);
 }
 
-// lstat of an entry, named without trailing separators (`entry` receives the
-// name used).
-std::error_code statEntry(const std::string& path, std::string& entry, struct stat& st) {
-    entry = entryPath(path);
-    if (entry.empty()) {
-        return posixError(ENOENT);
-    }
-    if (::lstat(entry.c_str(), &st) != 0) {
-        return lastPosixError();
+// A name relative to a folder handle must be one plain component: nothing in
+// it may be resolved on the way.
+std::error_code checkName(std::string_view name) {
+    if (name.empty() || name == "." || name == ".." ||
+        name.find(kPathSeparator) != std::string_view::npos ||
+        name.find('\0') != std::string_view::npos) {
+        return posixError(EINVAL);
     }
     return {};
 }
 
-// Opens a folder itself: never through a link, never blocking.
-File openFolder(const std::string& path) {
-    return File(::open(entryPath(path).c_str(),
-                       O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+constexpr unsigned kStatxMask =
+    STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_UID;
+constexpr int kFolderOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+
+EntryType entryTypeOf(unsigned mode) {
+    if (S_ISREG(mode)) {
+        return EntryType::regular;
+    }
+    if (S_ISDIR(mode)) {
+        return EntryType::directory;
+    }
+    if (S_ISLNK(mode)) {
+        return EntryType::symlink;
+    }
+    if (S_ISBLK(mode)) {
+        return EntryType::blockDevice;
+    }
+    return EntryType::other;
+}
+
+EntryInfo infoOf(const struct statx& stx) {
+    EntryInfo info;
+    info.type = entryTypeOf(stx.stx_mode);
+    info.id = FileId{makedev(stx.stx_dev_major, stx.stx_dev_minor), stx.stx_ino};
+    info.size = stx.stx_size;
+    info.mode = stx.stx_mode & 07777;
+    info.owner = stx.stx_uid;
+    info.mountRoot = info.type == EntryType::directory &&
+                     (stx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
+                     (stx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    return info;
+}
+
+// lstat of `name` relative to `dirfd` (AT_FDCWD for a path); an empty name
+// with AT_EMPTY_PATH asks about `dirfd` itself.
+std::error_code statxEntry(int dirfd, const char* name, int extraFlags, EntryInfo& out) {
+    struct statx stx {};
+    if (::statx(dirfd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | extraFlags, kStatxMask,
+                &stx) != 0) {
+        return lastPosixError();
+    }
+    out = infoOf(stx);
+    return {};
 }
 
 // The exclusive lock an exclusive open holds; one another program already
 // holds is a sharing violation (EBUSY).
-std::error_code lockExclusive(const File& file) {
-    if (::flock(file.fd(), LOCK_EX | LOCK_NB) != 0) {
+std::error_code lockExclusive(int fd) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         return errno == EWOULDBLOCK ? posixError(EBUSY) : lastPosixError();
     }
     return {};
 }
 
-bool isMountRoot(const struct statx& stx) {
-    return (stx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
-           (stx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+// Back to blocking I/O once an open that must not hang has succeeded.
+std::error_code clearNonBlocking(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        return lastPosixError();
+    }
+    return {};
 }
+
+struct DirCloser {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
 
 bool isHiddenName(std::string_view name) { return !name.empty() && name.front() == '.'; }
-
-std::uint32_t attributesFromMode(mode_t mode, std::string_view name) {
-    std::uint32_t a = 0;
-    if (S_ISDIR(mode)) {
-        a |= attr::kDirectory;
-    }
-    if (S_ISLNK(mode)) {
-        a |= attr::kReparsePoint;
-    } else if ((mode & S_IWUSR) == 0) {
-        a |= attr::kReadOnly;
-    }
-    if (isHiddenName(name)) {
-        a |= attr::kHidden;
-    }
-    return a == 0 ? attr::kNormal : a;
-}
 
 bool globMatch(std::string_view mask, std::string_view name) {
     std::size_t m = 0;
@@ -151,54 +192,118 @@ std::string namePart(std::string_view path) {
     return std::string(pos == std::string_view::npos ? path : path.substr(pos + 1));
 }
 
+namespace {
+
+Result<std::string> canonicalPath(const std::string& path) {
+    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
+                                                               &std::free);
+    if (!resolved) {
+        return {{}, lastPosixError()};
+    }
+    return {resolved.get(), {}};
+}
+
+}  // namespace
+
+Result<std::string> resolveItemPath(const std::string& path) {
+    if (path.empty()) {
+        return {{}, posixError(ENOENT)};
+    }
+    const std::string entry = entryPath(path);
+    const std::string name = namePart(entry);
+    if (name == "." || name == "..") {
+        return canonicalPath(entry);
+    }
+    std::string folder = folderPart(entry);
+    auto resolved = canonicalPath(folder.empty() ? std::string(".") : folder);
+    if (resolved) {
+        resolved.value = joinPath(resolved.value, name);
+        if (name.empty()) {
+            resolved.value = stripTrailingSeparator(resolved.value);
+        }
+    }
+    return resolved;
+}
+
 // ---------------------------------------------------------------------------
 
-std::uint32_t getFileAttributes(const std::string& path) {
-    const std::string entry = entryPath(path);
-    struct statx stx {};
-    if (entry.empty() || ::statx(AT_FDCWD, entry.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-                                 STATX_TYPE | STATX_MODE | STATX_INO, &stx) != 0) {
-        return attr::kInvalid;
-    }
-    std::uint32_t a = attributesFromMode(stx.stx_mode, namePart(entry));
-    if ((a & attr::kDirectory) != 0) {
-        // The root of a mount: on the parent's device or not, its parent is
-        // found through "..", which names the folder that holds the mount.
-        struct stat parent {};
-        const bool differentDevice =
-            ::stat((entry + "/..").c_str(), &parent) == 0 &&
-            static_cast<std::uint64_t>(parent.st_dev) != makedev(stx.stx_dev_major, stx.stx_dev_minor);
-        if (isMountRoot(stx) || differentDevice) {
+std::uint32_t attributesOf(const EntryInfo& info, std::string_view name) {
+    std::uint32_t a = 0;
+    if (info.type == EntryType::directory) {
+        a |= attr::kDirectory;
+        if (info.mountRoot) {
             a |= attr::kReparsePoint;
         }
     }
-    return a;
+    if (info.type == EntryType::symlink) {
+        a |= attr::kReparsePoint;
+    } else if ((info.mode & S_IWUSR) == 0) {
+        a |= attr::kReadOnly;
+    }
+    if (isHiddenName(name)) {
+        a |= attr::kHidden;
+    }
+    return a == 0 ? attr::kNormal : a;
 }
 
-std::error_code setFileAttributes(const std::string& path, std::uint32_t attributes) {
-    struct stat st {};
-    std::string entry;
-    if (const std::error_code ec = statEntry(path, entry, st)) {
+Result<EntryInfo> entryInfo(const std::string& path) {
+    const std::string entry = entryPath(path);
+    Result<EntryInfo> out;
+    out.error = entry.empty() ? posixError(ENOENT)
+                              : statxEntry(AT_FDCWD, entry.c_str(), 0, out.value);
+    if (!out.error && out.value.type == EntryType::directory && !out.value.mountRoot) {
+        // The root of a mount of the same device (a bind mount) that statx
+        // does not mark: its parent, found through "..", is elsewhere.
+        struct stat parent {};
+        out.value.mountRoot = ::stat((entry + "/..").c_str(), &parent) == 0 &&
+                              static_cast<std::uint64_t>(parent.st_dev) != out.value.id.device;
+    }
+    return out;
+}
+
+std::uint32_t getFileAttributes(const std::string& path) {
+    const auto info = entryInfo(path);
+    return info ? attributesOf(*info, namePart(entryPath(path))) : attr::kInvalid;
+}
+
+namespace {
+
+// The mode that gives an entry `attributes`; only the read-only bit counts.
+unsigned modeFor(unsigned mode, std::uint32_t attributes) {
+    if ((attributes & attr::kReadOnly) != 0) {
+        return mode & ~static_cast<unsigned>(S_IWUSR | S_IWGRP | S_IWOTH);
+    }
+    return mode | S_IWUSR;
+}
+
+std::error_code setAttributes(int dirfd, const std::string& name, std::uint32_t attributes) {
+    EntryInfo info;
+    if (const std::error_code ec = statxEntry(dirfd, name.c_str(), 0, info)) {
         return ec;
     }
-    if (S_ISLNK(st.st_mode)) {
+    if (info.type == EntryType::symlink) {
         return {};
     }
-    mode_t mode = st.st_mode & 07777;
-    if ((attributes & attr::kReadOnly) != 0) {
-        mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
-    } else {
-        mode |= S_IWUSR;
-    }
-    if (mode == (st.st_mode & 07777)) {
+    const unsigned mode = modeFor(info.mode, attributes);
+    if (mode == info.mode) {
         return {};
     }
-    // AT_SYMLINK_NOFOLLOW: should the entry have become a link since the
-    // lstat, the call fails instead of changing the link's target.
-    if (::fchmodat(AT_FDCWD, entry.c_str(), mode, AT_SYMLINK_NOFOLLOW) != 0) {
+    // AT_SYMLINK_NOFOLLOW: should the entry have become a link since it was
+    // examined, the call fails instead of changing the link's target.
+    if (::fchmodat(dirfd, name.c_str(), mode, AT_SYMLINK_NOFOLLOW) != 0) {
         return lastPosixError();
     }
     return {};
+}
+
+}  // namespace
+
+std::error_code setFileAttributes(const std::string& path, std::uint32_t attributes) {
+    const std::string entry = entryPath(path);
+    if (entry.empty()) {
+        return posixError(ENOENT);
+    }
+    return setAttributes(AT_FDCWD, entry, attributes);
 }
 
 bool fileExists(const std::string& path) {
@@ -210,8 +315,6 @@ bool directoryExists(const std::string& path) {
     const auto info = entryInfo(path);
     return info && info->type == EntryType::directory;
 }
-
-// ---------------------------------------------------------------------------
 
 bool matchesMask(std::string_view mask, std::string_view name) {
     if (mask == "*" || mask == "*.*") {
@@ -227,217 +330,74 @@ bool matchesMask(std::string_view mask, std::string_view name) {
     return false;
 }
 
-DirSearch::~DirSearch() { close(); }
-
-DirSearch::DirSearch(DirSearch&& other) noexcept
-    : dir_(std::exchange(other.dir_, nullptr)),
-      mask_(std::move(other.mask_)),
-      filter_(other.filter_),
-      device_(other.device_),
-      error_(other.error_) {}
-
-DirSearch& DirSearch::operator=(DirSearch&& other) noexcept {
-    if (this != &other) {
-        close();
-        dir_ = std::exchange(other.dir_, nullptr);
-        mask_ = std::move(other.mask_);
-        filter_ = other.filter_;
-        device_ = other.device_;
-        error_ = other.error_;
-    }
-    return *this;
-}
-
-void DirSearch::close() {
-    if (dir_ != nullptr) {
-        ::closedir(static_cast<DIR*>(dir_));
-        dir_ = nullptr;
-    }
-}
-
-bool DirSearch::findFirst(const std::string& folder, std::string mask, std::uint32_t filter,
-                          FindData& data, const FileId* expected) {
-    close();
-    mask_ = std::move(mask);
-    filter_ = filter;
-    error_.clear();
-    if (folder.empty()) {
-        error_ = posixError(ENOENT);
-        return false;
-    }
-    File fd = openFolder(folder);
-    if (fd.fd() < 0) {
-        error_ = lastPosixError();
-        return false;
-    }
-    struct stat st {};
-    if (::fstat(fd.fd(), &st) != 0) {
-        error_ = lastPosixError();
-        return false;
-    }
-    if (expected != nullptr &&
-        (FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)} !=
-         *expected)) {
-        error_ = posixError(ENOENT);
-        return false;
-    }
-    device_ = st.st_dev;
-    DIR* dir = ::fdopendir(fd.fd());
-    if (dir == nullptr) {
-        error_ = lastPosixError();
-        return false;
-    }
-    fd.release();
-    dir_ = dir;
-    return findNext(data);
-}
-
-bool DirSearch::findNext(FindData& data) {
-    if (dir_ == nullptr) {
-        error_ = posixError(EBADF);
-        return false;
-    }
-    auto* dir = static_cast<DIR*>(dir_);
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir);
-        if (entry == nullptr) {
-            error_ = errno != 0 ? lastPosixError() : posixError(ENOENT);
-            return false;
-        }
-        const std::string_view name(entry->d_name);
-        if (mask_.empty() || !matchesMask(mask_, name)) {
-            continue;
-        }
-        struct statx stx {};
-        if (::statx(::dirfd(dir), entry->d_name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-                    STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE, &stx) != 0) {
-            continue;  // gone since it was listed
-        }
-        std::uint32_t a = attributesFromMode(stx.stx_mode, name);
-        const std::uint64_t device = makedev(stx.stx_dev_major, stx.stx_dev_minor);
-        if ((a & attr::kDirectory) != 0 && name != "." && name != ".." &&
-            (isMountRoot(stx) || device != device_)) {
-            a |= attr::kReparsePoint;
-        }
-        constexpr std::uint32_t kSpecial =
-            attr::kHidden | attr::kSystem | attr::kVolumeLabel | attr::kDirectory;
-        if ((a & kSpecial & ~filter_) != 0) {
-            continue;
-        }
-        data.name.assign(name);
-        data.attributes = a;
-        data.size = stx.stx_size;
-        data.id = FileId{device, stx.stx_ino};
-        error_.clear();
-        return true;
-    }
-}
-
 // ---------------------------------------------------------------------------
-
-namespace {
-
-EntryType entryTypeOf(mode_t mode) {
-    if (S_ISREG(mode)) {
-        return EntryType::regular;
-    }
-    if (S_ISDIR(mode)) {
-        return EntryType::directory;
-    }
-    if (S_ISLNK(mode)) {
-        return EntryType::symlink;
-    }
-    if (S_ISBLK(mode)) {
-        return EntryType::blockDevice;
-    }
-    return EntryType::other;
-}
-
-FileId idOf(const struct stat& st) {
-    return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-}
-
-}  // namespace
-
-std::optional<EntryInfo> entryInfo(const std::string& path) {
-    struct stat st {};
-    std::string entry;
-    if (statEntry(path, entry, st)) {
-        return std::nullopt;
-    }
-    return EntryInfo{entryTypeOf(st.st_mode), idOf(st), static_cast<std::uint64_t>(st.st_size)};
-}
 
 File::File(File&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
 
 File& File::operator=(File&& other) noexcept {
     if (this != &other) {
-        close();
+        (void)close();
         fd_ = std::exchange(other.fd_, -1);
     }
     return *this;
 }
 
-void File::close() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
+std::error_code File::close() {
+    if (fd_ < 0) {
+        return {};
     }
+    const int fd = std::exchange(fd_, -1);
+    const std::error_code fault = injected(Call::closeFile, "");
+    // Linux releases the descriptor even when close reports an error, so it
+    // is never closed twice.
+    if (::close(fd) != 0 && !fault) {
+        return lastPosixError();
+    }
+    return fault;
 }
 
-std::error_code openExclusive(const std::string& path, bool allowBlockDevice, File& out) {
-    out.close();
-    struct stat before {};
-    std::string entry;
-    if (const std::error_code ec = statEntry(path, entry, before)) {
-        return ec;
-    }
-    const EntryType type = entryTypeOf(before.st_mode);
-    if (type == EntryType::symlink) {
-        return posixError(ELOOP);
-    }
-    if (type != EntryType::regular && !(allowBlockDevice && type == EntryType::blockDevice)) {
-        return posixError(type == EntryType::directory ? EISDIR : EINVAL);
-    }
-    if ((before.st_mode & S_IWUSR) == 0 && type == EntryType::regular) {
-        return posixError(EACCES);
-    }
-    // O_NONBLOCK: should a FIFO have been swapped in, the open cannot hang.
-    File file(::open(entry.c_str(), O_RDWR | O_DSYNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!file.isOpen()) {
-        return lastPosixError();
-    }
-    struct stat after {};
-    if (::fstat(file.fd(), &after) != 0) {
-        return lastPosixError();
-    }
-    if (idOf(after) != idOf(before) || entryTypeOf(after.st_mode) != type) {
-        return posixError(ESTALE);
-    }
-    if (const std::error_code locked = lockExclusive(file)) {
-        return locked;
-    }
-    // Back to blocking writes for the overwrite itself.
-    const int flags = ::fcntl(file.fd(), F_GETFL);
-    if (flags < 0 || ::fcntl(file.fd(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        return lastPosixError();
-    }
-    out = std::move(file);
-    return {};
-}
-
-std::optional<std::uint64_t> fileSize(const File& file) {
+Result<std::uint64_t> fileSize(const File& file) {
     struct stat st {};
-    if (!file.isOpen() || ::fstat(file.fd(), &st) != 0) {
-        return std::nullopt;
+    if (::fstat(file.fd(), &st) != 0) {
+        return {0, lastPosixError()};
     }
-    return static_cast<std::uint64_t>(st.st_size);
+    return {static_cast<std::uint64_t>(st.st_size), {}};
+}
+
+namespace {
+
+Result<std::uint32_t> unitOf(const struct statvfs& vfs) {
+    const unsigned long size = vfs.f_frsize != 0 ? vfs.f_frsize : vfs.f_bsize;
+    if (size == 0 || size > 0xFFFFFFFFul) {
+        return {0, posixError(EINVAL)};
+    }
+    return {static_cast<std::uint32_t>(size), {}};
+}
+
+}  // namespace
+
+Result<std::uint32_t> blockSize(const File& file) {
+    struct statvfs vfs {};
+    if (::fstatvfs(file.fd(), &vfs) != 0) {
+        return {0, lastPosixError()};
+    }
+    return unitOf(vfs);
+}
+
+Result<std::uint64_t> deviceLength(const File& file) {
+    std::uint64_t length = 0;
+    if (::ioctl(file.fd(), BLKGETSIZE64, &length) != 0) {
+        return {0, lastPosixError()};
+    }
+    return {length, {}};
 }
 
 std::error_code writeAt(const File& file, const void* data, std::size_t size,
                         std::uint64_t offset, std::size_t& written) {
     written = 0;
+    if (const std::error_code fault = injected(Call::write, "")) {
+        return fault;
+    }
     for (;;) {
         const ssize_t n = ::pwrite(file.fd(), data, size, static_cast<off_t>(offset));
         if (n >= 0) {
@@ -451,87 +411,359 @@ std::error_code writeAt(const File& file, const void* data, std::size_t size,
 }
 
 std::error_code truncateFile(const File& file, std::uint64_t length) {
+    if (const std::error_code fault = injected(Call::truncate, "")) {
+        return fault;
+    }
     if (::ftruncate(file.fd(), static_cast<off_t>(length)) != 0) {
         return lastPosixError();
     }
     return {};
 }
 
-std::error_code deleteFile(const std::string& path) {
-    struct stat st {};
-    std::string entry;
-    if (const std::error_code ec = statEntry(path, entry, st)) {
+std::error_code setFileTimes(int fd, std::int64_t secondsSinceEpoch) {
+    const timespec times[2] = {{static_cast<time_t>(secondsSinceEpoch), 0},
+                               {static_cast<time_t>(secondsSinceEpoch), 0}};
+    if (::futimens(fd, times) != 0) {
+        return lastPosixError();
+    }
+    return {};
+}
+
+// ---------------------------------------------------------------------------
+
+Folder::~Folder() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+Folder::Folder(Folder&& other) noexcept : fd_(std::exchange(other.fd_, -1)), id_(other.id_) {}
+
+Folder& Folder::operator=(Folder&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        fd_ = std::exchange(other.fd_, -1);
+        id_ = other.id_;
+    }
+    return *this;
+}
+
+std::error_code Folder::open(const std::string& path, Folder& out) {
+    out = Folder();
+    const std::string entry = entryPath(path);
+    if (entry.empty()) {
+        return posixError(ENOENT);
+    }
+    if (const std::error_code fault = injected(Call::openFolder, entry)) {
+        return fault;
+    }
+    Folder folder;
+    folder.fd_ = ::open(entry.c_str(), kFolderOpenFlags);
+    if (folder.fd_ < 0) {
+        return lastPosixError();
+    }
+    EntryInfo info;
+    if (const std::error_code ec = statxEntry(folder.fd_, "", AT_EMPTY_PATH, info)) {
         return ec;
     }
-    if (S_ISDIR(st.st_mode)) {
-        return posixError(EISDIR);
+    folder.id_ = info.id;
+    out = std::move(folder);
+    return {};
+}
+
+std::error_code Folder::openAt(std::string_view name, Folder& out, const FileId* expected,
+                               bool otherFileSystem) const {
+    out = Folder();
+    if (const std::error_code ec = checkName(name)) {
+        return ec;
     }
-    if (!S_ISLNK(st.st_mode) && (st.st_mode & S_IWUSR) == 0) {
+    const std::string n(name);
+    if (const std::error_code fault = injected(Call::openFolder, n)) {
+        return fault;
+    }
+    Folder folder;
+    folder.fd_ = ::openat(fd_, n.c_str(), kFolderOpenFlags);
+    if (folder.fd_ < 0) {
+        return lastPosixError();
+    }
+    EntryInfo info;
+    if (const std::error_code ec = statxEntry(folder.fd_, "", AT_EMPTY_PATH, info)) {
+        return ec;
+    }
+    if (!otherFileSystem && (info.mountRoot || info.id.device != id_.device)) {
+        return posixError(EXDEV);
+    }
+    if (expected != nullptr && info.id != *expected) {
+        return posixError(ESTALE);
+    }
+    folder.id_ = info.id;
+    out = std::move(folder);
+    return {};
+}
+
+std::error_code Folder::statAt(std::string_view name, EntryInfo& out) const {
+    if (const std::error_code ec = checkName(name)) {
+        return ec;
+    }
+    const std::string n(name);
+    if (const std::error_code fault = injected(Call::statEntry, n)) {
+        return fault;
+    }
+    if (const std::error_code ec = statxEntry(fd_, n.c_str(), 0, out)) {
+        return ec;
+    }
+    out.mountRoot = out.mountRoot ||
+                    (out.type == EntryType::directory && out.id.device != id_.device);
+    return {};
+}
+
+std::error_code Folder::list(std::vector<DirEntry>& out) const {
+    out.clear();
+    if (const std::error_code fault = injected(Call::listFolder, "")) {
+        return fault;
+    }
+    // A descriptor of its own, so that reading moves no shared offset.
+    const int fd = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return lastPosixError();
+    }
+    const std::unique_ptr<DIR, DirCloser> dir(::fdopendir(fd));
+    if (!dir) {
+        const std::error_code ec = lastPosixError();
+        ::close(fd);
+        return ec;
+    }
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir.get());
+        if (entry == nullptr) {
+            return errno != 0 ? lastPosixError() : std::error_code();
+        }
+        const std::string_view name(entry->d_name);
+        if (name == "." || name == "..") {
+            continue;
+        }
+        DirEntry item;
+        item.name.assign(name);
+        if (const std::error_code ec = statxEntry(fd_, entry->d_name, 0, item.info)) {
+            if (ec == std::errc::no_such_file_or_directory) {
+                continue;  // gone since it was listed
+            }
+            return ec;
+        }
+        item.info.mountRoot = item.info.mountRoot || (item.info.type == EntryType::directory &&
+                                                      item.info.id.device != id_.device);
+        out.push_back(std::move(item));
+    }
+}
+
+std::error_code Folder::openFileAt(std::string_view name, bool allowBlockDevice, File& out,
+                                   const FileId* expected) const {
+    (void)out.close();
+    if (const std::error_code ec = checkName(name)) {
+        return ec;
+    }
+    const std::string n(name);
+    if (const std::error_code fault = injected(Call::openFile, n)) {
+        return fault;
+    }
+    EntryInfo before;
+    if (const std::error_code ec = statxEntry(fd_, n.c_str(), 0, before)) {
+        return ec;
+    }
+    switch (before.type) {
+        case EntryType::regular: break;
+        case EntryType::symlink: return posixError(ELOOP);
+        case EntryType::directory: return posixError(EISDIR);
+        case EntryType::blockDevice:
+            if (allowBlockDevice) {
+                break;
+            }
+            return posixError(EINVAL);
+        case EntryType::other: return posixError(EINVAL);
+    }
+    if (expected != nullptr && before.id != *expected) {
+        return posixError(ESTALE);
+    }
+    if (before.type == EntryType::regular && (before.mode & S_IWUSR) == 0) {
         return posixError(EACCES);
     }
-    if (::unlink(entry.c_str()) != 0) {
-        return lastPosixError();
-    }
-    return {};
-}
-
-std::error_code removeDirectory(const std::string& path) {
-    const std::string entry = entryPath(path);
-    if (entry.empty()) {
-        return posixError(ENOENT);
-    }
-    if (::rmdir(entry.c_str()) != 0) {
-        return lastPosixError();
-    }
-    return {};
-}
-
-std::error_code flushFileSystemOf(const std::string& folder) {
-    const File dir = openFolder(folder);
-    if (!dir.isOpen()) {
-        return lastPosixError();
-    }
-    if (::syncfs(dir.fd()) != 0) {
-        return lastPosixError();
-    }
-    return {};
-}
-
-std::error_code createDirectory(const std::string& path, unsigned mode) {
-    const std::string entry = entryPath(path);
-    if (entry.empty()) {
-        return posixError(ENOENT);
-    }
-    if (::mkdir(entry.c_str(), static_cast<mode_t>(mode)) != 0) {
-        return lastPosixError();
-    }
-    return {};
-}
-
-std::error_code lockFolder(const std::string& path, File& out) {
-    out.close();
-    File dir = openFolder(path);
-    if (!dir.isOpen()) {
-        return lastPosixError();
-    }
-    if (const std::error_code ec = lockExclusive(dir)) {
-        return ec;
-    }
-    out = std::move(dir);
-    return {};
-}
-
-std::error_code createNewFile(const std::string& path, File& out) {
-    out.close();
-    File file(::open(entryPath(path).c_str(),
-                     O_RDWR | O_CREAT | O_EXCL | O_DSYNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+    // O_NONBLOCK: should a FIFO have been swapped in, the open cannot hang.
+    File file(::openat(fd_, n.c_str(), O_RDWR | O_DSYNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!file.isOpen()) {
         return lastPosixError();
     }
-    if (const std::error_code ec = lockExclusive(file)) {
+    EntryInfo after;
+    if (const std::error_code ec = statxEntry(file.fd(), "", AT_EMPTY_PATH, after)) {
+        return ec;
+    }
+    if (after.id != before.id || after.type != before.type) {
+        return posixError(ESTALE);
+    }
+    if (const std::error_code ec = lockExclusive(file.fd())) {
+        return ec;
+    }
+    if (const std::error_code ec = clearNonBlocking(file.fd())) {
         return ec;
     }
     out = std::move(file);
+    return {};
+}
+
+std::error_code Folder::createFileAt(std::string_view name, File& out) const {
+    (void)out.close();
+    if (const std::error_code ec = checkName(name)) {
+        return ec;
+    }
+    const std::string n(name);
+    if (const std::error_code fault = injected(Call::createFile, n)) {
+        return fault;
+    }
+    File file(::openat(fd_, n.c_str(),
+                       O_RDWR | O_CREAT | O_EXCL | O_DSYNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!file.isOpen()) {
+        return lastPosixError();
+    }
+    if (const std::error_code ec = lockExclusive(file.fd())) {
+        return ec;
+    }
+    out = std::move(file);
+    return {};
+}
+
+std::error_code Folder::unlinkAt(std::string_view name) const {
+    if (const std::error_code ec = checkName(name)) {
+        return ec;
+    }
+    const std::string n(name);
+    if (const std::error_code fault = injected(Call::unlink, n)) {
+        return fault;
+    }
+    EntryInfo info;
+    if (const std::error_code ec = statxEntry(fd_, n.c_str(), 0, info)) {
+        return ec;
+    }
+    if (info.type == EntryType::directory) {
+        return posixError(EISDIR);
+    }
+    if (info.type != EntryType::symlink && (info.mode & S_IWUSR) == 0) {
+        return posixError(EACCES);
+    }
+    if (::unlinkat(fd_, n.c_str(), 0) != 0) {
+        return lastPosixError();
+    }
+    return {};
+}
+
+std::error_code Folder::rmdirAt(std::string_view name) const {
+    if (const std::error_code ec = checkName(name)) {
+        return ec;
+    }
+    const std::string n(name);
+    if (const std::error_code fault = injected(Call::removeFolder, n)) {
+        return fault;
+    }
+    if (::unlinkat(fd_, n.c_str(), AT_REMOVEDIR) != 0) {
+        return lastPosixError();
+    }
+    return {};
+}
+
+std::error_code Folder::renameAtNoReplace(std::string_view from, std::string_view to) const {
+    if (const std::error_code ec = checkName(from)) {
+        return ec;
+    }
+    if (const std::error_code ec = checkName(to)) {
+        return ec;
+    }
+    const std::string f(from);
+    const std::string t(to);
+    if (const std::error_code fault = injected(Call::rename, f)) {
+        return fault;
+    }
+    if (::renameat2(fd_, f.c_str(), fd_, t.c_str(), RENAME_NOREPLACE) != 0) {
+        return lastPosixError();
+    }
+    return {};
+}
+
+std::error_code Folder::setAttributesAt(std::string_view name, std::uint32_t attributes) const {
+    if (const std::error_code ec = checkName(name)) {
+        return ec;
+    }
+    return setAttributes(fd_, std::string(name), attributes);
+}
+
+std::error_code Folder::mkdirAt(std::string_view name, unsigned mode) const {
+    if (const std::error_code ec = checkName(name)) {
+        return ec;
+    }
+    const std::string n(name);
+    if (const std::error_code fault = injected(Call::makeFolder, n)) {
+        return fault;
+    }
+    if (::mkdirat(fd_, n.c_str(), static_cast<mode_t>(mode)) != 0) {
+        return lastPosixError();
+    }
+    return {};
+}
+
+std::error_code Folder::addOwnerAccess() const {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) {
+        return lastPosixError();
+    }
+    constexpr mode_t kNeeded = S_IWUSR | S_IXUSR;
+    if (st.st_uid != ::geteuid() || (st.st_mode & kNeeded) == kNeeded) {
+        return {};
+    }
+    if (::fchmod(fd_, (st.st_mode & 07777) | kNeeded) != 0) {
+        return lastPosixError();
+    }
+    return {};
+}
+
+std::error_code Folder::lock() const { return lockExclusive(fd_); }
+
+std::error_code Folder::flushFileSystem() const {
+    if (::syncfs(fd_) != 0) {
+        return lastPosixError();
+    }
+    return {};
+}
+
+std::error_code openParentOf(const std::string& path, Folder& parent, std::string& name) {
+    const auto resolved = resolveItemPath(path);
+    if (!resolved) {
+        return resolved.error;
+    }
+    if (*resolved == "/") {
+        return posixError(EINVAL);
+    }
+    name = namePart(*resolved);
+    return Folder::open(folderPart(*resolved), parent);
+}
+
+// ---------------------------------------------------------------------------
+
+std::error_code openExclusive(const std::string& path, bool allowBlockDevice, File& out) {
+    Folder parent;
+    std::string name;
+    if (const std::error_code ec = openParentOf(path, parent, name)) {
+        return ec;
+    }
+    return parent.openFileAt(name, allowBlockDevice, out);
+}
+
+std::error_code moveFileNoReplace(const std::string& from, const std::string& to) {
+    if (from.empty() || to.empty()) {
+        return posixError(ENOENT);
+    }
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+        return lastPosixError();
+    }
     return {};
 }
 
@@ -561,9 +793,28 @@ std::optional<std::string> resolveProgram(const std::string& name) {
     return std::nullopt;
 }
 
+// Programs started and not yet reaped.
+std::vector<pid_t>& children() {
+    static std::vector<pid_t> pids;
+    return pids;
+}
+
+// Collects the exit status of every child that has ended, without waiting.
+void reapChildren() {
+    auto& pids = children();
+    std::erase_if(pids, [](pid_t pid) {
+        int status = 0;
+        const pid_t r = ::waitpid(pid, &status, WNOHANG);
+        return r == pid || (r < 0 && errno == ECHILD);
+    });
+}
+
 }  // namespace
 
 std::error_code startProgram(const std::vector<std::string>& argv) {
+    static const bool reapAtExit = std::atexit(reapChildren) == 0;
+    (void)reapAtExit;
+    reapChildren();
     if (argv.empty() || argv.front().empty()) {
         return posixError(ENOENT);
     }
@@ -582,39 +833,12 @@ std::error_code startProgram(const std::vector<std::string>& argv) {
     if (rc != 0) {
         return posixError(rc);
     }
-    // Not waited for by the caller; a detached reaper collects its exit
-    // status so that it leaves no zombie behind.
-    std::thread([pid] {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
+    children().push_back(pid);
     return {};
 }
 
-// ---------------------------------------------------------------------------
-
-std::error_code moveFileNoReplace(const std::string& from, const std::string& to) {
-    if (from.empty() || to.empty()) {
-        return posixError(ENOENT);
-    }
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
-        return lastPosixError();
-    }
-    return {};
-}
-
-std::error_code setFileTimes(int fd, std::int64_t secondsSinceEpoch) {
-    const timespec times[2] = {{static_cast<time_t>(secondsSinceEpoch), 0},
-                               {static_cast<time_t>(secondsSinceEpoch), 0}};
-    if (::futimens(fd, times) != 0) {
-        return lastPosixError();
-    }
-    return {};
-}
-
-std::optional<std::int64_t> localTimeToEpoch(int year, int month, int day, int hour, int minute,
-                                             int second) {
+Result<std::int64_t> localTimeToEpoch(int year, int month, int day, int hour, int minute,
+                                      int second) {
     std::tm tm{};
     tm.tm_year = year - 1900;
     tm.tm_mon = month - 1;
@@ -626,32 +850,34 @@ std::optional<std::int64_t> localTimeToEpoch(int year, int month, int day, int h
     errno = 0;
     const time_t t = std::mktime(&tm);
     if (t == static_cast<time_t>(-1) && errno != 0) {
-        return std::nullopt;
+        return {0, lastPosixError()};
     }
-    return static_cast<std::int64_t>(t);
+    return {static_cast<std::int64_t>(t), {}};
 }
 
 // ---------------------------------------------------------------------------
 
-std::optional<std::uint32_t> blockSize(const std::string& path) {
+Result<std::uint32_t> blockSize(const std::string& path) {
     struct statvfs vfs {};
-    if (path.empty() || ::statvfs(path.c_str(), &vfs) != 0) {
-        return std::nullopt;
+    if (path.empty()) {
+        return {0, posixError(ENOENT)};
     }
-    const unsigned long size = vfs.f_frsize != 0 ? vfs.f_frsize : vfs.f_bsize;
-    if (size == 0 || size > 0xFFFFFFFFul) {
-        return std::nullopt;
+    if (::statvfs(path.c_str(), &vfs) != 0) {
+        return {0, lastPosixError()};
     }
-    return static_cast<std::uint32_t>(size);
+    return unitOf(vfs);
 }
 
-std::optional<std::uint64_t> freeBytesAvailable(const std::string& path) {
+Result<std::uint64_t> freeBytesAvailable(const std::string& path) {
     struct statvfs vfs {};
-    if (path.empty() || ::statvfs(path.c_str(), &vfs) != 0) {
-        return std::nullopt;
+    if (path.empty()) {
+        return {0, posixError(ENOENT)};
+    }
+    if (::statvfs(path.c_str(), &vfs) != 0) {
+        return {0, lastPosixError()};
     }
     const auto blocks = ::geteuid() == 0 ? vfs.f_bfree : vfs.f_bavail;
-    return static_cast<std::uint64_t>(blocks) * vfs.f_frsize;
+    return {static_cast<std::uint64_t>(blocks) * vfs.f_frsize, {}};
 }
 
 bool isBlockDevice(const std::string& path) {
@@ -659,21 +885,25 @@ bool isBlockDevice(const std::string& path) {
     return info && info->type == EntryType::blockDevice;
 }
 
-std::optional<std::uint64_t> blockDeviceLength(const std::string& path) {
+Result<std::uint64_t> blockDeviceLength(const std::string& path) {
     if (path.empty()) {
-        return std::nullopt;
+        return {0, posixError(ENOENT)};
     }
-    File fd(::open(entryPath(path).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    const File file(::open(entryPath(path).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    if (!file.isOpen()) {
+        return {0, lastPosixError()};
+    }
     struct stat st {};
-    if (fd.fd() < 0 || ::fstat(fd.fd(), &st) != 0 || !S_ISBLK(st.st_mode)) {
-        return std::nullopt;
+    if (::fstat(file.fd(), &st) != 0) {
+        return {0, lastPosixError()};
     }
-    std::uint64_t length = 0;
-    if (::ioctl(fd.fd(), BLKGETSIZE64, &length) != 0) {
-        return std::nullopt;
+    if (!S_ISBLK(st.st_mode)) {
+        return {0, posixError(ENOTBLK)};
     }
-    return length;
+    return deviceLength(file);
 }
+
+void setFaultHook(FaultHook hook) { faultHook() = std::move(hook); }
 
 // ---------------------------------------------------------------------------
 

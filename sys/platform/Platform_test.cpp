@@ -1,7 +1,12 @@
 #include "sys/platform/Platform.h"
 
-#include <sys/stat.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -106,64 +111,171 @@ TEST(MoveFileNoReplace, NeverReplacesAnExistingEntry) {
     EXPECT_TRUE(moveFileNoReplace(dir / "missing", dir / "e"));
 }
 
-std::vector<std::string> search(const std::string& folder, const std::string& mask,
-                                std::uint32_t filter) {
+std::vector<std::string> listed(const Folder& folder) {
+    std::vector<DirEntry> entries;
+    EXPECT_FALSE(folder.list(entries));
     std::vector<std::string> names;
-    DirSearch s;
-    FindData d;
-    for (bool ok = s.findFirst(folder, mask, filter, d); ok; ok = s.findNext(d)) {
-        names.push_back(d.name);
+    for (const DirEntry& e : entries) {
+        names.push_back(e.name);
     }
     std::sort(names.begin(), names.end());
     return names;
 }
 
-TEST(DirSearch, AttributeFilterAdmitsSpecialEntriesOnlyWhenAsked) {
+TEST(Folder, ListsEveryEntryAndOpensOnlyWhatWasListed) {
     test::TempDir dir;
-    test::writeFile(dir / "f.txt", "");
-    test::writeFile(dir / ".hid.txt", "");
+    test::writeFile(dir / "f.txt", "abc");
+    test::writeFile(dir / ".hid", "");
     test::makeDir(dir / "sub");
-    test::makeDir(dir / ".dot");
     test::makeSymlink(dir / "sub", dir / "lnk");
+    Folder top;
+    ASSERT_FALSE(Folder::open(dir.path(), top));
     using V = std::vector<std::string>;
-    EXPECT_EQ(search(dir.path(), "*.*", 0), (V{"f.txt", "lnk"}));
-    EXPECT_EQ(search(dir.path(), "*.*", attr::kDirectory), (V{"f.txt", "lnk", "sub"}));
-    EXPECT_EQ(search(dir.path(), "*.*", attr::kAnyFile),
-              (V{".", "..", ".dot", ".hid.txt", "f.txt", "lnk", "sub"}));
-    EXPECT_EQ(search(dir.path(), "*.txt", attr::kAnyFile), (V{".hid.txt", "f.txt"}));
-    EXPECT_EQ(search(dir / "missing", "*.*", attr::kAnyFile), V{});
-    EXPECT_EQ(search(dir / "lnk", "*.*", attr::kAnyFile), V{});  // never through a link
-}
-
-TEST(DirSearch, RefusesAFolderThatIsNotTheExpectedObject) {
-    test::TempDir dir;
-    test::makeDir(dir / "a");
-    test::writeFile(dir / "a/x", "");
-    DirSearch s;
-    FindData d;
-    ASSERT_TRUE(s.findFirst(dir.path(), "a", attr::kDirectory, d));
-    const FileId id = d.id;
-    FileId other = id;
+    EXPECT_EQ(listed(top), (V{".hid", "f.txt", "lnk", "sub"}));
+    EntryInfo info;
+    ASSERT_FALSE(top.statAt("f.txt", info));
+    EXPECT_EQ(info.type, EntryType::regular);
+    EXPECT_EQ(info.size, 3u);
+    ASSERT_FALSE(top.statAt("lnk", info));
+    EXPECT_EQ(info.type, EntryType::symlink);
+    ASSERT_FALSE(top.statAt("sub", info));
+    const FileId sub = info.id;
+    FileId other = sub;
     other.inode += 1;
-    EXPECT_TRUE(s.findFirst(dir / "a", "x", attr::kAnyFile, d, &id));
-    EXPECT_FALSE(s.findFirst(dir / "a", "x", attr::kAnyFile, d, &other));
+
+    const struct {
+        const char* name;
+        const FileId* expected;
+        int error;  // errno, 0 for success
+    } cases[] = {
+        {"sub", &sub, 0},
+        {"sub", &other, ESTALE},  // swapped since it was listed
+        {"lnk", nullptr, ENOTDIR},  // never through a link
+        {"f.txt", nullptr, ENOTDIR},
+        {"missing", nullptr, ENOENT},
+        {"..", nullptr, EINVAL},  // one plain component only
+        {"sub/.", nullptr, EINVAL},
+        {"", nullptr, EINVAL},
+    };
+    for (const auto& c : cases) {
+        Folder out;
+        const std::error_code ec = top.openAt(c.name, out, c.expected);
+        EXPECT_EQ(ec.value(), c.error) << c.name << ": " << ec.message();
+        EXPECT_EQ(out.isOpen(), c.error == 0) << c.name;
+    }
+    EXPECT_EQ(Folder::open(dir / "lnk", top), std::errc::not_a_directory);
+    EXPECT_EQ(Folder::open(dir / "lnk/", top), std::errc::not_a_directory);
+    EXPECT_EQ(Folder::open("", top), std::errc::no_such_file_or_directory);
 }
 
-TEST(DirSearch, MarksAMountPointSoThatWalksNeverEnterIt) {
+TEST(Folder, OpenFileAtRefusesWhatMustNotBeWritten) {
+    test::TempDir dir;
+    test::writeFile(dir / "plain", "x");
+    test::writeFile(dir / "ro", "x");
+    ::chmod((dir / "ro").c_str(), 0444);
+    test::writeFile(dir / "locked", "x");
+    test::makeDir(dir / "sub");
+    test::makeSymlink(dir / "plain", dir / "lnk");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    const int holder = ::open((dir / "locked").c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);  // another program holds it
+    Folder top;
+    ASSERT_FALSE(Folder::open(dir.path(), top));
+    const struct {
+        const char* name;
+        int error;  // errno, 0 for success
+    } cases[] = {
+        {"plain", 0},
+        {"ro", EACCES},  // until its read-only attribute is cleared
+        {"locked", EBUSY},
+        {"sub", EISDIR},
+        {"lnk", ELOOP},
+        {"fifo", EINVAL},
+        {"missing", ENOENT},
+    };
+    for (const auto& c : cases) {
+        File file;
+        EXPECT_EQ(top.openFileAt(c.name, false, file).value(), c.error) << c.name;
+        EXPECT_EQ(file.isOpen(), c.error == 0) << c.name;
+    }
+    ::close(holder);
+}
+
+TEST(Folder, RemovesRenamesAndRestoresOwnerAccess) {
+    test::TempDir dir;
+    test::writeFile(dir / "a", "from");
+    test::writeFile(dir / "b", "kept");
+    test::makeDir(dir / "d");
+    Folder top;
+    ASSERT_FALSE(Folder::open(dir.path(), top));
+    EXPECT_EQ(top.renameAtNoReplace("a", "b"), std::errc::file_exists);
+    EXPECT_FALSE(top.renameAtNoReplace("a", "c"));
+    EXPECT_EQ(top.unlinkAt("d"), std::errc::is_a_directory);
+    EXPECT_FALSE(top.unlinkAt("c"));
+    EXPECT_FALSE(top.rmdirAt("d"));
+    EXPECT_EQ(test::listNames(dir.path()), (std::vector<std::string>{"b"}));
+
+    test::makeDir(dir / "ro");
+    ::chmod((dir / "ro").c_str(), 0555);
+    Folder ro;
+    ASSERT_FALSE(top.openAt("ro", ro));
+    EXPECT_FALSE(ro.addOwnerAccess());
+    struct stat st {};
+    ::stat((dir / "ro").c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0755u);
+}
+
+TEST(Folder, MarksAMountPointSoThatWalksNeverEnterIt) {
     test::TempDir dir;
     test::makeDir(dir / "inner");
     test::ScratchMount mount(test::ScratchMount::Kind::tmpfs, 1 << 20);
     if (!mount.ok()) {
         GTEST_SKIP() << mount.reason();
     }
-    // Bind the scratch file system below the folder being searched.
+    // Bind the scratch file system below the folder being listed.
     ASSERT_EQ(::mount(mount.mountPoint().c_str(), (dir / "inner").c_str(), nullptr, MS_BIND,
                       nullptr), 0);
-    DirSearch s;
-    FindData d;
-    ASSERT_TRUE(s.findFirst(dir.path(), "inner", attr::kDirectory, d));
-    EXPECT_EQ(d.attributes, attr::kDirectory | attr::kReparsePoint);
+    Folder top;
+    ASSERT_FALSE(Folder::open(dir.path(), top));
+    std::vector<DirEntry> entries;
+    ASSERT_FALSE(top.list(entries));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_TRUE(entries[0].info.mountRoot);
+    EXPECT_EQ(attributesOf(entries[0].info, "inner"), attr::kDirectory | attr::kReparsePoint);
+    Folder inner;
+    EXPECT_EQ(top.openAt("inner", inner), std::errc::cross_device_link);
+    EXPECT_FALSE(top.openAt("inner", inner, nullptr, true));  // a start folder may be one
     ::umount((dir / "inner").c_str());
+}
+
+TEST(ResolveItemPath, CanonicalFolderPartLastComponentKept) {
+    test::TempDir dir;
+    test::makeDir(dir / "real");
+    test::makeSymlink(dir / "real", dir / "via");
+    const std::string real = *resolveItemPath(dir / "real");
+    const struct {
+        std::string given;
+        std::string expected;
+    } cases[] = {
+        {"/", "/"},
+        {"//", "/"},
+        {"/.", "/"},
+        {"/./", "/"},
+        {"/..", "/"},
+        {"/etc/..", "/"},
+        {dir / "via/x", real + "/x"},     // links of the folder part are resolved
+        {dir / "via", *resolveItemPath(dir.path()) + "/via"},  // the item itself is not
+        {dir / "via/", *resolveItemPath(dir.path()) + "/via"},
+        {dir / "real/./x/", real + "/x"},
+        {dir / "via/.", real},
+    };
+    for (const auto& c : cases) {
+        const auto got = resolveItemPath(c.given);
+        ASSERT_TRUE(got) << c.given << ": " << got.error.message();
+        EXPECT_EQ(*got, c.expected) << c.given;
+    }
+    EXPECT_EQ(resolveItemPath("").error, std::errc::no_such_file_or_directory);
+    EXPECT_EQ(resolveItemPath(dir / "missing/x").error, std::errc::no_such_file_or_directory);
 }
 
 TEST(Volumes, BlockSizeAndFreeSpaceOfASizedTmpfs) {
@@ -171,10 +283,10 @@ TEST(Volumes, BlockSizeAndFreeSpaceOfASizedTmpfs) {
     if (!mount.ok()) {
         GTEST_SKIP() << mount.reason();
     }
-    EXPECT_EQ(blockSize(mount.mountPoint()), 4096u);
-    EXPECT_EQ(freeBytesAvailable(mount.mountPoint()), std::uint64_t{8} << 20);
+    EXPECT_EQ(*blockSize(mount.mountPoint()), 4096u);
+    EXPECT_EQ(*freeBytesAvailable(mount.mountPoint()), std::uint64_t{8} << 20);
     test::writeFile(mount.mountPoint() + "/f", std::string(1 << 20, 'x'));
-    EXPECT_EQ(freeBytesAvailable(mount.mountPoint()), std::uint64_t{7} << 20);
+    EXPECT_EQ(*freeBytesAvailable(mount.mountPoint()), std::uint64_t{7} << 20);
     EXPECT_FALSE(blockSize("relative/missing"));
     EXPECT_FALSE(freeBytesAvailable(""));
     EXPECT_FALSE(isBlockDevice(mount.mountPoint()));

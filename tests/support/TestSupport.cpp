@@ -1,6 +1,9 @@
 #include "tests/support/TestSupport.h"
 
+#include <fcntl.h>
+#include <grp.h>
 #include <sys/mount.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,6 +81,11 @@ TempDir::~TempDir() {
         }
     }
     fs::remove_all(path_, ec);
+    if (ec || fs::exists(path_)) {
+        // A tree deeper than PATH_MAX: rm works through folder handles.
+        run("chmod -R u+rwx " + quote(path_) + " 2>/dev/null; rm -rf --one-file-system " +
+            quote(path_));
+    }
 }
 
 std::string TempDir::operator/(const std::string& relative) const { return path_ + "/" + relative; }
@@ -218,6 +226,52 @@ LoopDevice::~LoopDevice() {
     if (!device_.empty()) {
         run("losetup -d " + quote(device_) + " 2>/dev/null");
     }
+}
+
+std::vector<std::string> makeDeepChain(const std::string& base, int depth, std::size_t nameLength,
+                                       const std::string& fileName, const std::string& content) {
+    std::vector<std::string> names;
+    int dir = ::open(base.c_str(), O_RDONLY | O_DIRECTORY);
+    for (int i = 0; i < depth && dir >= 0; ++i) {
+        std::string name = std::to_string(i) + "-";
+        name.resize(nameLength, 'd');
+        const int next = ::mkdirat(dir, name.c_str(), 0755) == 0
+                             ? ::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY)
+                             : -1;
+        ::close(dir);
+        dir = next;
+        names.push_back(name);
+    }
+    if (dir < 0) {
+        throw std::runtime_error("cannot make a deep chain below " + base);
+    }
+    const int fd = ::openat(dir, fileName.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    const bool written = fd >= 0 && ::write(fd, content.data(), content.size()) ==
+                                        static_cast<ssize_t>(content.size());
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    ::close(dir);
+    if (!written) {
+        throw std::runtime_error("cannot write the file at the bottom of a deep chain");
+    }
+    return names;
+}
+
+int runUnprivileged(const std::function<int()>& body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (runningAsRoot() &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+            ::_exit(125);
+        }
+        ::_exit(body());
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) {
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 bool containsBytes(const std::vector<std::uint8_t>& haystack, const std::string& needle) {

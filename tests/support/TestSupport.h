@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -94,6 +95,19 @@ private:
     std::string device_;
     std::string reason_;
 };
+
+// Creates `depth` nested folders of `nameLength`-byte names below `base`
+// (their whole path passes PATH_MAX for a large enough depth) and a file
+// `fileName` holding `content` at the bottom. Works relative to folder
+// handles, as no path that long can be resolved. Returns the folder names.
+std::vector<std::string> makeDeepChain(const std::string& base, int depth, std::size_t nameLength,
+                                       const std::string& fileName, const std::string& content);
+
+// Runs `body` in a child process as the unprivileged user nobody when the
+// tests run as root (so that permission bits count), else in a child as the
+// current user; returns the child's exit status (-1 if it did not exit).
+int runUnprivileged(const std::function<int()>& body);
+inline constexpr unsigned kNobody = 65534;
 
 // True when `haystack` contains `needle` anywhere.
 bool containsBytes(const std::vector<std::uint8_t>& haystack, const std::string& needle);
