@@ -179,6 +179,25 @@ TEST(TForm1, TheResultLineReportsTheWorstItem) {
     EXPECT_NE(desktop.messages.back().content.find("wipe %d"), std::string::npos);
 }
 
+TEST(TForm1, TheRootOfTheSystemStopsTheRunBeforeItStarts) {
+    Desktop desktop;
+    test::TempDir settings;
+    test::TempDir dir;
+    test::writeFile(dir / "first", "kept");
+    TForm1 form({}, QString::fromStdString(settings.path()));
+    // Were the refusal missing, only this harmless program would run.
+    form.Shredder1.FileDirUseInt = false;
+    form.Shredder1.ExtDirExe = "true";
+    form.show();
+    form.WMDropFiles({QString::fromStdString(dir / "first"), "/etc/.."});
+    form.Button1Click();
+    ASSERT_EQ(desktop.messages.size(), 1u);
+    EXPECT_EQ(desktop.messages[0].content, "Корневая папка системы не удаляется: /etc/..");
+    EXPECT_EQ(desktop.messages[0].icon, TTaskDialogIcon::error);
+    EXPECT_TRUE(platform::fileExists(dir / "first"));
+    EXPECT_EQ(listLines(form.ListBox1).size(), 2);  // the list stays for the user to mend
+}
+
 TEST(TForm1, AListClickOnNoItemOnlyBeeps) {
     Desktop desktop;
     test::TempDir settings;

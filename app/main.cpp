@@ -372,13 +372,20 @@ void TForm1::Button1Click() {
     if (running_) {
         return;  // one run at a time
     }
+    const std::vector<std::string> items = Items();
+    // Refused before anything is touched, however the root is written.
+    for (const std::string& item : items) {
+        if (IsRootFolder(item)) {
+            showError("Корневая папка системы не удаляется: " + QString::fromStdString(item));
+            return;
+        }
+    }
     running_ = true;
     Button1->setEnabled(false);
     SpeedButton1->setEnabled(false);
     if (const auto a = AlgorithmByValue(CheckedAlgorithm())) {
         Shredder1.IntMethod = a->method;
     }
-    const std::vector<std::string> items = Items();
     TRunOutcome run;
     for (const std::string& item : items) {
         if (stopAndClose_) {

@@ -1,5 +1,7 @@
 // After a shred, the raw image of a real ext4 file system holds no copy of
 // the content and, outside the journal, none of the names.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -95,6 +97,36 @@ TEST(Forensic, AShreddedTreeLeavesNeitherContentNorNames) {
     for (const auto& name : names) {
         EXPECT_FALSE(test::containsBytes(image, name)) << name;
     }
+}
+
+TEST(Forensic, AChainDeeperThanPathMaxIsOverwrittenAndALockedFileIsKeptWhole) {
+    test::ScratchMount fs(test::ScratchMount::Kind::ext4, 32 << 20);
+    if (!fs.ok()) {
+        GTEST_SKIP() << fs.reason();
+    }
+    const std::string deep = fs.mountPoint() + "/Deep";
+    const std::string deepMarker = "NIRVOK-DEEP-MARKER-5a2c";
+    test::makeDir(deep);
+    (void)test::makeDeepChain(deep, 20, 250, "bottom.bin", markerContent(deepMarker, 40000));
+    const std::string locked = fs.mountPoint() + "/locked.bin";
+    const std::string lockedMarker = "NIRVOK-LOCKED-MARKER-91be";
+    const std::string lockedContent = markerContent(lockedMarker, 40000);
+    test::writeFile(locked, lockedContent);
+    ::sync();
+    ASSERT_TRUE(test::containsBytes(test::readFile(fs.image()), deepMarker));
+
+    TShredder s;
+    EXPECT_EQ(s.ShredItem(deep, false, true, false), ShredResult::success);
+    const int holder = ::open(locked.c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    EXPECT_EQ(s.ShredItem(locked, false, true, false), ShredResult::failure);
+    ::close(holder);
+    EXPECT_EQ(test::readFile(locked), Bytes(lockedContent.begin(), lockedContent.end()));
+    EXPECT_EQ(test::listNames(fs.mountPoint()), (std::vector<std::string>{"locked.bin", "lost+found"}));
+    ASSERT_TRUE(fs.unmount());
+    const Bytes image = test::readFile(fs.image());
+    EXPECT_FALSE(test::containsBytes(image, deepMarker));
+    EXPECT_TRUE(test::containsBytes(image, lockedMarker));
 }
 
 }  // namespace

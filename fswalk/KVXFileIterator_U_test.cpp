@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/Faults.h"
 #include "tests/support/ScopedChdir.h"
 #include "tests/support/TestSupport.h"
 
@@ -159,6 +160,45 @@ TEST(TKVXFileIterator, EmptyOrMissingDirectoryGivesNothing) {
     EXPECT_EQ(fresh.Directory(), ".");
     EXPECT_EQ(fresh.FileMask(), "*.*");
     EXPECT_EQ(fresh.Next(), "");  // no walk runs until Reset
+}
+
+TEST_F(FileTree, DepthIsNotBoundByPathMaxAndEachEntryComesWithItsFolder) {
+    const auto chain = test::makeDeepChain(T, 20, 250, "bottom", "b");
+    TKVXFileIterator it;
+    it.SetDirectory(T);
+    it.RecurseSubDirs = true;
+    it.IncludeHiddenDirs = true;
+    it.Reset();
+    std::string deepest;
+    for (std::string p = it.Next(); !p.empty(); p = it.Next()) {
+        // The entry is reached through the handle, never by its path.
+        platform::EntryInfo info;
+        ASSERT_FALSE(it.CurrentFolder().statAt(it.CurrentName(), info)) << p;
+        EXPECT_EQ(platform::namePart(p), it.CurrentName());
+        deepest = p.size() > deepest.size() ? p : deepest;
+    }
+    EXPECT_TRUE(it.Error().empty()) << it.Error().path;
+    EXPECT_GT(deepest.size(), 4096u);
+    EXPECT_TRUE(deepest.ends_with(chain.back() + "/bottom"));
+}
+
+TEST_F(FileTree, AFolderThatCannotBeEnteredIsTheErrorAndTheWalkGoesOn) {
+    test::makeDir(dir / "T/R");
+    test::writeFile(dir / "T/R/r", "4");
+    TKVXFileIterator it;
+    Paths got;
+    {
+        test::ScopedFaults faults(test::failCall(platform::Call::openFolder, "S", EACCES));
+        it.SetDirectory(T);
+        it.RecurseSubDirs = true;
+        it.Reset();
+        for (std::string p = it.Next(); !p.empty(); p = it.Next()) {
+            got.push_back(p);
+        }
+    }
+    EXPECT_EQ(sorted(got), (Paths{T + "/R/r", T + "/x", T + "/y"}));
+    EXPECT_EQ(it.Error().path, T + "/S");
+    EXPECT_EQ(it.Error().code, std::errc::permission_denied);
 }
 
 }  // namespace

@@ -812,7 +812,9 @@ void reapChildren() {
 }  // namespace
 
 std::error_code startProgram(const std::vector<std::string>& argv) {
-    static const bool reapAtExit = std::atexit(reapChildren) == 0;
+    // The list exists before the handler is registered, so that it is
+    // destroyed only after the handler ran.
+    static const bool reapAtExit = (children(), std::atexit(reapChildren) == 0);
     (void)reapAtExit;
     reapChildren();
     if (argv.empty() || argv.front().empty()) {

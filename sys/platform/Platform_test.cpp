@@ -6,7 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -290,6 +293,34 @@ TEST(Volumes, BlockSizeAndFreeSpaceOfASizedTmpfs) {
     EXPECT_FALSE(blockSize("relative/missing"));
     EXPECT_FALSE(freeBytesAvailable(""));
     EXPECT_FALSE(isBlockDevice(mount.mountPoint()));
+}
+
+// Started programs are reaped at the next start, by the starting thread: no
+// zombie stays behind and no thread is added.
+TEST(StartProgram, ReapsEndedChildrenWithoutAThread) {
+    const auto threads = [] {
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("Threads:", 0) == 0) {
+                return std::stoi(line.substr(8));
+            }
+        }
+        return -1;
+    };
+    const int before = threads();
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_FALSE(startProgram({"true"}));
+    }
+    EXPECT_EQ(threads(), before);
+    ::usleep(300000);
+    ASSERT_FALSE(startProgram({"sleep", "0.3"}));  // reaps the three
+    int status = 0;
+    EXPECT_GT(::waitpid(-1, &status, WNOHANG), -1) << "the last one is still ours to reap";
+    ::usleep(500000);
+    EXPECT_TRUE(startProgram({"no-such-program-nirvok"}));  // fails, but reaps first
+    EXPECT_EQ(::waitpid(-1, &status, WNOHANG), -1);  // nothing left: every child was reaped
+    EXPECT_EQ(errno, ECHILD);
 }
 
 TEST(CompareTextIgnoreCase, OrdersWithoutRegardToCase) {
