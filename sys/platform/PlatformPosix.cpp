@@ -68,6 +68,16 @@ std::error_code checkName(std::string_view name) {
     return {};
 }
 
+// The checks every call on a named entry makes: the name is one plain
+// component (copied into `out`), and no test asked the call to fail.
+std::error_code admit(Call call, std::string_view name, std::string& out) {
+    if (const std::error_code ec = checkName(name)) {
+        return ec;
+    }
+    out.assign(name);
+    return injected(call, out);
+}
+
 constexpr unsigned kStatxMask =
     STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_UID;
 constexpr int kFolderOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
@@ -476,12 +486,9 @@ std::error_code Folder::open(const std::string& path, Folder& out) {
 std::error_code Folder::openAt(std::string_view name, Folder& out, const FileId* expected,
                                bool otherFileSystem) const {
     out = Folder();
-    if (const std::error_code ec = checkName(name)) {
+    std::string n;
+    if (const std::error_code ec = admit(Call::openFolder, name, n)) {
         return ec;
-    }
-    const std::string n(name);
-    if (const std::error_code fault = injected(Call::openFolder, n)) {
-        return fault;
     }
     Folder folder;
     folder.fd_ = ::openat(fd_, n.c_str(), kFolderOpenFlags);
@@ -504,12 +511,9 @@ std::error_code Folder::openAt(std::string_view name, Folder& out, const FileId*
 }
 
 std::error_code Folder::statAt(std::string_view name, EntryInfo& out) const {
-    if (const std::error_code ec = checkName(name)) {
+    std::string n;
+    if (const std::error_code ec = admit(Call::statEntry, name, n)) {
         return ec;
-    }
-    const std::string n(name);
-    if (const std::error_code fault = injected(Call::statEntry, n)) {
-        return fault;
     }
     if (const std::error_code ec = statxEntry(fd_, n.c_str(), 0, out)) {
         return ec;
@@ -562,12 +566,9 @@ std::error_code Folder::list(std::vector<DirEntry>& out) const {
 std::error_code Folder::openFileAt(std::string_view name, bool allowBlockDevice, File& out,
                                    const FileId* expected) const {
     (void)out.close();
-    if (const std::error_code ec = checkName(name)) {
+    std::string n;
+    if (const std::error_code ec = admit(Call::openFile, name, n)) {
         return ec;
-    }
-    const std::string n(name);
-    if (const std::error_code fault = injected(Call::openFile, n)) {
-        return fault;
     }
     EntryInfo before;
     if (const std::error_code ec = statxEntry(fd_, n.c_str(), 0, before)) {
@@ -614,12 +615,9 @@ std::error_code Folder::openFileAt(std::string_view name, bool allowBlockDevice,
 
 std::error_code Folder::createFileAt(std::string_view name, File& out) const {
     (void)out.close();
-    if (const std::error_code ec = checkName(name)) {
+    std::string n;
+    if (const std::error_code ec = admit(Call::createFile, name, n)) {
         return ec;
-    }
-    const std::string n(name);
-    if (const std::error_code fault = injected(Call::createFile, n)) {
-        return fault;
     }
     File file(::openat(fd_, n.c_str(),
                        O_RDWR | O_CREAT | O_EXCL | O_DSYNC | O_NOFOLLOW | O_CLOEXEC, 0600));
@@ -634,12 +632,9 @@ std::error_code Folder::createFileAt(std::string_view name, File& out) const {
 }
 
 std::error_code Folder::unlinkAt(std::string_view name) const {
-    if (const std::error_code ec = checkName(name)) {
+    std::string n;
+    if (const std::error_code ec = admit(Call::unlink, name, n)) {
         return ec;
-    }
-    const std::string n(name);
-    if (const std::error_code fault = injected(Call::unlink, n)) {
-        return fault;
     }
     EntryInfo info;
     if (const std::error_code ec = statxEntry(fd_, n.c_str(), 0, info)) {
@@ -658,12 +653,9 @@ std::error_code Folder::unlinkAt(std::string_view name) const {
 }
 
 std::error_code Folder::rmdirAt(std::string_view name) const {
-    if (const std::error_code ec = checkName(name)) {
+    std::string n;
+    if (const std::error_code ec = admit(Call::removeFolder, name, n)) {
         return ec;
-    }
-    const std::string n(name);
-    if (const std::error_code fault = injected(Call::removeFolder, n)) {
-        return fault;
     }
     if (::unlinkat(fd_, n.c_str(), AT_REMOVEDIR) != 0) {
         return lastPosixError();
@@ -672,17 +664,14 @@ std::error_code Folder::rmdirAt(std::string_view name) const {
 }
 
 std::error_code Folder::renameAtNoReplace(std::string_view from, std::string_view to) const {
-    if (const std::error_code ec = checkName(from)) {
-        return ec;
-    }
     if (const std::error_code ec = checkName(to)) {
         return ec;
     }
-    const std::string f(from);
-    const std::string t(to);
-    if (const std::error_code fault = injected(Call::rename, f)) {
-        return fault;
+    std::string f;
+    if (const std::error_code ec = admit(Call::rename, from, f)) {
+        return ec;
     }
+    const std::string t(to);
     if (::renameat2(fd_, f.c_str(), fd_, t.c_str(), RENAME_NOREPLACE) != 0) {
         return lastPosixError();
     }
@@ -697,12 +686,9 @@ std::error_code Folder::setAttributesAt(std::string_view name, std::uint32_t att
 }
 
 std::error_code Folder::mkdirAt(std::string_view name, unsigned mode) const {
-    if (const std::error_code ec = checkName(name)) {
+    std::string n;
+    if (const std::error_code ec = admit(Call::makeFolder, name, n)) {
         return ec;
-    }
-    const std::string n(name);
-    if (const std::error_code fault = injected(Call::makeFolder, n)) {
-        return fault;
     }
     if (::mkdirat(fd_, n.c_str(), static_cast<mode_t>(mode)) != 0) {
         return lastPosixError();
