@@ -134,6 +134,7 @@ ShredResult TShredder::overwriteEntry(const pf::Folder& dir, const std::string& 
     // ran: only then may it be removed.
     bool overwritten = false;
     std::int32_t passesDone = 0;
+    pf::EntryInfo info;
     {
         TKVXProgressDialog dialog;
         dialog.SetShowTimeRemaining(true);
@@ -141,7 +142,6 @@ ShredResult TShredder::overwriteEntry(const pf::Folder& dir, const std::string& 
             if (!silent) {
                 dialog.Show();
             }
-            pf::EntryInfo info;
             std::error_code ec = dir.statAt(name, info);
             isDevice = !ec && allowDevice && info.type == pf::EntryType::blockDevice;
             if (ec) {
@@ -209,7 +209,8 @@ ShredResult TShredder::overwriteEntry(const pf::Folder& dir, const std::string& 
     // Nothing is removed that was not overwritten.
     if (!leaveFile && !isDevice && !failed && overwritten) {
         // A file that was overwritten but is still there was not destroyed.
-        if (deleteEntry(dir, name, shown, FolderContent::emptyFilesOnly) != ShredResult::success &&
+        if (deleteEntry(dir, name, shown, FolderContent::emptyFilesOnly, &info.id) !=
+                ShredResult::success &&
             result == ShredResult::success) {
             result = ShredResult::failure;
         }

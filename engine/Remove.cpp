@@ -1,5 +1,6 @@
 // Removing overwritten items, folder trees and external programs.
 #include <cctype>
+#include <cerrno>
 
 #include "engine/Shredder.h"
 #include "fswalk/KVXDirIterator_U.h"
@@ -71,9 +72,21 @@ ShredResult TShredder::destroyPath(const std::string& path, FolderContent conten
 }
 
 ShredResult TShredder::deleteEntry(const pf::Folder& dir, std::string name,
-                                   const std::string& shown, FolderContent content) {
+                                   const std::string& shown, FolderContent content,
+                                   const pf::FileId* expected) {
     ShredResult result = ShredResult::failure;
     try {
+        if (expected != nullptr) {
+            pf::EntryInfo now;
+            std::error_code ec = dir.statAt(name, now);
+            if (!ec && now.id != *expected) {
+                ec = std::error_code(ESTALE, std::system_category());
+            }
+            if (ec) {
+                noteError(shown, "changed while being shredded, left alone", ec);
+                return ShredResult::failure;
+            }
+        }
         const std::string random =
             randomName(name, [&](const std::string& c) { return fileExistsIn(dir, c); });
         if (!random.empty() && !dir.renameAtNoReplace(name, random)) {
@@ -242,8 +255,10 @@ ShredResult TShredder::shredFolder(const std::string& root, const std::string& s
         if (folder != start) {
             (void)folders.ParentFolder().addOwnerAccess();
         }
+        const pf::FileId walked = folders.Folder().id();
         result = deleteEntry(folders.ParentFolder(), folders.Name(), display(folder),
-                             FolderContent::emptyFilesOnly);
+                             FolderContent::emptyFilesOnly,
+                             folders.Folder().isOpen() ? &walked : nullptr);
     }
     return result;
 }

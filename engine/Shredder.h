@@ -100,6 +100,7 @@ namespace platform {
 class File;
 class Folder;
 struct EntryInfo;
+struct FileId;
 }
 
 // Supplies the data of every buffer write in place of the method's data.
@@ -261,8 +262,11 @@ private:
     ShredResult overwriteEntry(const platform::Folder& dir, const std::string& name,
                                const std::string& shown, bool segmentOnly, bool silent,
                                TKVXProgressDialog* parentDialog, bool leaveFile, bool allowDevice);
+    // With `expected`, the entry must still be that object (a file saved
+    // anew under the same name since it was overwritten is left alone).
     ShredResult deleteEntry(const platform::Folder& dir, std::string name,
-                            const std::string& shown, FolderContent content);
+                            const std::string& shown, FolderContent content,
+                            const platform::FileId* expected = nullptr);
     ShredResult removeFolder(const platform::Folder& dir, const std::string& name,
                              const platform::EntryInfo& info, const std::string& shown,
                              FolderContent content);

@@ -134,6 +134,25 @@ TEST(TreeFaults, EachFaultKeepsWhatWasNotOverwrittenAndNamesThePathAsGiven) {
     }
 }
 
+TEST(TreeSafety, AFileSavedAnewUnderItsNameAfterItsOverwriteIsLeftAlone) {
+    test::TempDir dir;
+    makeTree(dir);
+    // As an editor saves: a new file written aside, then renamed over the name.
+    test::ScopedFaults faults([&dir, done = false](Call call, std::string_view) mutable {
+        if (call == Call::closeFile && !done) {
+            done = true;
+            test::writeFile(dir / "T/new", "saved meanwhile");
+            ::rename((dir / "T/new").c_str(), (dir / "T/a").c_str());
+        }
+        return std::error_code();
+    });
+    TShredder s;
+    EXPECT_EQ(s.ShredItem(dir / "T/a", false, true, false), ShredResult::failure);
+    EXPECT_EQ(s.LastError().action, "changed while being shredded, left alone");
+    EXPECT_EQ(s.LastError().path, dir / "T/a");
+    EXPECT_EQ(readText(dir / "T/a"), "saved meanwhile");
+}
+
 TEST(TreeSafety, ALockedFileIsLeftExactlyAsItWasAndEndsTheTree) {
     for (const bool inTree : {false, true}) {
         test::TempDir dir;
