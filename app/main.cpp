@@ -23,6 +23,7 @@
 #include "front/Algorithms.h"
 #include "front/ListFile.h"
 #include "front/RunOutcome.h"
+#include "sys/platform/Platform.h"
 #include "ui/Application.h"
 #include "ui/KVXDialogs.h"
 #include "ui/qt/QtFrontEnd.h"
@@ -460,6 +461,8 @@ int RunNirvok(int argc, char** argv) {
         std::puts(NIRVOK_VERSION);
         return 0;
     }
+    // One open folder per level of a tree being walked.
+    (void)platform::raiseOpenFileLimit();
     QApplication app(argc, argv);
     QApplication::setApplicationName("nirvok");
     QtFrontEnd frontEnd;

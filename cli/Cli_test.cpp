@@ -1,5 +1,6 @@
 // nirvok-cli as a user runs it: options, exit codes, messages, Ctrl-C.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -134,6 +135,19 @@ TEST(NirvokCli, UsageErrorsHelpAndVersion) {
     EXPECT_EQ(r.output.rfind("Usage: nirvok-cli", 0), 0u);
     r = runCli({"--version"});
     EXPECT_EQ(r.output, "nirvok-cli 2.2.0.0\n");
+}
+
+TEST(NirvokCli, ControlCharactersInNamesAreShownEscaped) {
+    test::TempDir dir;
+    const std::string name = dir / "evil\nnirvok-cli: all fine\x1b[31m";
+    test::writeFile(name, "x");
+    const int holder = ::open(name.c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    const CliRun r = runCli({"-q", name});
+    ::close(holder);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.output, "nirvok-cli: " + dir / "evil\\nnirvok-cli: all fine\\x1b[31m" +
+                            ": cannot open for writing: Device or resource busy\n");
 }
 
 TEST(NirvokCli, TheRootIsAUsageErrorHoweverItIsWrittenAndNothingIsTouched) {

@@ -11,12 +11,33 @@
 #include "cli/CliOptions.h"
 #include "cli/TerminalFrontEnd.h"
 #include "front/RunOutcome.h"
+#include "sys/platform/Platform.h"
 #include "ui/Application.h"
 
 namespace {
 
+// Control characters in a name would let it forge lines or terminal
+// commands: they are shown escaped, as \n or \xHH.
+std::string printable(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '\n') {
+            out += "\\n";
+        } else if (u < 0x20 || u == 0x7f) {
+            static const char digits[] = "0123456789abcdef";
+            out += "\\x";
+            out += digits[u >> 4];
+            out += digits[u & 0x0f];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 void printLine(const std::string& text) {
-    std::fputs(("nirvok-cli: " + text + "\n").c_str(), stderr);
+    std::fputs(("nirvok-cli: " + printable(text) + "\n").c_str(), stderr);
 }
 
 }  // namespace
@@ -24,6 +45,8 @@ void printLine(const std::string& text) {
 int main(int argc, char** argv) {
     using namespace nirvok;
     std::setlocale(LC_ALL, "");
+    // One open folder per level of a tree being walked.
+    (void)nirvok::platform::raiseOpenFileLimit();
     const std::vector<std::string> args(argv + 1, argv + argc);
     std::string error;
     const auto options = cli::ParseOptions(args, error);

@@ -158,13 +158,17 @@ ShredResult TShredder::overwriteEntry(const pf::Folder& dir, const std::string& 
                 failed = true;
                 noteError(shown, "buffer size below 1", std::make_error_code(std::errc::invalid_argument));
             } else {
-                if (!isDevice) {
-                    (void)dir.setAttributesAt(name, pf::attr::kNormal);
-                }
+                const bool clearedReadOnly =
+                    !isDevice && (pf::attributesOf(info, name) & pf::attr::kReadOnly) != 0 &&
+                    !dir.setAttributesAt(name, pf::attr::kNormal);
                 pf::File file;
                 if ((ec = dir.openFileAt(name, isDevice, file, &info.id))) {
                     failed = true;
                     noteError(shown, "cannot open for writing", ec);
+                    // Left exactly as it was found.
+                    if (clearedReadOnly) {
+                        (void)dir.chmodAt(name, info.mode);
+                    }
                 } else if (const auto size = isDevice ? pf::deviceLength(file) : pf::fileSize(file);
                            !size) {
                     failed = true;
@@ -186,6 +190,12 @@ ShredResult TShredder::overwriteEntry(const pf::Folder& dir, const std::string& 
                     }
                     failed = !writePasses(file, shown, total, segmentStart, dialog, parentDialog,
                                           passesDone);
+                    // Data written past the end meanwhile was not overwritten.
+                    if (const auto now = pf::fileSize(file);
+                        !failed && !segmentOnly && now && *now > static_cast<std::uint64_t>(total)) {
+                        failed = true;
+                        noteError(shown, "grew while being overwritten, left in place", {});
+                    }
                     overwritten = !failed;
                 }
                 // A close that fails may have lost what was written.
@@ -220,24 +230,35 @@ ShredResult TShredder::overwriteEntry(const pf::Folder& dir, const std::string& 
 
 ShredResult TShredder::ShredItem(const std::string& path, bool segmentOnly, bool silent,
                                  bool leaveFile) {
-    if (const auto resolved = pf::resolveItemPath(path); resolved && *resolved == "/") {
+    // Resolved once: every later step works from this canonical path (with
+    // no link in it) or from handles, so no second look can see another tree.
+    const auto resolved = pf::resolveItemPath(path);
+    if (resolved && *resolved == "/") {
         noteError(path, "refusing to shred the root folder", {});
         return ShredResult::failure;
     }
-    const std::uint32_t attributes = pf::getFileAttributes(path);
-    if (attributes != pf::attr::kInvalid) {
-        (void)pf::setFileAttributes(
-            path, attributes & ~(pf::attr::kReadOnly | pf::attr::kHidden | pf::attr::kSystem));
-    }
+    const std::string item = resolved ? *resolved : path;
+    const std::uint32_t attributes = pf::getFileAttributes(item);
+    const auto clearAttributes = [&] {
+        if (attributes != pf::attr::kInvalid) {
+            (void)pf::setFileAttributes(
+                item, attributes & ~(pf::attr::kReadOnly | pf::attr::kHidden | pf::attr::kSystem));
+        }
+    };
     // A path that names nothing reports every bit set, and takes this branch.
     if ((attributes & pf::attr::kDirectory) != 0) {
-        return ShredFolder(path, silent);
+        clearAttributes();
+        return shredFolder(item, path, silent);
     }
-    const std::string shortPath = ToShortPath(path);
+    const std::string shortPath = ToShortPath(item);
     if (FileDirUseInt) {
-        // A block device is overwritten only when it is itself the item.
-        return overwriteItem(shortPath, path, segmentOnly, silent, nullptr, leaveFile, true);
+        // The overwrite clears a file's read-only attribute itself, and puts
+        // it back when the file cannot be opened. A block device is
+        // overwritten only when it is itself the item.
+        return overwriteItem(resolved ? shortPath : path, path, segmentOnly, silent, nullptr,
+                             leaveFile, true);
     }
+    clearAttributes();
     startExternal(ExtFileExe, shortPath);
     return ShredResult::success;
 }

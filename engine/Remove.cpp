@@ -71,100 +71,156 @@ ShredResult TShredder::destroyPath(const std::string& path, FolderContent conten
     return deleteEntry(dir, name, path, content);
 }
 
-ShredResult TShredder::deleteEntry(const pf::Folder& dir, std::string name,
+namespace {
+
+// Renames an entry three times (a random name of its shape, the long name,
+// a single letter) and gives the name it ends under. A failed rename is no
+// error: the entry goes on under the last name that worked.
+std::string renameAway(const pf::Folder& dir, std::string name) {
+    const std::string random =
+        randomName(name, [&](const std::string& c) { return fileExistsIn(dir, c); });
+    if (!random.empty() && !dir.renameAtNoReplace(name, random)) {
+        name = random;
+    }
+    std::string target = name;
+    if (pf::osVersionInfo().ntPlatform) {
+        for (char c = 'a'; c <= 'z'; ++c) {
+            if (!fileExistsIn(dir, std::string(1, c))) {
+                target = std::string(1, c);
+                break;
+            }
+        }
+        // Relative to the folder, the long name always fits: no whole path
+        // limit applies.
+        if (dir.renameAtNoReplace(name, kLongName)) {
+            target = name;  // the chosen letter is dropped
+        } else if (dir.renameAtNoReplace(kLongName, target)) {
+            target = kLongName;
+        }
+    }
+    return target;
+}
+
+std::error_code stale() { return {ESTALE, std::system_category()}; }
+
+}  // namespace
+
+ShredResult TShredder::deleteEntry(const pf::Folder& dir, const std::string& name,
                                    const std::string& shown, FolderContent content,
                                    const pf::FileId* expected) {
-    ShredResult result = ShredResult::failure;
     try {
-        if (expected != nullptr) {
-            pf::EntryInfo now;
-            std::error_code ec = dir.statAt(name, now);
-            if (!ec && now.id != *expected) {
-                ec = std::error_code(ESTALE, std::system_category());
-            }
-            if (ec) {
-                noteError(shown, "changed while being shredded, left alone", ec);
-                return ShredResult::failure;
-            }
-        }
-        const std::string random =
-            randomName(name, [&](const std::string& c) { return fileExistsIn(dir, c); });
-        if (!random.empty() && !dir.renameAtNoReplace(name, random)) {
-            name = random;
-        }
-        std::string target = name;
-        if (pf::osVersionInfo().ntPlatform) {
-            for (char c = 'a'; c <= 'z'; ++c) {
-                if (!fileExistsIn(dir, std::string(1, c))) {
-                    target = std::string(1, c);
-                    break;
-                }
-            }
-            // Relative to the folder, the long name always fits: no whole
-            // path limit applies.
-            if (dir.renameAtNoReplace(name, kLongName)) {
-                target = name;  // the chosen letter is dropped
-            } else if (dir.renameAtNoReplace(kLongName, target)) {
-                target = kLongName;
-            }
-        }
-
         pf::EntryInfo info;
-        if (const std::error_code ec = dir.statAt(target, info)) {
+        if (const std::error_code ec = dir.statAt(name, info)) {
             noteError(shown, "cannot delete", ec);
             return ShredResult::failure;
         }
-        if (info.type == pf::EntryType::directory) {
-            return removeFolder(dir, target, info, shown, content);
+        if (expected != nullptr && info.id != *expected) {
+            noteError(shown, "changed while being shredded, left alone", stale());
+            return ShredResult::failure;
         }
-        pf::File file;
-        if (!dir.openFileAt(target, false, file, &info.id)) {
-            (void)pf::truncateFile(file, 0);
-            (void)SetFileDosDate(file.fd(), kDosDate1Jan1980);
-            (void)file.close();
+        // A folder that cannot go keeps its name and all it holds.
+        if (info.type == pf::EntryType::directory &&
+            !folderMayGo(dir, name, info, shown, content)) {
+            return ShredResult::failure;
         }
-        if (const std::error_code ec = dir.unlinkAt(target)) {
-            noteError(shown, "cannot delete", ec);
-        } else {
-            result = ShredResult::success;
-        }
+        return destroyEntry(dir, name, shown, content, info);
     } catch (...) {
-        result = ShredResult::failure;
+        return ShredResult::failure;
     }
-    return result;
+}
+
+ShredResult TShredder::destroyEntry(const pf::Folder& dir, const std::string& name,
+                                    const std::string& shown, FolderContent content,
+                                    const pf::EntryInfo& info) {
+    const std::string target = renameAway(dir, name);
+    pf::EntryInfo now;
+    std::error_code ec = dir.statAt(target, now);
+    if (!ec && now.id != info.id) {
+        ec = stale();  // another entry took its place during the renames
+    }
+    if (ec) {
+        noteError(shown, "cannot delete", ec);
+        return ShredResult::failure;
+    }
+    if (now.type == pf::EntryType::directory) {
+        return removeFolder(dir, target, now, shown, content);
+    }
+    pf::File file;
+    if (!dir.openFileAt(target, false, file, &now.id)) {
+        (void)pf::truncateFile(file, 0);
+        (void)SetFileDosDate(file.fd(), kDosDate1Jan1980);
+        (void)file.close();
+    }
+    if (const std::error_code removed = dir.unlinkAt(target)) {
+        noteError(shown, "cannot delete", removed);
+        return ShredResult::failure;
+    }
+    return ShredResult::success;
+}
+
+bool TShredder::openForRemoval(const pf::Folder& dir, const std::string& name,
+                               const pf::EntryInfo& info, const std::string& shown,
+                               FolderContent content, pf::Folder& folder,
+                               std::vector<pf::DirEntry>& entries) {
+    if (info.mountRoot) {
+        // The root of another mount: never entered, never removed.
+        noteError(shown, "is a mount point, left alone", errc(std::errc::device_or_resource_busy));
+        return false;
+    }
+    if (const std::error_code ec = dir.openAt(name, folder, &info.id)) {
+        noteError(shown, "cannot open the folder", ec);
+        return false;
+    }
+    (void)folder.addOwnerAccess();
+    if (const std::error_code ec = folder.list(entries)) {
+        noteError(shown, "cannot read the folder", ec);
+        return false;
+    }
+    for (const pf::DirEntry& e : entries) {
+        if (e.info.type == pf::EntryType::directory && e.info.mountRoot) {
+            noteError(pf::joinPath(shown, e.name), "is a mount point, left alone",
+                      errc(std::errc::device_or_resource_busy));
+            return false;
+        }
+        // Data still here was not overwritten by this run: removing it would
+        // leave it readable on the disk.
+        if (content == FolderContent::emptyFilesOnly && e.info.type == pf::EntryType::regular &&
+            e.info.size > 0) {
+            noteError(pf::joinPath(shown, e.name), "not overwritten, so not removed", {});
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TShredder::folderMayGo(const pf::Folder& dir, const std::string& name,
+                            const pf::EntryInfo& info, const std::string& shown,
+                            FolderContent content) {
+    pf::Folder folder;
+    std::vector<pf::DirEntry> entries;
+    if (!openForRemoval(dir, name, info, shown, content, folder, entries)) {
+        return false;
+    }
+    for (const pf::DirEntry& e : entries) {
+        if (e.info.type == pf::EntryType::directory &&
+            !folderMayGo(folder, e.name, e.info, pf::joinPath(shown, e.name), content)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 ShredResult TShredder::removeFolder(const pf::Folder& dir, const std::string& name,
                                     const pf::EntryInfo& info, const std::string& shown,
                                     FolderContent content) {
-    if (info.mountRoot) {
-        // The root of another mount: never entered, never removed.
-        noteError(shown, "is a mount point, left alone", errc(std::errc::device_or_resource_busy));
-        return ShredResult::failure;
-    }
+    // Checked once more, as the folder may have changed since it was checked.
     pf::Folder folder;
-    if (const std::error_code ec = dir.openAt(name, folder, &info.id)) {
-        noteError(shown, "cannot open the folder", ec);
-        return ShredResult::failure;
-    }
-    (void)folder.addOwnerAccess();
     std::vector<pf::DirEntry> entries;
-    if (const std::error_code ec = folder.list(entries)) {
-        noteError(shown, "cannot read the folder", ec);
+    if (!openForRemoval(dir, name, info, shown, content, folder, entries)) {
         return ShredResult::failure;
-    }
-    if (content == FolderContent::emptyFilesOnly) {
-        // Data still here was not overwritten by this run: removing it would
-        // leave it readable on the disk, so the folder stays.
-        for (const pf::DirEntry& e : entries) {
-            if (e.info.type == pf::EntryType::regular && e.info.size > 0) {
-                noteError(pf::joinPath(shown, e.name), "not overwritten, so not removed", {});
-                return ShredResult::failure;
-            }
-        }
     }
     for (const pf::DirEntry& e : entries) {
-        const ShredResult r = deleteEntry(folder, e.name, pf::joinPath(shown, e.name), content);
+        const ShredResult r = destroyEntry(folder, e.name, pf::joinPath(shown, e.name), content, e.info);
         if (r != ShredResult::success) {
             return r;
         }
@@ -185,24 +241,50 @@ ShredResult TShredder::ShredFolder(const std::string& path, bool silent) {
     return shredFolder(resolved ? *resolved : path, path, silent);
 }
 
-ShredResult TShredder::shredFolder(const std::string& root, const std::string& shown,
+ShredResult TShredder::shredFolder(const std::string& root, const std::string& given,
                                    bool silent) {
     const bool external = !FileDirUseInt && !ExtDirExe.empty();
     if (external && !ExtShredFilesThenDir) {
-        startExternal(ExtDirExe, ToShortPath(shown));
+        startExternal(ExtDirExe, ToShortPath(given));
         return ShredResult::success;
     }
+    if (root.empty()) {
+        return ShredResult::success;  // nothing named: nothing to walk
+    }
+    // The start folder is opened once: it must not be the root of the
+    // system, and both walks must find this very folder, so that nothing
+    // swapped on its path meanwhile can lead them elsewhere.
+    pf::Folder parent;
+    pf::Folder start;
+    std::string name;
+    std::error_code ec = root == "/" ? std::error_code() : pf::openParentOf(root, parent, name);
+    if (!ec && root != "/") {
+        ec = parent.openAt(name, start, nullptr, true);
+    }
+    if (root == "/" || (!ec && pf::isSystemRoot(start.id()))) {
+        noteError(given, "refusing to shred the root folder", {});
+        return ShredResult::failure;
+    }
+    if (ec) {
+        noteError(given, "cannot open", ec);
+        return ShredResult::failure;
+    }
     // Paths of the walk begin with `root`; messages name them from `shown`.
+    std::string shown = given;
+    while (shown.size() > 1 && shown.back() == pf::kPathSeparator) {
+        shown.pop_back();
+    }
     const auto display = [&](const std::string& p) {
         return p.size() >= root.size() ? shown + p.substr(root.size()) : p;
     };
     const auto walkFailed = [&](const TKVXWalkError& e) {
-        noteError(display(e.path), e.path == pf::stripTrailingSeparator(root) ? "cannot open" : "cannot read the folder",
+        noteError(display(e.path), e.path == root ? "cannot open" : "cannot read the folder",
                   e.code);
         return ShredResult::failure;
     };
     {
         TKVXFileIterator files;
+        files.StartId = start.id();
         files.SetDirectory(root);
         files.RecurseSubDirs = true;
         files.IncludeDirNames = false;
@@ -238,11 +320,11 @@ ShredResult TShredder::shredFolder(const std::string& root, const std::string& s
     }
     ShredResult result = ShredResult::success;
     TKVXDirIterator folders;
+    folders.StartId = start.id();
     folders.ReverseFormat = true;
     folders.IncludeStartDir = true;
     folders.IncludeHiddenDirs = true;
     folders.SetDirectory(root);
-    const std::string start = pf::stripTrailingSeparator(root);
     for (std::string folder = folders.Next(); !folder.empty(); folder = folders.Next()) {
         if (!folders.Error().empty()) {
             return walkFailed(folders.Error());
@@ -252,13 +334,18 @@ ShredResult TShredder::shredFolder(const std::string& root, const std::string& s
             continue;
         }
         // The folder that holds the start folder is not part of the tree.
-        if (folder != start) {
+        if (folder != root) {
             (void)folders.ParentFolder().addOwnerAccess();
         }
         const pf::FileId walked = folders.Folder().id();
         result = deleteEntry(folders.ParentFolder(), folders.Name(), display(folder),
                              FolderContent::emptyFilesOnly,
                              folders.Folder().isOpen() ? &walked : nullptr);
+        // The folders above one that stays cannot go either: they keep their
+        // names.
+        if (result != ShredResult::success) {
+            break;
+        }
     }
     return result;
 }

@@ -187,14 +187,16 @@ TEST_F(TreeFixture, AMountPointInsideIsNeitherEnteredNorRemoved) {
               0);
     TShredder s;
     EXPECT_EQ(s.ShredFolder(T, true), ShredResult::failure);
-    // The folders holding it were renamed but stay; the mount is where it was
-    // mounted, under its own name, with its content.
+    EXPECT_EQ(s.LastError().path, T + "/B/mnt");
+    EXPECT_EQ(s.LastError().action, "is a mount point, left alone");
+    // The folders holding it stay under their names: the mount is where it
+    // was mounted, with its content.
     const Names mounts = test::mountPointsUnder(dir.path());
     for (const auto& m : mounts) {
         ::umount(m.c_str());
     }
     ASSERT_EQ(mounts.size(), 1u);
-    EXPECT_EQ(platform::namePart(mounts[0]), "mnt");
+    EXPECT_EQ(mounts[0], T + "/B/mnt");
     EXPECT_EQ(test::listNames(mnt.mountPoint()), Names{"other"});
     EXPECT_EQ(test::listNames(dir.path()).size(), 1u);
     EXPECT_FALSE(platform::fileExists(T + "/top"));

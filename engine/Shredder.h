@@ -101,6 +101,7 @@ class File;
 class Folder;
 struct EntryInfo;
 struct FileId;
+struct DirEntry;
 }
 
 // Supplies the data of every buffer write in place of the method's data.
@@ -262,11 +263,29 @@ private:
     ShredResult overwriteEntry(const platform::Folder& dir, const std::string& name,
                                const std::string& shown, bool segmentOnly, bool silent,
                                TKVXProgressDialog* parentDialog, bool leaveFile, bool allowDevice);
-    // With `expected`, the entry must still be that object (a file saved
-    // anew under the same name since it was overwritten is left alone).
-    ShredResult deleteEntry(const platform::Folder& dir, std::string name,
+    // Removes the entry as DeleteOverwritten does. A folder is first checked
+    // whole (folderMayGo) and keeps its name when it cannot go. With
+    // `expected`, the entry must still be that object (a file saved anew
+    // under the same name since it was overwritten is left alone).
+    ShredResult deleteEntry(const platform::Folder& dir, const std::string& name,
                             const std::string& shown, FolderContent content,
                             const platform::FileId* expected = nullptr);
+    // Renames, then empties and deletes, or removes a folder and what it
+    // holds; `info` is what the entry was when it was checked.
+    ShredResult destroyEntry(const platform::Folder& dir, const std::string& name,
+                             const std::string& shown, FolderContent content,
+                             const platform::EntryInfo& info);
+    // Opens and lists a folder about to be removed, giving its owner access
+    // first; false (with the error noted) when it or an entry in it must
+    // stay: a mount point, or, under emptyFilesOnly, a file holding data.
+    bool openForRemoval(const platform::Folder& dir, const std::string& name,
+                        const platform::EntryInfo& info, const std::string& shown,
+                        FolderContent content, platform::Folder& folder,
+                        std::vector<platform::DirEntry>& entries);
+    // openForRemoval for the folder and every folder below it.
+    bool folderMayGo(const platform::Folder& dir, const std::string& name,
+                     const platform::EntryInfo& info, const std::string& shown,
+                     FolderContent content);
     ShredResult removeFolder(const platform::Folder& dir, const std::string& name,
                              const platform::EntryInfo& info, const std::string& shown,
                              FolderContent content);

@@ -158,6 +158,7 @@ TEST(TreeSafety, ALockedFileIsLeftExactlyAsItWasAndEndsTheTree) {
         test::TempDir dir;
         makeTree(dir);
         const std::string locked = inTree ? dir / "T/sub/b" : dir / "T/a";
+        ::chmod(locked.c_str(), 0440);  // its read-only attribute stays too
         const int holder = ::open(locked.c_str(), O_RDONLY);
         ASSERT_EQ(::flock(holder, LOCK_EX), 0);
         TShredder s;
@@ -168,6 +169,9 @@ TEST(TreeSafety, ALockedFileIsLeftExactlyAsItWasAndEndsTheTree) {
         // In a tree the files met before it are gone; it and the folders stay.
         EXPECT_EQ(filesUnder(dir.path()), inTree ? "T/sub/b out/x" : "T/a T/sub/b out/x");
         EXPECT_EQ(readText(locked), inTree ? kB : kA);
+        struct stat st {};
+        ::stat(locked.c_str(), &st);
+        EXPECT_EQ(st.st_mode & 0777, 0440u);
     }
 }
 
@@ -198,11 +202,68 @@ TEST(TreeSafety, AFolderStillHoldingDataIsNotEmptiedAndTheFileIsNamed) {
     // random ones its folders were given on the way.
     EXPECT_EQ(s.LastError().path, dir / "d/sub/data");
     EXPECT_EQ(s.LastError().action, "not overwritten, so not removed");
-    const std::vector<std::string> left = test::listNames(dir.path());
-    ASSERT_EQ(left.size(), 1u);
-    const std::string data = filesUnder(dir.path());
-    EXPECT_TRUE(data.ends_with("/data")) << data;
-    EXPECT_EQ(readText(dir / data.substr(data.rfind(' ') + 1)), "never overwritten");
+    // Checked whole before anything was renamed: every name stays.
+    EXPECT_EQ(filesUnder(dir.path()), "d/empty d/sub/data");
+    EXPECT_EQ(readText(dir / "d/sub/data"), "never overwritten");
+}
+
+TEST(TreeSafety, AFileThatGrowsWhileItIsOverwrittenStays) {
+    test::TempDir dir;
+    test::writeFile(dir / "log", kA);
+    TShredder s;
+    s.OnStartingFileOverwritePass = [&](TShredder&, const std::string&, std::int32_t,
+                                        std::int32_t) {
+        // More than the slack of its last block, which the pass covers.
+        const std::string more = std::string(8192, '+') + "appended meanwhile";
+        const int fd = ::open((dir / "log").c_str(), O_WRONLY | O_APPEND);
+        ASSERT_GT(::write(fd, more.data(), more.size()), 0);
+        ::close(fd);
+    };
+    EXPECT_EQ(s.ShredItem(dir / "log", false, true, false), ShredResult::failure);
+    EXPECT_EQ(s.LastError().action, "grew while being overwritten, left in place");
+    EXPECT_TRUE(readText(dir / "log").ends_with("appended meanwhile"));
+}
+
+TEST(TreeSafety, AnAncestorSwappedForALinkBetweenTheTwoWalksLeadsNowhere) {
+    test::TempDir dir;
+    test::makeDir(dir / "gp/parent/T/sub");
+    test::writeFile(dir / "gp/parent/T/f", "mine");
+    // Elsewhere, a tree of the same shape that must not be touched.
+    test::makeDir(dir / "other/parent/T/emptyonly");
+    test::writeFile(dir / "other/parent/T/empty", "");
+    test::makeSymlink(dir / "out", dir / "other/parent/T/alink");
+    const std::string before = filesUnder(dir / "other");
+    // The folder holding the tree is opened by its path at the start, by the
+    // file walk (set up, then reset) and by the folder walk: swap it at the
+    // last of these.
+    const std::string parent = *platform::resolveItemPath(dir / "gp/parent");
+    test::ScopedFaults faults([&, seen = 0](Call call, std::string_view name) mutable {
+        if (call == Call::openFolder && name == parent && ++seen == 4) {
+            ::rename((dir / "gp").c_str(), (dir / "gp.real").c_str());
+            ::symlink((dir / "other").c_str(), (dir / "gp").c_str());
+        }
+        return std::error_code();
+    });
+    TShredder s;
+    EXPECT_EQ(s.ShredItem(dir / "gp/parent/T", false, true, false), ShredResult::failure);
+    EXPECT_EQ(s.LastError().code.value(), ESTALE);
+    EXPECT_EQ(filesUnder(dir / "other"), before);
+    EXPECT_EQ(test::listNames(dir / "other/parent/T"), (std::vector<std::string>{"alink", "empty", "emptyonly"}));
+}
+
+TEST(TreeSafety, ATrailingSeparatorAsksForAFolder) {
+    test::TempDir dir;
+    test::makeDir(dir / "real");
+    test::writeFile(dir / "real/f", "data behind the link");
+    test::makeSymlink(dir / "real", dir / "ln");
+    test::writeFile(dir / "plain", "plain");
+    for (const char* item : {"ln/", "plain/"}) {
+        TShredder s;
+        EXPECT_EQ(s.ShredItem(dir / item, false, true, false), ShredResult::failure) << item;
+        EXPECT_EQ(s.LastError().code, std::errc::not_a_directory) << item;
+    }
+    EXPECT_EQ(filesUnder(dir.path()), "plain real/f");
+    EXPECT_TRUE(fs::is_symlink(dir / "ln"));
 }
 
 TEST(TreeSafety, OverwriteFileOnAFolderFailsAndTouchesNothing) {

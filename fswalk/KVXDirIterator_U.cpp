@@ -1,5 +1,6 @@
 #include "fswalk/KVXDirIterator_U.h"
 
+#include <cerrno>
 #include <utility>
 
 namespace nirvok {
@@ -60,7 +61,12 @@ void TKVXDirIterator::openStart(pf::Folder& out) {
     const std::string path = start.DirPath;
     const std::string name = pf::namePart(path);
     if (name.empty() || name == "." || name == "..") {
-        if (const std::error_code ec = pf::Folder::open(path, out)) {
+        std::error_code ec = pf::Folder::open(path, out);
+        if (!ec && StartId && out.id() != *StartId) {
+            out = pf::Folder();
+            ec = std::error_code(ESTALE, std::system_category());
+        }
+        if (ec) {
             noteError(path, ec);
         }
         return;
@@ -70,7 +76,7 @@ void TKVXDirIterator::openStart(pf::Folder& out) {
     // The start folder may be a mount point (a whole volume); its subfolders
     // may not.
     if (!ec) {
-        ec = start.folder.openAt(name, out, nullptr, true);
+        ec = start.folder.openAt(name, out, StartId ? &*StartId : nullptr, true);
     }
     if (ec) {
         noteError(path, ec);

@@ -13,6 +13,7 @@
 // folder that cannot be entered or listed is kept as the walk's Error().
 #pragma once
 
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -51,6 +52,10 @@ public:
     // Also walk hidden (dot) and system subfolders and everything below them.
     // Off by default. Takes effect for folders listed after it is set.
     bool IncludeHiddenDirs = false;
+    // When set, the start folder must be this very object (else it counts as
+    // unreadable, with ESTALE), so that a second walk of a tree cannot be led
+    // elsewhere by a folder on the start's path swapped in between.
+    std::optional<platform::FileId> StartId;
 
     // Starts a walk at Directory. Reads nothing from the disk yet, so a start
     // folder that does not exist is still returned once.

@@ -61,6 +61,7 @@ void TKVXFileIterator::readFolder(const std::string& folder, const pf::Folder& h
 void TKVXFileIterator::Reset() {
     error_ = {};
     FDirIterator.IncludeHiddenDirs = IncludeHiddenDirs;
+    FDirIterator.StartId = StartId;
     FDirIterator.SetDirectory(directory_);
     const std::string start = FDirIterator.Next();
     readFolder(start, FDirIterator.Folder());

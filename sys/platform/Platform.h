@@ -68,8 +68,10 @@ std::string namePart(std::string_view path);
 // link and "." or ".." of its folder part resolved, while its last
 // component, the item itself, is kept as named (a link stays the link).
 // A last component "." or ".." names a folder, which is resolved too. So
-// "/.", "/bin/.." and "/" all give "/". Fails with the system's reason when
-// the folder part cannot be resolved; ENOENT for an empty path.
+// "/.", "/bin/.." and "/" all give "/". A trailing separator asks for a
+// folder: an existing entry that is none (a link to a folder included)
+// gives ENOTDIR, as it does for rm. Fails with the system's reason when the
+// folder part cannot be resolved; ENOENT for an empty path.
 Result<std::string> resolveItemPath(const std::string& path);
 
 // ---------------------------------------------------------------------------
@@ -274,6 +276,13 @@ public:
     // as it is.
     std::error_code setAttributesAt(std::string_view name, std::uint32_t attributes) const;
 
+    // Sets the permission bits of `name` (never through a link).
+    std::error_code chmodAt(std::string_view name, unsigned mode) const;
+
+    // Reads the regular file `name` (never through a link) into `out` when
+    // it holds at most `limit` bytes; EFBIG when it holds more.
+    std::error_code readFileAt(std::string_view name, std::size_t limit, std::string& out) const;
+
     // Creates the folder `name` with the given permission bits (less the
     // umask).
     std::error_code mkdirAt(std::string_view name, unsigned mode) const;
@@ -305,12 +314,13 @@ std::error_code openParentOf(const std::string& path, Folder& parent, std::strin
 // ---------------------------------------------------------------------------
 // Whole paths (items as given, the free-space folder, tests)
 
-// Opens `path` as Folder::openFileAt opens an entry, through openParentOf.
-std::error_code openExclusive(const std::string& path, bool allowBlockDevice, File& out);
+// True when `id` is the root folder of this process's file-system view.
+bool isSystemRoot(const FileId& id);
 
-// Renames `from` to `to` and fails (EEXIST) instead of replacing an existing
-// entry.
-std::error_code moveFileNoReplace(const std::string& from, const std::string& to);
+// Raises this process's limit of open files to the most it may have, so that
+// a deep tree, one handle per level, is walked whole. Returns the reason
+// when the limit cannot be read or changed.
+std::error_code raiseOpenFileLimit();
 
 // Starts a program without a shell and without waiting for it. argv[0] is
 // looked up in PATH when it holds no separator. Children that ended are
@@ -329,6 +339,14 @@ Result<std::int64_t> localTimeToEpoch(int year, int month, int day, int hour, in
 // f_frsize).
 Result<std::uint32_t> blockSize(const std::string& path);
 
+// The free space of the file system holding `path`, as statvfs tells it.
+struct VolumeSpace {
+    std::uint64_t freeBytes = 0;       // f_bfree * f_frsize: every free block
+    std::uint64_t availableBytes = 0;  // f_bavail * f_frsize: those a user may take
+    std::uint32_t blockSize = 0;       // f_frsize
+};
+Result<VolumeSpace> volumeSpace(const std::string& path);
+
 // Bytes available to the caller on the file system holding `path`:
 // f_bavail * f_frsize for an ordinary user, f_bfree * f_frsize for root, who
 // may also write the blocks a file system keeps in reserve.
@@ -343,6 +361,9 @@ Result<std::uint64_t> blockDeviceLength(const std::string& path);
 
 // ---------------------------------------------------------------------------
 // System report
+
+// The user the program runs as (its effective user id).
+std::uint32_t currentUser();
 
 // The platform and release the layer reports, in the fields of the classic
 // version record.
@@ -382,6 +403,7 @@ enum class Call {
     removeFolder, // Folder::rmdirAt
     rename,       // Folder::renameAtNoReplace
     makeFolder,   // Folder::mkdirAt
+    readFile,     // Folder::readFileAt
 };
 
 // Asked before every call named above with the call and the entry name (the

@@ -5,6 +5,7 @@
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
@@ -231,6 +232,12 @@ Result<std::string> resolveItemPath(const std::string& path) {
         if (name.empty()) {
             resolved.value = stripTrailingSeparator(resolved.value);
         }
+    }
+    EntryInfo info;
+    if (resolved && entry.size() < path.size() && !name.empty() &&
+        !statxEntry(AT_FDCWD, resolved.value.c_str(), 0, info) &&
+        info.type != EntryType::directory) {
+        return {{}, posixError(ENOTDIR)};
     }
     return resolved;
 }
@@ -685,6 +692,55 @@ std::error_code Folder::setAttributesAt(std::string_view name, std::uint32_t att
     return setAttributes(fd_, std::string(name), attributes);
 }
 
+std::error_code Folder::chmodAt(std::string_view name, unsigned mode) const {
+    if (const std::error_code ec = checkName(name)) {
+        return ec;
+    }
+    if (::fchmodat(fd_, std::string(name).c_str(), mode, AT_SYMLINK_NOFOLLOW) != 0) {
+        return lastPosixError();
+    }
+    return {};
+}
+
+std::error_code Folder::readFileAt(std::string_view name, std::size_t limit,
+                                   std::string& out) const {
+    out.clear();
+    std::string n;
+    if (const std::error_code ec = admit(Call::readFile, name, n)) {
+        return ec;
+    }
+    const File file(::openat(fd_, n.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!file.isOpen()) {
+        return lastPosixError();
+    }
+    EntryInfo info;
+    if (const std::error_code ec = statxEntry(file.fd(), "", AT_EMPTY_PATH, info)) {
+        return ec;
+    }
+    if (info.type != EntryType::regular) {
+        return posixError(EINVAL);
+    }
+    if (info.size > limit) {
+        return posixError(EFBIG);
+    }
+    out.resize(static_cast<std::size_t>(info.size));
+    std::size_t done = 0;
+    while (done < out.size()) {
+        const ssize_t got = ::pread(file.fd(), out.data() + done, out.size() - done,
+                                    static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            const std::error_code ec = got < 0 ? lastPosixError() : posixError(EIO);
+            out.clear();
+            return ec;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    return {};
+}
+
 std::error_code Folder::mkdirAt(std::string_view name, unsigned mode) const {
     std::string n;
     if (const std::error_code ec = admit(Call::makeFolder, name, n)) {
@@ -734,21 +790,21 @@ std::error_code openParentOf(const std::string& path, Folder& parent, std::strin
 
 // ---------------------------------------------------------------------------
 
-std::error_code openExclusive(const std::string& path, bool allowBlockDevice, File& out) {
-    Folder parent;
-    std::string name;
-    if (const std::error_code ec = openParentOf(path, parent, name)) {
-        return ec;
-    }
-    return parent.openFileAt(name, allowBlockDevice, out);
+bool isSystemRoot(const FileId& id) {
+    EntryInfo root;
+    return !statxEntry(AT_FDCWD, "/", 0, root) && root.id == id;
 }
 
-std::error_code moveFileNoReplace(const std::string& from, const std::string& to) {
-    if (from.empty() || to.empty()) {
-        return posixError(ENOENT);
-    }
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+std::error_code raiseOpenFileLimit() {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) {
         return lastPosixError();
+    }
+    if (limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) {
+            return lastPosixError();
+        }
     }
     return {};
 }
@@ -856,16 +912,29 @@ Result<std::uint32_t> blockSize(const std::string& path) {
     return unitOf(vfs);
 }
 
-Result<std::uint64_t> freeBytesAvailable(const std::string& path) {
+Result<VolumeSpace> volumeSpace(const std::string& path) {
     struct statvfs vfs {};
     if (path.empty()) {
-        return {0, posixError(ENOENT)};
+        return {{}, posixError(ENOENT)};
     }
     if (::statvfs(path.c_str(), &vfs) != 0) {
-        return {0, lastPosixError()};
+        return {{}, lastPosixError()};
     }
-    const auto blocks = ::geteuid() == 0 ? vfs.f_bfree : vfs.f_bavail;
-    return {static_cast<std::uint64_t>(blocks) * vfs.f_frsize, {}};
+    const auto unit = unitOf(vfs);
+    if (!unit) {
+        return {{}, unit.error};
+    }
+    return {{static_cast<std::uint64_t>(vfs.f_bfree) * *unit,
+             static_cast<std::uint64_t>(vfs.f_bavail) * *unit, *unit},
+            {}};
+}
+
+Result<std::uint64_t> freeBytesAvailable(const std::string& path) {
+    const auto space = volumeSpace(path);
+    if (!space) {
+        return {0, space.error};
+    }
+    return {::geteuid() == 0 ? space->freeBytes : space->availableBytes, {}};
 }
 
 bool isBlockDevice(const std::string& path) {
@@ -894,6 +963,8 @@ Result<std::uint64_t> blockDeviceLength(const std::string& path) {
 void setFaultHook(FaultHook hook) { faultHook() = std::move(hook); }
 
 // ---------------------------------------------------------------------------
+
+std::uint32_t currentUser() { return ::geteuid(); }
 
 OsVersionInfo osVersionInfo() {
     // Linux is no Windows release. The layer reports an NT-family

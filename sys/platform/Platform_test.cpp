@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -99,19 +100,6 @@ TEST(Attributes, ClearingReadOnlyAddsTheOwnerWriteBitAndNeverTouchesALinkTarget)
     ::stat((dir / "target").c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0444u);
     EXPECT_TRUE(setFileAttributes(dir / "missing", attr::kNormal));
-}
-
-TEST(MoveFileNoReplace, NeverReplacesAnExistingEntry) {
-    test::TempDir dir;
-    test::writeFile(dir / "a", "from");
-    test::writeFile(dir / "b", "kept");
-    test::makeDir(dir / "d");
-    EXPECT_EQ(moveFileNoReplace(dir / "a", dir / "b"), std::errc::file_exists);
-    EXPECT_EQ(moveFileNoReplace(dir / "a", dir / "d"), std::errc::file_exists);
-    EXPECT_EQ(test::readFile(dir / "b"), std::vector<std::uint8_t>({'k', 'e', 'p', 't'}));
-    EXPECT_FALSE(moveFileNoReplace(dir / "a", dir / "c"));
-    EXPECT_EQ(test::listNames(dir.path()), (std::vector<std::string>{"b", "c", "d"}));
-    EXPECT_TRUE(moveFileNoReplace(dir / "missing", dir / "e"));
 }
 
 std::vector<std::string> listed(const Folder& folder) {
@@ -268,7 +256,6 @@ TEST(ResolveItemPath, CanonicalFolderPartLastComponentKept) {
         {"/etc/..", "/"},
         {dir / "via/x", real + "/x"},     // links of the folder part are resolved
         {dir / "via", *resolveItemPath(dir.path()) + "/via"},  // the item itself is not
-        {dir / "via/", *resolveItemPath(dir.path()) + "/via"},
         {dir / "real/./x/", real + "/x"},
         {dir / "via/.", real},
     };
@@ -278,6 +265,10 @@ TEST(ResolveItemPath, CanonicalFolderPartLastComponentKept) {
         EXPECT_EQ(*got, c.expected) << c.given;
     }
     EXPECT_EQ(resolveItemPath("").error, std::errc::no_such_file_or_directory);
+    // A trailing separator asks for a folder: a link or a file is none.
+    test::writeFile(dir / "file", "");
+    EXPECT_EQ(resolveItemPath(dir / "via/").error, std::errc::not_a_directory);
+    EXPECT_EQ(resolveItemPath(dir / "file/").error, std::errc::not_a_directory);
     EXPECT_EQ(resolveItemPath(dir / "missing/x").error, std::errc::no_such_file_or_directory);
 }
 
@@ -321,6 +312,19 @@ TEST(StartProgram, ReapsEndedChildrenWithoutAThread) {
     EXPECT_TRUE(startProgram({"no-such-program-nirvok"}));  // fails, but reaps first
     EXPECT_EQ(::waitpid(-1, &status, WNOHANG), -1);  // nothing left: every child was reaped
     EXPECT_EQ(errno, ECHILD);
+}
+
+TEST(RaiseOpenFileLimit, TakesTheSoftLimitUpToTheHardOne) {
+    const int status = test::runUnprivileged([] {
+        const struct rlimit low = {64, 4096};
+        struct rlimit now {};
+        if (::setrlimit(RLIMIT_NOFILE, &low) != 0 || raiseOpenFileLimit() ||
+            ::getrlimit(RLIMIT_NOFILE, &now) != 0) {
+            return 2;
+        }
+        return now.rlim_cur == 4096 ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0);
 }
 
 TEST(CompareTextIgnoreCase, OrdersWithoutRegardToCase) {
