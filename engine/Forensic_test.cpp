@@ -4,8 +4,6 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -23,33 +21,6 @@ std::string markerContent(const std::string& marker, std::size_t size) {
         s += marker;
     }
     return s;
-}
-
-// The image with the blocks of the file system's journal (inode 8) zeroed.
-Bytes imageWithoutJournal(const std::string& image) {
-    Bytes bytes = test::readFile(image);
-    FILE* p = ::popen(("debugfs -R 'blocks <8>' '" + image + "' 2>/dev/null").c_str(), "r");
-    std::string out;
-    char buf[4096];
-    while (p != nullptr && std::fgets(buf, sizeof buf, p) != nullptr) {
-        out += buf;
-    }
-    if (p != nullptr) {
-        ::pclose(p);
-    }
-    std::istringstream blocks(out);
-    std::uint64_t block = 0;
-    int count = 0;
-    while (blocks >> block) {
-        const std::uint64_t start = block * 4096;
-        if (start + 4096 <= bytes.size()) {
-            std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(start),
-                      bytes.begin() + static_cast<std::ptrdiff_t>(start + 4096), 0);
-            ++count;
-        }
-    }
-    EXPECT_GT(count, 0) << "no journal blocks found";
-    return bytes;
 }
 
 TEST(Forensic, AShreddedFileLeavesNoCopyOfItsContent) {
@@ -92,7 +63,7 @@ TEST(Forensic, AShreddedTreeLeavesNeitherContentNorNames) {
     TShredder s;
     ASSERT_EQ(s.ShredItem(root, false, true, false), ShredResult::success);
     ASSERT_TRUE(fs.unmount());
-    const Bytes image = imageWithoutJournal(fs.image());
+    const Bytes image = test::imageWithoutJournal(fs.image(), 4096);
     EXPECT_FALSE(test::containsBytes(image, "NIRVOK-TREE-MARKER-"));
     for (const auto& name : names) {
         EXPECT_FALSE(test::containsBytes(image, name)) << name;

@@ -1,8 +1,11 @@
 // The free-space wipe of TShredder.
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <limits>
 
 #include "engine/Shredder.h"
+#include "engine/ShredderInternal.h"
 #include "sys/KVXGeneral.h"
 #include "sys/KVXi18n.h"
 #include "sys/platform/Platform.h"
@@ -18,21 +21,103 @@ namespace {
 
 const char kFolderPrefix[] = "~QRWfree";
 const char kFolderSuffix[] = ".tmp";
+const char kFillPrefix[] = "~QRWtmp.";
+// Written first into every wipe folder and removed last: a later wipe takes a
+// folder it finds for a killed wipe's only when it holds this file with this
+// text, so a user's own folder is never mistaken for one, whatever its name.
+const char kMarkerName[] = ".nirvok-free-space";
+const std::string kMarkerText =
+    "Nirvok free-space wipe: fill files only, destroyed when the wipe ends.\n";
 
-// "~QRWfree" + digits + ".tmp": a folder of this program's wipes.
-bool isWipeFolderName(const std::string& name) {
-    const std::size_t prefix = sizeof kFolderPrefix - 1;
-    const std::size_t suffix = sizeof kFolderSuffix - 1;
-    if (name.size() <= prefix + suffix || name.compare(0, prefix, kFolderPrefix) != 0 ||
-        name.compare(name.size() - suffix, suffix, kFolderSuffix) != 0) {
-        return false;
+bool allOf(std::string_view s, int (*test)(int)) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [test](char c) {
+        return test(static_cast<unsigned char>(c)) != 0;
+    });
+}
+
+bool hasAround(std::string_view name, std::string_view prefix, std::string_view suffix) {
+    return name.size() > prefix.size() + suffix.size() && name.starts_with(prefix) &&
+           name.ends_with(suffix);
+}
+
+// "~QRWfree" + digits + ".tmp": the name a wipe gives its folder.
+bool isWipeFolderName(std::string_view name) {
+    return hasAround(name, kFolderPrefix, kFolderSuffix) &&
+           allOf(name.substr(sizeof kFolderPrefix - 1,
+                             name.size() - (sizeof kFolderPrefix - 1) - (sizeof kFolderSuffix - 1)),
+                 std::isdigit);
+}
+
+// A fill file under any name it has while it is destroyed: its own
+// ("~QRWtmp." + digits), a random one of that shape (seven capitals, a dot,
+// capitals), the long name, or a single letter.
+bool isFillFileName(std::string_view name) {
+    const std::size_t prefix = sizeof kFillPrefix - 1;
+    if (hasAround(name, kFillPrefix, "") && allOf(name.substr(prefix), std::isdigit)) {
+        return true;
     }
-    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix),
-                       name.end() - static_cast<std::ptrdiff_t>(suffix),
-                       [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
+    if (name.size() > prefix && name[prefix - 1] == '.' &&
+        allOf(name.substr(0, prefix - 1), std::isupper) && allOf(name.substr(prefix), std::isupper)) {
+        return true;
+    }
+    return name == detail::kLongName || (name.size() == 1 && std::islower(static_cast<unsigned char>(name[0])) != 0);
+}
+
+bool isFull(std::error_code ec) {
+    return ec == std::errc::no_space_on_device || ec.value() == EDQUOT;
 }
 
 std::error_code errc(std::errc e) { return std::make_error_code(e); }
+
+std::error_code writeMarker(const pf::Folder& folder) {
+    pf::File file;
+    std::size_t wrote = 0;
+    std::error_code ec = folder.createFileAt(kMarkerName, file);
+    if (!ec) {
+        ec = pf::writeAt(file, kMarkerText.data(), kMarkerText.size(), 0, wrote);
+    }
+    if (!ec && wrote != kMarkerText.size()) {
+        ec = errc(std::errc::no_space_on_device);
+    }
+    const std::error_code closed = file.close();
+    return ec ? ec : closed;
+}
+
+// What a folder found at the top of the volume is to a new wipe.
+enum class Found { other, leftover, inUse, lookAlike };
+
+// A leftover is certainly a killed wipe's: this user's folder holding the
+// marker and nothing but fill files, all of them this user's. One another
+// wipe holds locked is in use. One with a wipe's name, or with the marker,
+// that fails a test is a look-alike: left alone, and said.
+Found classify(const pf::Folder& top, const pf::DirEntry& e, pf::Folder& folder) {
+    if (e.info.type != pf::EntryType::directory || e.info.mountRoot) {
+        return Found::other;
+    }
+    const Found unlike = isWipeFolderName(e.name) ? Found::lookAlike : Found::other;
+    std::string marker;
+    if (e.info.owner != pf::currentUser() || top.openAt(e.name, folder, &e.info.id) ||
+        folder.readFileAt(kMarkerName, kMarkerText.size(), marker)) {
+        return unlike;
+    }
+    if (marker != kMarkerText) {
+        return Found::lookAlike;
+    }
+    if (folder.lock()) {
+        return Found::inUse;
+    }
+    std::vector<pf::DirEntry> entries;
+    if (folder.list(entries)) {
+        return Found::lookAlike;
+    }
+    for (const pf::DirEntry& f : entries) {
+        if (f.info.type != pf::EntryType::regular || f.info.owner != pf::currentUser() ||
+            (f.name != kMarkerName && !isFillFileName(f.name))) {
+            return Found::lookAlike;
+        }
+    }
+    return Found::leftover;
+}
 
 }  // namespace
 
@@ -48,7 +133,9 @@ std::int64_t TShredder::FillFileSize(std::int64_t freeSpace, bool smart, std::in
 }
 
 ShredResult TShredder::CreateFillFile(const std::string& path, const TShredFreeSpaceBlockObj& block,
-                                      std::int64_t size, const TKVXProgressDialog* window) {
+                                      std::int64_t size, std::int64_t unit,
+                                      const TKVXProgressDialog* window, FillFile& made) {
+    made = {};
     pf::Folder folder;
     std::string name;
     pf::File file;
@@ -57,21 +144,32 @@ ShredResult TShredder::CreateFillFile(const std::string& path, const TShredFreeS
         ec = folder.createFileAt(name, file);
     }
     if (ec) {
-        noteError(path, "cannot create a fill file", ec);
+        made.stop = ec;
+        // A file system that gives no new file is full, not failed.
+        if (!isFull(ec)) {
+            noteError(path, "cannot create a fill file", ec);
+        }
         return ShredResult::failure;
     }
     bool userCancelled = false;
-    std::int64_t written = 0;
-    std::size_t last = 1;
-    while (written < size && last != 0) {
-        const auto n = static_cast<std::size_t>(
-            std::min({static_cast<std::int64_t>(IntFreeSpcFileCreationBlkSize), size - written,
-                      static_cast<std::int64_t>(block.Block.size())}));
-        // A full disk ends the file early: it still counts as made.
-        if (pf::writeAt(file, block.Block.data(), n, static_cast<std::uint64_t>(written), last)) {
-            last = 0;
+    std::int64_t chunk = std::min<std::int64_t>(IntFreeSpcFileCreationBlkSize,
+                                                static_cast<std::int64_t>(block.Block.size()));
+    while (made.taken < size) {
+        const auto n = static_cast<std::size_t>(std::min(chunk, size - made.taken));
+        std::size_t last = 0;
+        const std::error_code wrote = pf::writeAt(file, block.Block.data(), n,
+                                                  static_cast<std::uint64_t>(made.taken), last);
+        made.taken += static_cast<std::int64_t>(last);
+        if (wrote || last == 0) {
+            // Less room than one write: smaller writes take what is left; a
+            // write of one block that fails ends the file, which still counts
+            // as made.
+            made.stop = wrote ? wrote : errc(std::errc::no_space_on_device);
+            if (chunk <= unit) {
+                break;
+            }
+            chunk = std::max(unit, chunk / 2 / unit * unit);
         }
-        written += static_cast<std::int64_t>(last);
         Application().ProcessMessages();
         if (window != nullptr && window->UserCancelled()) {
             throw EUserCancelled();
@@ -81,51 +179,92 @@ ShredResult TShredder::CreateFillFile(const std::string& path, const TShredFreeS
     return ShredResult::success;
 }
 
-void TShredder::removeLeftoverFolders(const std::string& volume) {
-    pf::Folder top;
+void TShredder::removeLeftoverFolders(const pf::Folder& top, const std::string& volume) {
     std::vector<pf::DirEntry> entries;
-    if (pf::Folder::open(volume, top) || top.list(entries)) {
+    if (top.list(entries)) {
         return;
     }
     for (const pf::DirEntry& e : entries) {
-        if (e.info.type != pf::EntryType::directory || e.info.mountRoot ||
-            !isWipeFolderName(e.name)) {
-            continue;
-        }
-        // A folder another wipe holds locked is in use, not left over.
-        pf::Folder folder;
-        if (!top.openAt(e.name, folder, &e.info.id) && !folder.lock()) {
-            (void)deleteEntry(top, e.name, pf::joinPath(volume, e.name), FolderContent::anything);
+        pf::Folder folder;  // holds the lock while a leftover is destroyed
+        switch (classify(top, e, folder)) {
+            case Found::leftover:
+                (void)destroyWipeFolder(top, e.name, e.info.id, pf::joinPath(volume, e.name));
+                break;
+            case Found::lookAlike:
+                freeSpaceReport_.foreignFolders.push_back(pf::joinPath(volume, e.name));
+                break;
+            case Found::inUse:
+            case Found::other:
+                break;
         }
     }
 }
 
+ShredResult TShredder::destroyWipeFolder(const pf::Folder& top, const std::string& name,
+                                         const pf::FileId& id, const std::string& shown) {
+    const std::string target = detail::RenameAway(top, name);
+    pf::Folder folder;
+    std::vector<pf::DirEntry> entries;
+    std::error_code ec = top.openAt(target, folder, &id);
+    if (!ec) {
+        ec = folder.list(entries);
+    }
+    if (ec) {
+        noteError(shown, "cannot remove the temporary folder", ec);
+        return ShredResult::failure;
+    }
+    ShredResult result = ShredResult::success;
+    for (const pf::DirEntry& e : entries) {
+        if (e.name != kMarkerName &&
+            destroyEntry(folder, e.name, pf::joinPath(shown, e.name), FolderContent::anything,
+                         e.info) != ShredResult::success) {
+            result = ShredResult::failure;
+        }
+    }
+    if (result != ShredResult::success) {
+        return result;  // still marked: the next wipe finishes it
+    }
+    (void)folder.flushFileSystem();
+    if ((ec = folder.unlinkAt(kMarkerName)) || (ec = top.rmdirAt(target))) {
+        noteError(shown, "cannot remove the temporary folder", ec);
+        return ShredResult::failure;
+    }
+    return ShredResult::success;
+}
+
 // The fill phase: fill files while the free space exceeds one, then one for
-// the rest, each overwritten in place and kept until the folder goes.
+// the rest, then more, each taking what the file system still gives, until
+// one takes nothing. Each is overwritten in place and kept until the folder
+// goes. `stop` receives the error that ended the last file.
 ShredResult TShredder::fillFreeSpace(const std::string& volume, const std::string& folder,
                                      const TShredFreeSpaceBlockObj& block, std::int64_t freeSpace,
-                                     TKVXProgressDialog& dialog) {
+                                     TKVXProgressDialog& dialog, std::error_code& stop) {
     bool userCancelled = false;
     const std::int64_t size = FillFileSize(freeSpace, IntFreeSpcSmartFileSize, IntFreeSpcFileSize);
-    auto overwrite = [&](const std::string& path) {
-        const ShredResult r = OverwriteFile(path, false, true, &dialog, true);
-        if (r == ShredResult::cancelled) {
+    const std::int64_t unit = std::max<std::int64_t>(1, pf::blockSize(volume).value_or(4096));
+    std::int32_t k = 0;
+    // Makes and overwrites fill file k+1; false when the file system gave it
+    // nothing (or no file at all): the fill is over.
+    const auto fill = [&](std::int64_t want, ShredResult& result) {
+        const std::string path = FreeSpaceFileName(folder, ++k);
+        FillFile made;
+        result = CreateFillFile(path, block, want, unit, &dialog, made);
+        stop = made.stop;
+        if (result == ShredResult::failure) {
+            if (isFull(made.stop)) {
+                result = ShredResult::success;
+            }
+            return false;
+        }
+        pollCancel(userCancelled);
+        result = OverwriteFile(path, false, true, &dialog, true);
+        if (result == ShredResult::cancelled) {
             throw EUserCancelled();
         }
-        return r;
+        pollCancel(userCancelled);
+        return result == ShredResult::success && made.taken > 0;
     };
-    std::int32_t k = 0;
-    while (freeSpace > size) {
-        Application().ProcessMessages();
-        const std::string path = FreeSpaceFileName(folder, ++k);
-        if (CreateFillFile(path, block, size, &dialog) == ShredResult::failure) {
-            return ShredResult::failure;
-        }
-        pollCancel(userCancelled);
-        if (overwrite(path) == ShredResult::failure) {
-            return ShredResult::failure;
-        }
-        pollCancel(userCancelled);
+    const auto progress = [&] {
         freeSpace = static_cast<std::int64_t>(pf::freeBytesAvailable(volume).value_or(0));
         dialog.SetPositionFromEnd64(freeSpace);
         Application().ProcessMessages();
@@ -133,18 +272,45 @@ ShredResult TShredder::fillFreeSpace(const std::string& volume, const std::strin
             throw EUserCancelled();
         }
         pollCancel(userCancelled);
+    };
+    ShredResult result = ShredResult::success;
+    while (freeSpace > size) {
+        Application().ProcessMessages();
+        if (!fill(size, result)) {
+            return result;
+        }
+        progress();
     }
-    const std::string last = FreeSpaceFileName(folder, k + 1);
-    if (CreateFillFile(last, block, freeSpace, &dialog) == ShredResult::failure) {
-        return ShredResult::failure;
+    // The rest, then whatever the file system still gives once what it held
+    // back for the files before is released.
+    for (std::int64_t want = std::max(freeSpace, unit); fill(want, result);
+         want = std::numeric_limits<std::int64_t>::max()) {
+        progress();
     }
-    pollCancel(userCancelled);
-    const ShredResult r = overwrite(last);
-    pollCancel(userCancelled);
-    return r;
+    return result;
+}
+
+void TShredder::measureUnreached(const std::string& volume, std::error_code stop) {
+    // The fill files hold all the space the wipe could take: what is still
+    // free is what it could not reach.
+    const auto space = pf::volumeSpace(volume);
+    if (!space || space->freeBytes == 0) {
+        return;
+    }
+    using U = TFreeSpaceReport::Unreached;
+    freeSpaceReport_.unreachedBytes = space->freeBytes;
+    // For a user, blocks counted free but not available are the reserve of
+    // root, which a wipe run as root covers. What root cannot reach the file
+    // system keeps for itself or for another user or group.
+    const bool userReserve =
+        pf::currentUser() != 0 && space->freeBytes > space->availableBytes;
+    freeSpaceReport_.reason = stop.value() == EDQUOT ? U::quota
+                              : userReserve          ? U::reserved
+                                                     : U::refused;
 }
 
 ShredResult TShredder::ShredFreeSpace(const std::string& volume, bool silent) {
+    freeSpaceReport_ = {};
     if (!FreeUseInt) {
         const std::vector<std::string> argv = FormatCommand(ExtFreeSpaceExe, volume);
         const std::error_code ec =
@@ -168,15 +334,15 @@ ShredResult TShredder::ShredFreeSpace(const std::string& volume, bool silent) {
     block.Block.assign(static_cast<std::size_t>(IntFreeSpcFileCreationBlkSize), 0);
 
     // The number first, so that it does not depend on leftovers being found.
-    const std::string folder = pf::joinPath(
-        volume, kFolderPrefix + std::to_string(RandomInt(10000)) + kFolderSuffix);
-    if (!pf::directoryExists(volume)) {
-        noteError(volume, "not a folder of a mounted file system",
-                  errc(std::errc::no_such_file_or_directory));
+    const std::string name = kFolderPrefix + std::to_string(RandomInt(10000)) + kFolderSuffix;
+    const std::string folder = pf::joinPath(volume, name);
+    pf::Folder top;
+    if (const std::error_code ec = pf::Folder::open(volume, top)) {
+        noteError(volume, "not a folder of a mounted file system", ec);
         return ShredResult::failure;
     }
     // Measured once leftovers have given their room back.
-    removeLeftoverFolders(volume);
+    removeLeftoverFolders(top, volume);
     const auto measured = pf::freeBytesAvailable(volume);
     if (!measured) {
         noteError(volume, "cannot read the free space", measured.error);
@@ -187,20 +353,29 @@ ShredResult TShredder::ShredFreeSpace(const std::string& volume, bool silent) {
         noteError(volume, "no free space to wipe", errc(std::errc::no_space_on_device));
         return ShredResult::failure;
     }
-    // A new folder only this user can enter: nothing in it is someone
-    // else's, so no entry in it can lead the fill files elsewhere.
-    pf::Folder top;
-    pf::Folder lock;
-    std::error_code ec = pf::Folder::open(volume, top);
+    // A new folder only this user can enter, locked while the wipe runs and
+    // marked first: nothing in it is someone else's, no entry in it can lead
+    // the fill files elsewhere, and no other wipe takes it for a leftover.
+    pf::Folder work;
+    std::string action = "cannot create the temporary folder";
+    std::error_code ec = top.mkdirAt(name, 0700);
+    const bool made = !ec;
     if (!ec) {
-        ec = top.mkdirAt(pf::namePart(folder), 0700);
+        ec = top.openAt(name, work);
+    }
+    if (!ec && (ec = work.lock())) {
+        action = "cannot lock the temporary folder";
+    }
+    if (!ec) {
+        ec = writeMarker(work);
     }
     if (ec) {
-        noteError(folder, "cannot create the temporary folder", ec);
+        noteError(folder, action, ec);
+        if (made) {
+            (void)work.unlinkAt(kMarkerName);
+            (void)top.rmdirAt(name);
+        }
         return ShredResult::failure;
-    }
-    if (!top.openAt(pf::namePart(folder), lock)) {
-        (void)lock.lock();
     }
 
     dialog.SetCaption(SubstituteParams(TranslateText("Очистка свободного места на диске %1:"),
@@ -214,14 +389,23 @@ ShredResult TShredder::ShredFreeSpace(const std::string& volume, bool silent) {
         dialog.Show();
     }
     ShredResult result = ShredResult::success;
+    std::error_code stop;
     try {
-        result = fillFreeSpace(volume, folder, block, freeSpace, dialog);
+        result = fillFreeSpace(volume, folder, block, freeSpace, dialog, stop);
     } catch (...) {
         // The cancellation, or anything else raised on the way.
         result = ShredResult::cancelled;
     }
+    if (result == ShredResult::success) {
+        measureUnreached(volume, stop);
+    }
+    // Blocks the file system took for its own records of the fill files (an
+    // extent tree, say) reach their home on the disk only after a commit and
+    // a write-out; were the files removed before, those blocks would go back
+    // to the free space still holding what they held before the wipe.
+    (void)work.flushFileSystem();
     // Whatever happened, the fill files and the folder are destroyed.
-    (void)destroyPath(folder, FolderContent::anything);
+    (void)destroyWipeFolder(top, name, work.id(), folder);
     if (!silent) {
         Screen().SetCursor(savedCursor);
     }

@@ -1,6 +1,13 @@
 // The free-space wipe on small file systems of its own.
+#include <linux/capability.h>
+#include <signal.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -73,9 +80,14 @@ TEST_P(WipeOnTmpfs, FillsWithFilesOfATenthAndLeavesNothing) {
     ASSERT_EQ(s.ShredFreeSpace(mnt.mountPoint(), false), ShredResult::success);
 
     // 20 MiB free: files of 5 MiB; 200 MiB free: files of 20 MiB. The last
-    // one takes what is left, here exactly one more.
+    // one takes what is left, here one more less the page of the wipe's
+    // marker file; one that takes nothing then ends the fill.
     const std::int64_t fill = freeSpace == 20 * MiB ? 5 * MiB : 20 * MiB;
-    EXPECT_EQ(log.sizes(), std::vector<std::int64_t>(static_cast<std::size_t>(freeSpace / fill), fill));
+    std::vector<std::int64_t> expected(static_cast<std::size_t>(freeSpace / fill), fill);
+    expected.back() -= 4096;
+    expected.push_back(0);
+    EXPECT_EQ(log.sizes(), expected);
+    EXPECT_EQ(s.LastFreeSpaceReport().unreachedBytes, 0u);  // tmpfs keeps nothing back
     ASSERT_FALSE(log.files.empty());
     EXPECT_EQ(log.files[0].first, mnt.mountPoint() + "/~QRWfree0.tmp/~QRWtmp.1");
     EXPECT_EQ(test::listNames(mnt.mountPoint()), std::vector<std::string>{"kept"});
@@ -102,9 +114,10 @@ TEST(ShredFreeSpace, LessRoomThanOneFillFileMakesExactlyOne) {
     FillLog log;
     log.attach(s);
     ASSERT_EQ(s.ShredFreeSpace(mnt.mountPoint(), true), ShredResult::success);
-    ASSERT_EQ(log.files.size(), 1u);
+    // One takes it all (less the marker's page), the next takes nothing.
+    ASSERT_EQ(log.files.size(), 2u);
     EXPECT_EQ(platform::namePart(log.files[0].first), "~QRWtmp.1");
-    EXPECT_EQ(log.files[0].second, 20 * MiB);
+    EXPECT_EQ(log.sizes(), (std::vector<std::int64_t>{20 * MiB - 4096, 0}));
     EXPECT_EQ(test::listNames(mnt.mountPoint()), std::vector<std::string>{});
 }
 
@@ -164,26 +177,162 @@ TEST(ShredFreeSpace, ReadOnlyMountAnswersMinusOne) {
     EXPECT_EQ(s.LastError().code, std::errc::read_only_file_system);
 }
 
-TEST(ShredFreeSpace, RemovesWhatAKilledWipeLeftButNotALiveOnesFolder) {
+// A folder as a wipe leaves it: the marker and fill files under `names`.
+void makeWipeFolder(const std::string& folder, const std::vector<std::string>& names) {
+    test::makeDir(folder);
+    ::chmod(folder.c_str(), 0700);
+    test::writeFile(folder + "/.nirvok-free-space",
+                    "Nirvok free-space wipe: fill files only, destroyed when the wipe ends.\n");
+    for (const std::string& name : names) {
+        test::writeFile(folder + "/" + name, std::string(64 * 1024, 0));
+    }
+}
+
+TEST(ShredFreeSpace, DestroysOnlyFoldersThatAreCertainlyAKilledWipes) {
     test::ScratchMount mnt(test::ScratchMount::Kind::tmpfs, 16 * MiB);
     if (!mnt.ok()) {
         GTEST_SKIP() << mnt.reason();
     }
-    const std::string dead = mnt.mountPoint() + "/~QRWfree4711.tmp";
-    const std::string live = mnt.mountPoint() + "/~QRWfree12.tmp";
-    test::makeDir(dead);
-    test::makeDir(live);
-    test::writeFile(dead + "/~QRWtmp.1", std::string(MiB, 0));
-    test::writeFile(live + "/~QRWtmp.1", "in use");
-    test::makeDir(mnt.mountPoint() + "/~QRWfreeX.tmp");  // not a name of ours
-    platform::Folder lock;
-    ASSERT_FALSE(platform::Folder::open(live, lock));
-    ASSERT_FALSE(lock.lock());
+    const std::string top = mnt.mountPoint() + "/";
+    const std::string aaa = std::string(245, 'a') + ".aaa";
+    // Killed while filling, and killed while destroying its folder (the
+    // folder and some fill files already renamed).
+    makeWipeFolder(top + "~QRWfree4711.tmp", {"~QRWtmp.1", "~QRWtmp.2"});
+    makeWipeFolder(top + "a", {"~QRWtmp.3", "QZXWVUT.K", aaa, "b"});
+    // A live wipe's folder, locked.
+    makeWipeFolder(top + "~QRWfree12.tmp", {"~QRWtmp.1"});
+    platform::Folder live;
+    ASSERT_FALSE(platform::Folder::open(top + "~QRWfree12.tmp", live));
+    ASSERT_FALSE(live.lock());
+    // Look-alikes: a user's folder of that name, a marked folder holding a
+    // file of the user's, one holding a subfolder, one of another owner.
+    test::makeDir(top + "~QRWfree7.tmp");
+    test::writeFile(top + "~QRWfree7.tmp/~QRWtmp.1", "the user's own");
+    makeWipeFolder(top + "~QRWfree8.tmp", {"~QRWtmp.1", "notes.txt"});
+    makeWipeFolder(top + "~QRWfree9.tmp", {"~QRWtmp.1"});
+    test::makeDir(top + "~QRWfree9.tmp/sub");
+    makeWipeFolder(top + "~QRWfree10.tmp", {"~QRWtmp.1"});
+    ASSERT_EQ(::chown((top + "~QRWfree10.tmp").c_str(), test::kNobody, test::kNobody), 0);
+    test::makeDir(top + "b");  // a plain folder of the user's
+
     TShredder s;
+    s.IntMethod = TShredMethod::smZeros;
     ASSERT_EQ(s.ShredFreeSpace(mnt.mountPoint(), true), ShredResult::success);
     EXPECT_EQ(test::listNames(mnt.mountPoint()),
-              (std::vector<std::string>{"~QRWfree12.tmp", "~QRWfreeX.tmp"}));
-    EXPECT_EQ(test::listNames(live), std::vector<std::string>{"~QRWtmp.1"});
+              (std::vector<std::string>{"b", "~QRWfree10.tmp", "~QRWfree12.tmp", "~QRWfree7.tmp",
+                                        "~QRWfree8.tmp", "~QRWfree9.tmp"}));
+    EXPECT_EQ(test::readFile(top + "~QRWfree7.tmp/~QRWtmp.1").size(), 14u);
+    std::vector<std::string> said = s.LastFreeSpaceReport().foreignFolders;
+    std::sort(said.begin(), said.end());
+    EXPECT_EQ(said, (std::vector<std::string>{top + "~QRWfree10.tmp", top + "~QRWfree7.tmp",
+                                              top + "~QRWfree8.tmp", top + "~QRWfree9.tmp"}));
+}
+
+// A wipe killed at a call of the OS layer (SIGKILL, in a child process) is
+// cleaned up completely by the next one.
+TEST(ShredFreeSpace, AWipeKilledWhileFillingOrDestroyingIsCleanedUpByTheNext) {
+    const struct {
+        const char* when;
+        platform::Call call;
+        int nth;
+    } cases[] = {
+        {"while filling", platform::Call::createFile, 3},
+        {"while destroying its folder", platform::Call::unlink, 3},
+    };
+    for (const auto& c : cases) {
+        test::ScratchMount mnt(test::ScratchMount::Kind::tmpfs, 24 * MiB);
+        if (!mnt.ok()) {
+            GTEST_SKIP() << mnt.reason();
+        }
+        const auto freeBefore = platform::freeBytesAvailable(mnt.mountPoint());
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            platform::setFaultHook([&c, seen = 0](platform::Call call, std::string_view) mutable {
+                if (call == c.call && ++seen == c.nth) {
+                    ::raise(SIGKILL);
+                }
+                return std::error_code();
+            });
+            TShredder s;
+            s.IntMethod = TShredMethod::smZeros;
+            (void)s.ShredFreeSpace(mnt.mountPoint(), true);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status)) << c.when;
+        ASSERT_EQ(test::listNames(mnt.mountPoint()).size(), 1u) << c.when;  // its folder stays
+        TShredder s;
+        s.IntMethod = TShredMethod::smZeros;
+        EXPECT_EQ(s.ShredFreeSpace(mnt.mountPoint(), true), ShredResult::success) << c.when;
+        EXPECT_EQ(test::listNames(mnt.mountPoint()), std::vector<std::string>{}) << c.when;
+        EXPECT_EQ(platform::freeBytesAvailable(mnt.mountPoint()), freeBefore) << c.when;
+        EXPECT_TRUE(s.LastFreeSpaceReport().foreignFolders.empty()) << c.when;
+    }
+}
+
+// Root without CAP_SYS_RESOURCE on a file system whose reserve belongs to
+// another user: statvfs counts space the file system will not give. The
+// wipe ends after a few files and says what stayed out of reach.
+TEST(ShredFreeSpace, SpaceThatIsCountedButNotGivenEndsTheFillAndIsReported) {
+    test::ScratchMount fs(test::ScratchMount::Kind::ext4, 64 * MiB, "-b 4096",
+                          "resuid=65534,resgid=65534");
+    if (!fs.ok()) {
+        GTEST_SKIP() << fs.reason();
+    }
+    const auto before = platform::volumeSpace(fs.mountPoint());
+    ASSERT_TRUE(before);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (!test::dropCapability(CAP_SYS_RESOURCE)) {
+            ::_exit(3);
+        }
+        TShredder s;
+        s.IntMethod = TShredMethod::smZeros;
+        int files = 0;
+        s.OnStartingFileOverwritePass = [&](TShredder&, const std::string&, std::int32_t,
+                                            std::int32_t) { ++files; };
+        const ShredResult r = s.ShredFreeSpace(fs.mountPoint(), true);
+        const TFreeSpaceReport& report = s.LastFreeSpaceReport();
+        const std::uint64_t held = before->freeBytes - before->availableBytes;
+        std::fprintf(stderr, "result %d, %d files, %llu unreached of %llu held back\n",
+                     static_cast<int>(r), files,
+                     static_cast<unsigned long long>(report.unreachedBytes),
+                     static_cast<unsigned long long>(held));
+        const bool ok = r == ShredResult::success && files <= 15 &&
+                        report.unreachedBytes >= held - held / 8 &&
+                        report.reason == TFreeSpaceReport::Unreached::refused;
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(test::listNames(fs.mountPoint()), std::vector<std::string>{"lost+found"});
+}
+
+// A user cannot write the blocks kept for root: the wipe says so.
+TEST(ShredFreeSpace, AUsersWipeReportsTheReserveItCouldNotReach) {
+    test::ScratchMount fs(test::ScratchMount::Kind::ext4, 64 * MiB);
+    if (!fs.ok()) {
+        GTEST_SKIP() << fs.reason();
+    }
+    ::chmod(platform::folderPart(fs.mountPoint()).c_str(), 0755);
+    ::chmod(fs.mountPoint().c_str(), 0777);
+    const auto before = platform::volumeSpace(fs.mountPoint());
+    ASSERT_TRUE(before);
+    const int status = test::runUnprivileged([&] {
+        TShredder s;
+        s.IntMethod = TShredMethod::smZeros;
+        const ShredResult r = s.ShredFreeSpace(fs.mountPoint(), true);
+        const TFreeSpaceReport& report = s.LastFreeSpaceReport();
+        const bool ok = r == ShredResult::success &&
+                        report.reason == TFreeSpaceReport::Unreached::reserved &&
+                        report.unreachedBytes >= before->freeBytes - before->availableBytes;
+        return ok ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(test::listNames(fs.mountPoint()), std::vector<std::string>{"lost+found"});
+    EXPECT_EQ(platform::volumeSpace(fs.mountPoint()), before);
 }
 
 TEST(ShredFreeSpace, ExternalProgramOrItsErrorMessage) {
@@ -202,32 +351,51 @@ TEST(ShredFreeSpace, ExternalProgramOrItsErrorMessage) {
     EXPECT_THROW(s.ShredFreeSpace(dir.path(), false), EFormatError);
 }
 
-TEST(Forensic, AWipeLeavesNoCopyOfADeletedFile) {
-    test::ScratchMount fs(test::ScratchMount::Kind::ext4, 64 * MiB);
+// Deleted files' content and names, planted in the free space of a small
+// ext4 with 1 KiB blocks, are gone from the raw image (outside the journal)
+// after a root wipe. ext4 keeps back a share of its clusters for its own
+// needs, which nothing but its metadata may take: here that reserve is set
+// to 0, as it cannot be for a wipe of a disk in use, so that the test shows
+// the fill reaching every block the file system will give.
+TEST(Forensic, AWipeLeavesNoCopyOfADeletedFileNorOfItsName) {
+    test::ScratchMount fs(test::ScratchMount::Kind::ext4, 64 * MiB, "-b 1024");
     if (!fs.ok()) {
         GTEST_SKIP() << fs.reason();
     }
+    const std::string reserve =
+        "/sys/fs/ext4/" + platform::namePart(fs.loopDevice()) + "/reserved_clusters";
+    ASSERT_EQ(test::run("echo 0 > " + reserve), 0);
     const std::string marker = "NIRVOK-FREE-SPACE-MARKER-93c4";
     std::string content;
     while (content.size() < 3 * MiB) {
         content += marker;
     }
-    const std::string path = fs.mountPoint() + "/deleted.bin";
-    test::writeFile(path, content);
+    test::writeFile(fs.mountPoint() + "/deleted.bin", content);
+    std::vector<std::string> names;
+    test::makeDir(fs.mountPoint() + "/gone");
+    for (int i = 0; i < 200; ++i) {
+        names.push_back("qzdeletedname" + std::to_string(i) + "xv");
+        test::writeFile(fs.mountPoint() + "/gone/" + names.back(), "");
+    }
     ::sync();
-    ASSERT_EQ(::unlink(path.c_str()), 0);  // a plain deletion leaves the data
+    ASSERT_EQ(test::run("rm -r '" + fs.mountPoint() + "/gone' '" + fs.mountPoint() + "/deleted.bin'"), 0);
     ::sync();
-    ASSERT_TRUE(test::containsBytes(test::readFile(fs.image()), marker));
-    const auto freeBefore = platform::freeBytesAvailable(fs.mountPoint());
+    const auto image = [&] { return test::readFile(fs.image()); };
+    ASSERT_TRUE(test::containsBytes(image(), marker));
+    ASSERT_TRUE(test::containsBytes(image(), names[0]));
+    const auto freeBefore = platform::volumeSpace(fs.mountPoint());
     TShredder s;
     ASSERT_EQ(s.ShredFreeSpace(fs.mountPoint(), true), ShredResult::success) << s.LastError().action;
+    EXPECT_EQ(s.LastFreeSpaceReport().unreachedBytes, 0u);
     ::sync();
-    const auto freeAfter = platform::freeBytesAvailable(fs.mountPoint());
-    ASSERT_TRUE(freeBefore && freeAfter);
-    EXPECT_LE(*freeBefore - std::min(*freeBefore, *freeAfter), 16u * 4096) << "blocks not given back";
+    EXPECT_EQ(platform::volumeSpace(fs.mountPoint()), freeBefore) << "blocks not given back";
     EXPECT_EQ(test::listNames(fs.mountPoint()), std::vector<std::string>{"lost+found"});
     ASSERT_TRUE(fs.unmount());
-    EXPECT_FALSE(test::containsBytes(test::readFile(fs.image()), marker));
+    const auto scanned = test::imageWithoutJournal(fs.image(), 1024);
+    EXPECT_FALSE(test::containsBytes(scanned, marker));
+    for (const std::string& name : names) {
+        EXPECT_FALSE(test::containsBytes(scanned, name)) << name;
+    }
 }
 
 }  // namespace

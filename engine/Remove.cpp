@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "engine/Shredder.h"
+#include "engine/ShredderInternal.h"
 #include "fswalk/KVXDirIterator_U.h"
 #include "fswalk/KVXFileIterator_U.h"
 #include "sys/KVXGeneral.h"
@@ -13,9 +14,6 @@ namespace nirvok {
 namespace pf = platform;
 
 namespace {
-
-// 245 letters a and ".aaa": 249 characters, within any name limit.
-const std::string kLongName = std::string(245, 'a') + ".aaa";
 
 std::error_code errc(std::errc e) { return std::make_error_code(e); }
 
@@ -71,12 +69,7 @@ ShredResult TShredder::destroyPath(const std::string& path, FolderContent conten
     return deleteEntry(dir, name, path, content);
 }
 
-namespace {
-
-// Renames an entry three times (a random name of its shape, the long name,
-// a single letter) and gives the name it ends under. A failed rename is no
-// error: the entry goes on under the last name that worked.
-std::string renameAway(const pf::Folder& dir, std::string name) {
+std::string detail::RenameAway(const pf::Folder& dir, std::string name) {
     const std::string random =
         randomName(name, [&](const std::string& c) { return fileExistsIn(dir, c); });
     if (!random.empty() && !dir.renameAtNoReplace(name, random)) {
@@ -100,6 +93,8 @@ std::string renameAway(const pf::Folder& dir, std::string name) {
     }
     return target;
 }
+
+namespace {
 
 std::error_code stale() { return {ESTALE, std::system_category()}; }
 
@@ -132,7 +127,7 @@ ShredResult TShredder::deleteEntry(const pf::Folder& dir, const std::string& nam
 ShredResult TShredder::destroyEntry(const pf::Folder& dir, const std::string& name,
                                     const std::string& shown, FolderContent content,
                                     const pf::EntryInfo& info) {
-    const std::string target = renameAway(dir, name);
+    const std::string target = detail::RenameAway(dir, name);
     pf::EntryInfo now;
     std::error_code ec = dir.statAt(target, now);
     if (!ec && now.id != info.id) {

@@ -94,6 +94,23 @@ struct TShredFreeSpaceBlockObj {
     TShredFreeSpaceBlock Block;
 };
 
+// What the last free-space wipe could not do, for a front end to say.
+struct TFreeSpaceReport {
+    // Why free space stayed unwiped after the file system would take no more.
+    enum class Unreached {
+        none,
+        reserved,  // blocks the file system keeps for the administrator (or
+                   // for another user or group) that this process may not use
+        quota,     // the user's disk quota was reached
+        refused,   // the file system would take no more for another reason
+    };
+    std::uint64_t unreachedBytes = 0;
+    Unreached reason = Unreached::none;
+    // Folders at the top of the volume that look like a wipe's but are not
+    // certainly one (another owner, other content, no marker): left alone.
+    std::vector<std::string> foreignFolders;
+};
+
 class TKVXProgressDialog;
 class TShredder;
 namespace platform {
@@ -217,13 +234,23 @@ public:
     // Wipes the free space of the file system that holds `volume` (a folder
     // on it, such as its mount point): fills it with files in a temporary
     // folder "~QRWfree<n>.tmp" inside `volume`, overwrites each with the
-    // method, and destroys them all whatever happens. Folders such a wipe
-    // left behind when it was killed are destroyed first. Answers 1 when done,
-    // -1 on a failure (no free space, the folder cannot be made, a fill file
-    // cannot be made or overwritten), -2 when cancelled. With FreeUseInt false
-    // starts ExtFreeSpaceExe with `volume` instead (and throws EFormatError
-    // for a malformed pattern).
+    // method, and destroys them all whatever happens. After the planned fill
+    // files it goes on with further files and smaller writes, down to one
+    // block, until the file system takes no more; a file that takes nothing,
+    // or a create refused for want of space or quota, ends the fill whatever
+    // statvfs says. Folders a killed wipe left behind are destroyed first:
+    // only those certainly a wipe's (this user's, holding the wipe's marker
+    // file and nothing but fill files), whatever their name. Answers 1 when
+    // all the space it could reach was wiped (what it could not reach, and
+    // look-alike folders it left alone, are in LastFreeSpaceReport), -1 on a
+    // failure (no free space, the folder cannot be made or locked, a fill
+    // file cannot be made or overwritten), -2 when cancelled. With FreeUseInt
+    // false starts ExtFreeSpaceExe with `volume` instead (and throws
+    // EFormatError for a malformed pattern).
     ShredResult ShredFreeSpace(const std::string& volume, bool silent);
+
+    // What the last ShredFreeSpace could not reach or left alone.
+    const TFreeSpaceReport& LastFreeSpaceReport() const { return freeSpaceReport_; }
 
     // Path of fill file number k in `folder`: folder/~QRWtmp.k
     static std::string FreeSpaceFileName(const std::string& folder, std::int32_t k);
@@ -298,15 +325,31 @@ private:
                         bool& userCancelled);
     void noteError(const std::string& path, const std::string& action, std::error_code code);
     void startExternal(const std::string& pattern, const std::string& path);
+    // What one fill file took, and the error that ended it early.
+    struct FillFile {
+        std::int64_t taken = 0;
+        std::error_code stop;
+    };
+    // Writes a new fill file of up to `size` bytes in writes of
+    // IntFreeSpcFileCreationBlkSize; when the file system gives less, ever
+    // smaller writes down to `unit` bytes take what is left. Answers -1 only
+    // when the file cannot be created (`made.stop` says why).
     ShredResult CreateFillFile(const std::string& path, const TShredFreeSpaceBlockObj& block,
-                               std::int64_t size, const TKVXProgressDialog* window);
+                               std::int64_t size, std::int64_t unit,
+                               const TKVXProgressDialog* window, FillFile& made);
     void pollCancel(bool& userCancelled);
     ShredResult fillFreeSpace(const std::string& volume, const std::string& folder,
                               const TShredFreeSpaceBlockObj& block, std::int64_t freeSpace,
-                              TKVXProgressDialog& dialog);
-    void removeLeftoverFolders(const std::string& volume);
+                              TKVXProgressDialog& dialog, std::error_code& stop);
+    void removeLeftoverFolders(const platform::Folder& top, const std::string& volume);
+    // Destroys a wipe folder: the fill files, then the marker, then the
+    // folder, so that a wipe killed on the way leaves a folder still marked.
+    ShredResult destroyWipeFolder(const platform::Folder& top, const std::string& name,
+                                  const platform::FileId& id, const std::string& shown);
+    void measureUnreached(const std::string& volume, std::error_code stop);
 
     TShredError lastError_;
+    TFreeSpaceReport freeSpaceReport_;
     TShredBlock passBuffer_;  // reused by every overwrite of this component
 };
 

@@ -344,6 +344,7 @@ struct VolumeSpace {
     std::uint64_t freeBytes = 0;       // f_bfree * f_frsize: every free block
     std::uint64_t availableBytes = 0;  // f_bavail * f_frsize: those a user may take
     std::uint32_t blockSize = 0;       // f_frsize
+    friend bool operator==(const VolumeSpace&, const VolumeSpace&) = default;
 };
 Result<VolumeSpace> volumeSpace(const std::string& path);
 

@@ -1,6 +1,9 @@
 #include "tests/support/TestSupport.h"
 
 #include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <grp.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
@@ -14,7 +17,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <stdexcept>
+
+#include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
 
@@ -152,7 +158,8 @@ int run(const std::string& commandLine) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-ScratchMount::ScratchMount(Kind kind, std::uint64_t sizeBytes) {
+ScratchMount::ScratchMount(Kind kind, std::uint64_t sizeBytes, const std::string& mkfsOptions,
+                           const std::string& mountOptions) {
     if (!runningAsRoot()) {
         reason_ = "needs root to mount a scratch file system";
         return;
@@ -160,7 +167,8 @@ ScratchMount::ScratchMount(Kind kind, std::uint64_t sizeBytes) {
     mountPoint_ = dir_ / "mnt";
     makeDir(mountPoint_);
     if (kind == Kind::tmpfs) {
-        const std::string options = "size=" + std::to_string(sizeBytes);
+        const std::string options = "size=" + std::to_string(sizeBytes) +
+                                    (mountOptions.empty() ? "" : "," + mountOptions);
         if (::mount("nirvok-test", mountPoint_.c_str(), "tmpfs", 0, options.c_str()) != 0) {
             reason_ = std::string("cannot mount tmpfs: ") + std::strerror(errno);
             return;
@@ -168,7 +176,8 @@ ScratchMount::ScratchMount(Kind kind, std::uint64_t sizeBytes) {
     } else {
         image_ = dir_ / "fs.img";
         makeImage(image_, sizeBytes);
-        if (run("mkfs.ext4 -q -F -b 4096 -E nodiscard " + quote(image_) + " >/dev/null 2>&1") != 0) {
+        if (run("mkfs.ext4 -q -F " + mkfsOptions + " -E nodiscard " + quote(image_) +
+                " >/dev/null 2>&1") != 0) {
             reason_ = "mkfs.ext4 failed (package e2fsprogs missing?)";
             return;
         }
@@ -177,7 +186,8 @@ ScratchMount::ScratchMount(Kind kind, std::uint64_t sizeBytes) {
             reason_ = "no loop device available";
             return;
         }
-        if (::mount(loop_.c_str(), mountPoint_.c_str(), "ext4", 0, nullptr) != 0) {
+        if (::mount(loop_.c_str(), mountPoint_.c_str(), "ext4", 0,
+                    mountOptions.empty() ? nullptr : mountOptions.c_str()) != 0) {
             reason_ = std::string("cannot mount ext4 image: ") + std::strerror(errno);
             return;
         }
@@ -272,6 +282,38 @@ int runUnprivileged(const std::function<int()>& body) {
         return -1;
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<std::uint8_t> imageWithoutJournal(const std::string& image, std::uint32_t blockSize) {
+    std::vector<std::uint8_t> bytes = readFile(image);
+    std::istringstream blocks(capture("debugfs -R 'blocks <8>' " + quote(image) + " 2>/dev/null"));
+    std::uint64_t block = 0;
+    int count = 0;
+    while (blocks >> block) {
+        const std::uint64_t start = block * blockSize;
+        if (start + blockSize <= bytes.size()) {
+            std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(start),
+                      bytes.begin() + static_cast<std::ptrdiff_t>(start + blockSize), 0);
+            ++count;
+        }
+    }
+    EXPECT_GT(count, 0) << "no journal blocks found";
+    return bytes;
+}
+
+bool dropCapability(int capability) {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] = {};
+    if (::syscall(SYS_capget, &header, data) != 0) {
+        return false;
+    }
+    const auto bit = static_cast<std::uint32_t>(CAP_TO_MASK(capability));
+    auto& set = data[CAP_TO_INDEX(capability)];
+    set.effective &= ~bit;
+    set.permitted &= ~bit;
+    set.inheritable &= ~bit;
+    return ::prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) == 0 &&
+           ::syscall(SYS_capset, &header, data) == 0;
 }
 
 bool containsBytes(const std::vector<std::uint8_t>& haystack, const std::string& needle) {

@@ -52,7 +52,10 @@ int run(const std::string& commandLine);
 class ScratchMount {
 public:
     enum class Kind { tmpfs, ext4 };
-    ScratchMount(Kind kind, std::uint64_t sizeBytes);
+    // `mkfsOptions` go to mkfs.ext4 (4 KiB blocks unless they say otherwise),
+    // `mountOptions` to the mount of either kind.
+    ScratchMount(Kind kind, std::uint64_t sizeBytes, const std::string& mkfsOptions = "-b 4096",
+                 const std::string& mountOptions = "");
     ~ScratchMount();
     ScratchMount(const ScratchMount&) = delete;
     ScratchMount& operator=(const ScratchMount&) = delete;
@@ -108,6 +111,14 @@ std::vector<std::string> makeDeepChain(const std::string& base, int depth, std::
 // current user; returns the child's exit status (-1 if it did not exit).
 int runUnprivileged(const std::function<int()>& body);
 inline constexpr unsigned kNobody = 65534;
+
+// Drops capability `capability` (a CAP_ number) from this process for good;
+// true when it is gone.
+bool dropCapability(int capability);
+
+// The bytes of an ext4 image with the blocks of its journal (inode 8)
+// zeroed, for scans of what the file system keeps outside the journal.
+std::vector<std::uint8_t> imageWithoutJournal(const std::string& image, std::uint32_t blockSize);
 
 // True when `haystack` contains `needle` anywhere.
 bool containsBytes(const std::vector<std::uint8_t>& haystack, const std::string& needle);
