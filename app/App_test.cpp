@@ -325,6 +325,14 @@ TEST(TForm2, TheThreeMessagesOfAWipe) {
     form.Button1Click();
     EXPECT_EQ(desktop.messages.back().content, "Очистка отменена пользователем!");
 
+    // A folder of the user's that only looks like a wipe's is left, and said.
+    test::makeDir(mnt.mountPoint() + "/~QRWfree5.tmp");
+    form.Button1Click();
+    EXPECT_EQ(desktop.messages.back().content,
+              "Очистка завершена успешно!\n\nПапка " + mnt.mountPoint() +
+                  "/~QRWfree5.tmp оставлена нетронутой: её создала не очистка этой программы.");
+    ::rmdir((mnt.mountPoint() + "/~QRWfree5.tmp").c_str());
+
     ASSERT_EQ(::mount(nullptr, mnt.mountPoint().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
     form.Button1Click();
     EXPECT_EQ(desktop.messages.back().content, "Ошибка операции. Код: #-1");

@@ -8,6 +8,7 @@
 #include <QStorageInfo>
 #include <QStyle>
 
+#include "front/RunOutcome.h"
 #include "ui/KVXDialogs.h"
 
 namespace nirvok {
@@ -133,9 +134,14 @@ void TForm2::Button1Click() {
     const QString folder = DriveComboBox1->currentData().toString();
     const ShredResult r = Shredder1.ShredFreeSpace(QFile::encodeName(folder).toStdString(), false);
     Button1->setEnabled(true);
-    const char* message = r == ShredResult::success   ? "Очистка завершена успешно!"
+    std::string message = r == ShredResult::success   ? "Очистка завершена успешно!"
                           : r == ShredResult::failure ? "Ошибка операции. Код: #-1"
                                                       : "Очистка отменена пользователем!";
+    // What the wipe could not reach, or left alone, is said with the result.
+    for (const std::string& note :
+         FreeSpaceNotes(Shredder1.LastFreeSpaceReport(), TLanguage::russian)) {
+        message += "\n\n" + note;
+    }
     TaskMessageDlg(message, TMsgDlgType::mtCustom, {TMsgDlgBtn::mbOK}, 0);
 }
 

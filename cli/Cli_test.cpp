@@ -1,11 +1,13 @@
 // nirvok-cli as a user runs it: options, exit codes, messages, Ctrl-C.
 #include <fcntl.h>
-#include <sys/file.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -241,6 +243,30 @@ TEST(NirvokCli, FreeSpaceWipeExitCodesAndMessages) {
     EXPECT_EQ(r.status, 130);
     EXPECT_EQ(r.output, "nirvok-cli: " + mnt.mountPoint() + ": User cancelled\n");
     EXPECT_EQ(test::listNames(mnt.mountPoint()), Args{"kept"});
+}
+
+TEST(NirvokCli, AUsersWipeSaysWhatItCouldNotReachAndStillSucceeds) {
+    test::ScratchMount fs(test::ScratchMount::Kind::ext4, 32 << 20);
+    if (!fs.ok()) {
+        GTEST_SKIP() << fs.reason();
+    }
+    ::chmod(platform::folderPart(fs.mountPoint()).c_str(), 0755);
+    ::chmod(fs.mountPoint().c_str(), 0777);
+    test::makeDir(fs.mountPoint() + "/~QRWfree3.tmp");  // a user's folder of that name
+    const int status = test::runUnprivileged([&] {
+        const CliRun r = runCli({"-q", "-m", "zeros", "--free-space", fs.mountPoint()});
+        const std::string reserve =
+            " of free space could not be wiped: the file system reserves it for the "
+            "administrator; a wipe run as root covers it\n";
+        const std::string look = "nirvok-cli: " + fs.mountPoint() + ": left alone: " +
+                                 fs.mountPoint() + "/~QRWfree3.tmp (not made by a wipe of this program)\n";
+        std::fputs(r.output.c_str(), stderr);
+        return r.status == 0 && r.output.find(reserve) != std::string::npos &&
+                       r.output.ends_with(look)
+                   ? 0
+                   : 1;
+    });
+    EXPECT_EQ(status, 0);
 }
 
 }  // namespace

@@ -81,6 +81,9 @@ int main(int argc, char** argv) {
         if (outcome.result != ShredResult::success) {
             printLine(volume + ": " + outcome.message);
         }
+        for (const std::string& note : outcome.notes) {
+            printLine(volume + ": " + note);
+        }
         return outcome.result == ShredResult::success   ? 0
                : outcome.result == ShredResult::failure ? 1
                                                         : 130;
