@@ -57,17 +57,21 @@ bool isFillFileName(std::string_view name) {
         return true;
     }
     if (name.size() > prefix && name[prefix - 1] == '.' &&
-        allOf(name.substr(0, prefix - 1), std::isupper) && allOf(name.substr(prefix), std::isupper)) {
+        allOf(name.substr(0, prefix - 1), std::isupper) &&
+        allOf(name.substr(prefix), std::isupper)) {
         return true;
     }
-    return name == detail::kLongName || (name.size() == 1 && std::islower(static_cast<unsigned char>(name[0])) != 0);
+    return name == detail::kLongName ||
+           (name.size() == 1 && std::islower(static_cast<unsigned char>(name[0])) != 0);
 }
 
 bool isFull(std::error_code ec) {
     return ec == std::errc::no_space_on_device || ec.value() == EDQUOT;
 }
 
-std::error_code errc(std::errc e) { return std::make_error_code(e); }
+std::error_code errc(std::errc e) {
+    return std::make_error_code(e);
+}
 
 std::error_code writeMarker(const pf::Folder& folder) {
     pf::File file;
@@ -122,7 +126,7 @@ Found classify(const pf::Folder& top, const pf::DirEntry& e, pf::Folder& folder)
 }  // namespace
 
 std::string TShredder::FreeSpaceFileName(const std::string& folder, std::int32_t k) {
-    return pf::joinPath(folder, "~QRWtmp." + std::to_string(k));
+    return pf::joinPath(folder, kFillPrefix + std::to_string(k));
 }
 
 std::int64_t TShredder::FillFileSize(std::int64_t freeSpace, bool smart, std::int32_t maxSize) {
@@ -157,8 +161,8 @@ ShredResult TShredder::CreateFillFile(const std::string& path, const TShredFreeS
     while (made.taken < size) {
         const auto n = static_cast<std::size_t>(std::min(chunk, size - made.taken));
         std::size_t last = 0;
-        const std::error_code wrote = pf::writeAt(file, block.Block.data(), n,
-                                                  static_cast<std::uint64_t>(made.taken), last);
+        const std::error_code wrote =
+            pf::writeAt(file, block.Block.data(), n, static_cast<std::uint64_t>(made.taken), last);
         made.taken += static_cast<std::int64_t>(last);
         if (wrote || last == 0) {
             // Less room than one write: smaller writes take what is left; a
@@ -302,8 +306,7 @@ void TShredder::measureUnreached(const std::string& volume, std::error_code stop
     // For a user, blocks counted free but not available are the reserve of
     // root, which a wipe run as root covers. What root cannot reach the file
     // system keeps for itself or for another user or group.
-    const bool userReserve =
-        pf::currentUser() != 0 && space->freeBytes > space->availableBytes;
+    const bool userReserve = pf::currentUser() != 0 && space->freeBytes > space->availableBytes;
     freeSpaceReport_.reason = stop.value() == EDQUOT ? U::quota
                               : userReserve          ? U::reserved
                                                      : U::refused;
@@ -378,8 +381,8 @@ ShredResult TShredder::ShredFreeSpace(const std::string& volume, bool silent) {
         return ShredResult::failure;
     }
 
-    dialog.SetCaption(SubstituteParams(TranslateText("Очистка свободного места на диске %1:"),
-                                       {volume}));
+    dialog.SetCaption(
+        SubstituteParams(TranslateText("Очистка свободного места на диске %1:"), {volume}));
     dialog.SetMax64(freeSpace);
     dialog.SetMin64(0);
     dialog.SetPosition64(0);

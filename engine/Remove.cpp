@@ -15,7 +15,9 @@ namespace pf = platform;
 
 namespace {
 
-std::error_code errc(std::errc e) { return std::make_error_code(e); }
+std::error_code errc(std::errc e) {
+    return std::make_error_code(e);
+}
 
 }  // namespace
 
@@ -96,7 +98,9 @@ std::string detail::RenameAway(const pf::Folder& dir, std::string name) {
 
 namespace {
 
-std::error_code stale() { return {ESTALE, std::system_category()}; }
+std::error_code stale() {
+    return {ESTALE, std::system_category()};
+}
 
 }  // namespace
 
@@ -215,7 +219,8 @@ ShredResult TShredder::removeFolder(const pf::Folder& dir, const std::string& na
         return ShredResult::failure;
     }
     for (const pf::DirEntry& e : entries) {
-        const ShredResult r = destroyEntry(folder, e.name, pf::joinPath(shown, e.name), content, e.info);
+        const ShredResult r =
+            destroyEntry(folder, e.name, pf::joinPath(shown, e.name), content, e.info);
         if (r != ShredResult::success) {
             return r;
         }
@@ -236,8 +241,7 @@ ShredResult TShredder::ShredFolder(const std::string& path, bool silent) {
     return shredFolder(resolved ? *resolved : path, path, silent);
 }
 
-ShredResult TShredder::shredFolder(const std::string& root, const std::string& given,
-                                   bool silent) {
+ShredResult TShredder::shredFolder(const std::string& root, const std::string& given, bool silent) {
     const bool external = !FileDirUseInt && !ExtDirExe.empty();
     if (external && !ExtShredFilesThenDir) {
         startExternal(ExtDirExe, ToShortPath(given));

@@ -2,14 +2,13 @@
 // overwritten, and nothing outside the item is touched, whatever fails or is
 // swapped on the way.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
-
-#include <gtest/gtest.h>
 
 #include "engine/Shredder.h"
 #include "sys/platform/Platform.h"
@@ -66,7 +65,7 @@ TEST(TreeFaults, EachFaultKeepsWhatWasNotOverwrittenAndNamesThePathAsGiven) {
         const char* action;  // of the first error; "" when there is none
         const char* where;   // its path, relative to the temporary folder
         int code;
-        const char* left;    // regular files afterwards
+        const char* left;  // regular files afterwards
         bool aIntact;
     };
     const auto fail = [](Call call, const char* name, int error, int nth = 0) {
@@ -77,8 +76,8 @@ TEST(TreeFaults, EachFaultKeepsWhatWasNotOverwrittenAndNamesThePathAsGiven) {
          "cannot write", "T/a", EIO, "T/a T/sub/b out/x", false},
         {"ENOSPC at the first write", fail(Call::write, "", ENOSPC, 1), ShredResult::failure,
          "cannot write", "T/a", ENOSPC, "T/a T/sub/b out/x", true},
-        {"a failed close", fail(Call::closeFile, "", EIO, 1), ShredResult::failure,
-         "cannot close", "T/a", EIO, "T/a T/sub/b out/x", false},
+        {"a failed close", fail(Call::closeFile, "", EIO, 1), ShredResult::failure, "cannot close",
+         "T/a", EIO, "T/a T/sub/b out/x", false},
         {"a failed truncate", fail(Call::truncate, "", EIO), ShredResult::success, "", "", 0,
          "out/x", false},
         {"renames that fail", fail(Call::rename, "", EPERM), ShredResult::success, "", "", 0,
@@ -120,7 +119,8 @@ TEST(TreeFaults, EachFaultKeepsWhatWasNotOverwrittenAndNamesThePathAsGiven) {
         EXPECT_EQ(result, r.result) << r.what;
         EXPECT_EQ(s.LastError().action, r.action) << r.what;
         EXPECT_EQ(s.LastError().path, *r.where != '\0' ? dir / r.where : "") << r.what;
-        EXPECT_EQ(s.LastError().code.value(), r.code) << r.what << ": " << s.LastError().code.message();
+        EXPECT_EQ(s.LastError().code.value(), r.code)
+            << r.what << ": " << s.LastError().code.message();
         EXPECT_EQ(filesUnder(dir.path()), r.left) << r.what;
         EXPECT_EQ(readText(dir / "out/x"), kOutside) << r.what;
         if (r.aIntact) {
@@ -162,7 +162,8 @@ TEST(TreeSafety, ALockedFileIsLeftExactlyAsItWasAndEndsTheTree) {
         const int holder = ::open(locked.c_str(), O_RDONLY);
         ASSERT_EQ(::flock(holder, LOCK_EX), 0);
         TShredder s;
-        EXPECT_EQ(s.ShredItem(inTree ? dir / "T" : locked, false, true, false), ShredResult::failure);
+        EXPECT_EQ(s.ShredItem(inTree ? dir / "T" : locked, false, true, false),
+                  ShredResult::failure);
         ::close(holder);
         EXPECT_EQ(s.LastError().path, locked);
         EXPECT_EQ(s.LastError().code, std::errc::device_or_resource_busy);
@@ -248,7 +249,8 @@ TEST(TreeSafety, AnAncestorSwappedForALinkBetweenTheTwoWalksLeadsNowhere) {
     EXPECT_EQ(s.ShredItem(dir / "gp/parent/T", false, true, false), ShredResult::failure);
     EXPECT_EQ(s.LastError().code.value(), ESTALE);
     EXPECT_EQ(filesUnder(dir / "other"), before);
-    EXPECT_EQ(test::listNames(dir / "other/parent/T"), (std::vector<std::string>{"alink", "empty", "emptyonly"}));
+    EXPECT_EQ(test::listNames(dir / "other/parent/T"),
+              (std::vector<std::string>{"alink", "empty", "emptyonly"}));
 }
 
 TEST(TreeSafety, ATrailingSeparatorAsksForAFolder) {
@@ -360,8 +362,9 @@ TEST(TreeSafety, OwnReadOnlyFoldersAreOpenedUpAndUnreadableOnesStopTheRun) {
         test::writeFile(dir / "T/a", kA);
         test::writeFile(dir / "T/sub/b", kB);
         if (test::runningAsRoot()) {
-            ASSERT_EQ(test::run("chown -R " + std::to_string(test::kNobody) + " '" + dir.path() +
-                                "'"), 0);
+            ASSERT_EQ(
+                test::run("chown -R " + std::to_string(test::kNobody) + " '" + dir.path() + "'"),
+                0);
         }
         ::chmod((dir / "T/sub").c_str(), r.subMode);
         const int status = test::runUnprivileged([&] {

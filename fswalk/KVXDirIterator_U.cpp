@@ -28,9 +28,13 @@ void TKVXDirIterator::SetDirMask(std::string mask) {
     Reset();
 }
 
-const pf::Folder& TKVXDirIterator::Folder() const { return orClosed(folder_); }
+const pf::Folder& TKVXDirIterator::Folder() const {
+    return orClosed(folder_);
+}
 
-const pf::Folder& TKVXDirIterator::ParentFolder() const { return orClosed(parent_); }
+const pf::Folder& TKVXDirIterator::ParentFolder() const {
+    return orClosed(parent_);
+}
 
 void TKVXDirIterator::Reset() {
     FLevels.clear();

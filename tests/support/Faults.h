@@ -11,7 +11,7 @@
 namespace nirvok::test {
 
 class ScopedFaults {
-public:
+  public:
     explicit ScopedFaults(platform::FaultHook hook) { platform::setFaultHook(std::move(hook)); }
     ~ScopedFaults() { platform::setFaultHook({}); }
     ScopedFaults(const ScopedFaults&) = delete;
@@ -20,8 +20,7 @@ public:
 
 // A hook that fails the `nth` call (from 1) of `call` on entry `name` ("" for
 // any entry) with `error`, and every later one when `nth` is 0.
-inline platform::FaultHook failCall(platform::Call call, std::string name, int error,
-                                    int nth = 0) {
+inline platform::FaultHook failCall(platform::Call call, std::string name, int error, int nth = 0) {
     return [call, name = std::move(name), error, nth, seen = 0](
                platform::Call c, std::string_view entry) mutable -> std::error_code {
         if (c != call || (!name.empty() && entry != name)) {
