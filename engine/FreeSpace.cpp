@@ -145,7 +145,7 @@ ShredResult TShredder::CreateFillFile(const std::string& path, const TShredFreeS
     pf::File file;
     std::error_code ec = pf::openParentOf(path, folder, name);
     if (!ec) {
-        ec = folder.createFileAt(name, file);
+        ec = folder.createFileAt(name, file, false);
     }
     if (ec) {
         made.stop = ec;
@@ -156,18 +156,25 @@ ShredResult TShredder::CreateFillFile(const std::string& path, const TShredFreeS
         return ShredResult::failure;
     }
     bool userCancelled = false;
-    std::int64_t chunk = std::min<std::int64_t>(IntFreeSpcFileCreationBlkSize,
-                                                static_cast<std::int64_t>(block.Block.size()));
+    detail::RequestWriter writer(file);
+    const std::size_t blockSize = std::min(static_cast<std::size_t>(IntFreeSpcFileCreationBlkSize),
+                                           block.Block.size());
+    // Requests repeat the zero block up to the request size; when the file
+    // system gives less, ever smaller ones, down to one unit, take what is
+    // left. A request of one unit that fails ends the file, which still
+    // counts as made.
+    std::int64_t chunk = static_cast<std::int64_t>(
+        std::max<std::uint64_t>(blockSize, detail::kRequestBytes / blockSize * blockSize));
     while (made.taken < size) {
-        const auto n = static_cast<std::size_t>(std::min(chunk, size - made.taken));
-        std::size_t last = 0;
-        const std::error_code wrote =
-            pf::writeAt(file, block.Block.data(), n, static_cast<std::uint64_t>(made.taken), last);
+        auto n = static_cast<std::uint64_t>(std::min(chunk, size - made.taken));
+        if (writer.direct() && n > blockSize && n % pf::kDirectIoAlignment != 0) {
+            n = n / blockSize * blockSize;
+        }
+        std::uint64_t last = 0;
+        const std::error_code wrote = writer.write(block.Block.data(), blockSize, n,
+                                                   static_cast<std::uint64_t>(made.taken), last);
         made.taken += static_cast<std::int64_t>(last);
         if (wrote || last == 0) {
-            // Less room than one write: smaller writes take what is left; a
-            // write of one block that fails ends the file, which still counts
-            // as made.
             made.stop = wrote ? wrote : errc(std::errc::no_space_on_device);
             if (chunk <= unit) {
                 break;
@@ -180,6 +187,9 @@ ShredResult TShredder::CreateFillFile(const std::string& path, const TShredFreeS
         }
         pollCancel(userCancelled);
     }
+    // On the device before its overwrite starts, as a write-through file
+    // would be.
+    (void)pf::flushData(file);
     return ShredResult::success;
 }
 

@@ -66,8 +66,38 @@ ShredResult TShredder::overwriteItem(const std::string& path, const std::string&
                           allowDevice);
 }
 
-// Runs every pass over `total` bytes from `segmentStart`. Returns false when a
-// write or the pass data failed; raises EUserCancelled on cancellation.
+detail::RequestWriter::RequestWriter(const pf::File& file) : file_(file) {
+    direct_ = !pf::setDirectIo(file, true);
+    on_ = direct_;
+}
+
+void detail::RequestWriter::setMode(bool direct) {
+    if (direct != on_ && !pf::setDirectIo(file_, direct)) {
+        on_ = direct;
+    }
+}
+
+std::error_code detail::RequestWriter::write(const std::uint8_t* data, std::size_t size,
+                                             std::uint64_t length, std::uint64_t offset,
+                                             std::uint64_t& written) {
+    constexpr std::uint64_t kAlign = pf::kDirectIoAlignment;
+    const bool aligned = reinterpret_cast<std::uintptr_t>(data) % kAlign == 0 && size % kAlign == 0 &&
+                         length % kAlign == 0 && offset % kAlign == 0;
+    setMode(direct_ && aligned);
+    std::error_code ec = pf::writeRepeatedAt(file_, data, size, length, offset, written);
+    if (ec == std::errc::invalid_argument && on_) {
+        // Refused after all (a device with larger blocks, say): through the
+        // page cache from now on.
+        direct_ = false;
+        setMode(false);
+        ec = pf::writeRepeatedAt(file_, data, size, length, offset, written);
+    }
+    return ec;
+}
+
+// Runs every pass over `total` bytes from `segmentStart`, each ended by a
+// flush to the device. Returns false when a write, a flush or the pass data
+// failed; raises EUserCancelled on cancellation.
 bool TShredder::writePasses(const pf::File& file, const std::string& path, std::int64_t total,
                             std::int64_t segmentStart, TKVXProgressDialog& dialog,
                             const TKVXProgressDialog* parentDialog, std::int32_t& passesDone) {
@@ -75,6 +105,7 @@ bool TShredder::writePasses(const pf::File& file, const std::string& path, std::
     const std::int32_t passCount = PassCount();
     dialog.SetMin64(0);
     dialog.SetMax64(total);
+    detail::RequestWriter writer(file);
     for (std::int32_t pass = 1; pass <= passCount; ++pass) {
         const std::string title =
             OnOverwriteDataReq ? TranslateText("Custom") : MethodTitle(IntMethod);
@@ -104,19 +135,34 @@ bool TShredder::writePasses(const pf::File& file, const std::string& path, std::
                 return false;
             }
             // A handler may have shrunk the buffer: never write past its end.
-            const auto count = static_cast<std::size_t>(
-                std::min({static_cast<std::int64_t>(IntFileBufferSize), remaining,
-                          static_cast<std::int64_t>(passBuffer_.size())}));
-            std::size_t written = 0;
+            const auto size = std::min(static_cast<std::size_t>(IntFileBufferSize), passBuffer_.size());
+            // The method's data is the same buffer after buffer, so one
+            // request names it many times; a handler's data goes one buffer
+            // at a time. Every buffer starts at its first byte, as it always
+            // has, so the bytes on the disk do not depend on the requests.
+            std::uint64_t length = std::min<std::uint64_t>(
+                static_cast<std::uint64_t>(remaining),
+                OnOverwriteDataReq ? size : std::max<std::uint64_t>(size, detail::kRequestBytes / std::max<std::size_t>(size, 1) * size));
+            if (writer.direct() && length > size && length % pf::kDirectIoAlignment != 0) {
+                length = length / size * size;  // the short rest is a request of its own
+            }
+            std::uint64_t written = 0;
             const std::error_code ec =
-                pf::writeAt(file, passBuffer_.data(), count,
-                            static_cast<std::uint64_t>(segmentStart + (total - remaining)), written);
+                size == 0 ? std::error_code()
+                          : writer.write(passBuffer_.data(), size, length,
+                                         static_cast<std::uint64_t>(segmentStart + (total - remaining)),
+                                         written);
             // A write that takes nothing would never end the pass.
             if (ec || written == 0) {
                 noteError(path, "cannot write", ec ? ec : std::make_error_code(std::errc::io_error));
                 return false;
             }
             remaining -= static_cast<std::int64_t>(written);
+        }
+        // Each pass reaches the device before the next one starts.
+        if (const std::error_code ec = pf::flushData(file)) {
+            noteError(path, "cannot write", ec);
+            return false;
         }
         ++passesDone;
     }
@@ -135,6 +181,8 @@ ShredResult TShredder::overwriteEntry(const pf::Folder& dir, const std::string& 
     bool overwritten = false;
     std::int32_t passesDone = 0;
     pf::EntryInfo info;
+    // Kept open for the deletion that follows, which empties and stamps it.
+    pf::File file;
     {
         TKVXProgressDialog dialog;
         dialog.SetShowTimeRemaining(true);
@@ -161,8 +209,8 @@ ShredResult TShredder::overwriteEntry(const pf::Folder& dir, const std::string& 
                 const bool clearedReadOnly =
                     !isDevice && (pf::attributesOf(info, name) & pf::attr::kReadOnly) != 0 &&
                     !dir.setAttributesAt(name, pf::attr::kNormal);
-                pf::File file;
-                if ((ec = dir.openFileAt(name, isDevice, file, &info.id))) {
+                // No write-through: each pass ends with one flush instead.
+                if ((ec = dir.openFileAt(name, isDevice, file, &info.id, false))) {
                     failed = true;
                     noteError(shown, "cannot open for writing", ec);
                     // Left exactly as it was found.
@@ -199,7 +247,7 @@ ShredResult TShredder::overwriteEntry(const pf::Folder& dir, const std::string& 
                     overwritten = !failed;
                 }
                 // A close that fails may have lost what was written.
-                if ((ec = file.close()) && !failed) {
+                if ((leaveFile || isDevice || failed) && (ec = file.close()) && !failed) {
                     failed = true;
                     overwritten = false;
                     noteError(shown, "cannot close", ec);
@@ -219,7 +267,7 @@ ShredResult TShredder::overwriteEntry(const pf::Folder& dir, const std::string& 
     // Nothing is removed that was not overwritten.
     if (!leaveFile && !isDevice && !failed && overwritten) {
         // A file that was overwritten but is still there was not destroyed.
-        if (deleteEntry(dir, name, shown, FolderContent::emptyFilesOnly, &info.id) !=
+        if (deleteEntry(dir, name, shown, FolderContent::emptyFilesOnly, &info.id, &file) !=
                 ShredResult::success &&
             result == ShredResult::success) {
             result = ShredResult::failure;

@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include "engine/Shredder.h"
 #include "sys/platform/Platform.h"
+#include "tests/support/Faults.h"
 #include "tests/support/RecordingFrontEnd.h"
 #include "tests/support/TestSupport.h"
 
@@ -88,6 +91,54 @@ TEST(OverwriteFile, WritesEachPassOfTheMethodOverWholeClusters) {
         EXPECT_EQ(test::readFile(path), expected7) << size;
         // The generator went on exactly as if every buffer had been filled.
         EXPECT_EQ(RandomInt(256), ref.next()) << size;
+    }
+}
+
+// Past the page cache where the file system offers it (the temporary
+// folder's disk), through it where it does not (tmpfs): the same bytes in
+// every pass, and one flush to the device at the end of each pass.
+TEST(OverwriteFile, OneFlushPerPassAndTheSameBytesWithOrWithoutThePageCache) {
+    for (const bool onTmpfs : {false, true}) {
+        test::TempDir dir;
+        std::unique_ptr<test::ScratchMount> tmpfs;
+        std::string folder = dir.path();
+        if (onTmpfs) {
+            tmpfs = std::make_unique<test::ScratchMount>(test::ScratchMount::Kind::tmpfs, 16 << 20);
+            if (!tmpfs->ok()) {
+                GTEST_SKIP() << tmpfs->reason();
+            }
+            folder = tmpfs->mountPoint();
+        }
+        const std::string path = folder + "/f";
+        // More than one request of 8 MiB, and a tail that is no whole buffer.
+        const std::uint64_t size = 9 * 1048576 + 1;
+        test::writeFile(path, std::string(size, 'M'));
+        TShredder s;
+        s.IntMethod = TShredMethod::smUSDOD_E;  // 00, FF, random
+        PassSnapshots snaps;
+        snaps.attach(s);
+        int flushes = 0;
+        test::ScopedFaults count([&](platform::Call call, std::string_view) {
+            flushes += call == platform::Call::flush ? 1 : 0;
+            return std::error_code();
+        });
+        ResetRandomIntForTesting();
+        ASSERT_EQ(s.OverwriteFile(path, false, true, nullptr, true), ShredResult::success) << onTmpfs;
+        EXPECT_EQ(flushes, 3) << onTmpfs;
+        const std::uint64_t rounded = roundUp(size, TShredder::GetClusterSize(path));
+        ASSERT_EQ(snaps.before.size(), 3u);
+        EXPECT_EQ(snaps.before[1], Bytes(rounded, 0x00)) << onTmpfs;
+        EXPECT_EQ(snaps.before[2], Bytes(rounded, 0xFF)) << onTmpfs;
+        ReferenceGenerator ref;
+        Bytes buffer(1048576);
+        for (auto& b : buffer) {
+            b = ref.next();
+        }
+        const Bytes last = test::readFile(path);
+        ASSERT_EQ(last.size(), rounded);
+        for (std::uint64_t i = 0; i < rounded; ++i) {
+            ASSERT_EQ(last[i], buffer[i % 1048576]) << "byte " << i << (onTmpfs ? " on tmpfs" : "");
+        }
     }
 }
 

@@ -106,7 +106,7 @@ std::error_code stale() {
 
 ShredResult TShredder::deleteEntry(const pf::Folder& dir, const std::string& name,
                                    const std::string& shown, FolderContent content,
-                                   const pf::FileId* expected) {
+                                   const pf::FileId* expected, pf::File* open) {
     try {
         pf::EntryInfo info;
         if (const std::error_code ec = dir.statAt(name, info)) {
@@ -122,7 +122,7 @@ ShredResult TShredder::deleteEntry(const pf::Folder& dir, const std::string& nam
             !folderMayGo(dir, name, info, shown, content)) {
             return ShredResult::failure;
         }
-        return destroyEntry(dir, name, shown, content, info);
+        return destroyEntry(dir, name, shown, content, info, open);
     } catch (...) {
         return ShredResult::failure;
     }
@@ -130,7 +130,7 @@ ShredResult TShredder::deleteEntry(const pf::Folder& dir, const std::string& nam
 
 ShredResult TShredder::destroyEntry(const pf::Folder& dir, const std::string& name,
                                     const std::string& shown, FolderContent content,
-                                    const pf::EntryInfo& info) {
+                                    const pf::EntryInfo& info, pf::File* open) {
     const std::string target = detail::RenameAway(dir, name);
     pf::EntryInfo now;
     std::error_code ec = dir.statAt(target, now);
@@ -144,8 +144,9 @@ ShredResult TShredder::destroyEntry(const pf::Folder& dir, const std::string& na
     if (now.type == pf::EntryType::directory) {
         return removeFolder(dir, target, now, shown, content);
     }
-    pf::File file;
-    if (!dir.openFileAt(target, false, file, &now.id)) {
+    pf::File reopened;
+    pf::File& file = open != nullptr && open->isOpen() ? *open : reopened;
+    if (file.isOpen() || !dir.openFileAt(target, false, file, &now.id)) {
         (void)pf::truncateFile(file, 0);
         (void)SetFileDosDate(file.fd(), kDosDate1Jan1980);
         (void)file.close();

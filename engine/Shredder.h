@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -33,8 +34,23 @@ enum class ShredResult : std::int8_t {
     cancelled = -2,
 };
 
+// Allocates on page boundaries, so that a buffer can be written with direct
+// I/O.
+template <typename T>
+struct PageAlignedAllocator {
+    using value_type = T;
+    static constexpr std::align_val_t kAlignment{4096};
+    PageAlignedAllocator() = default;
+    template <typename U>
+    PageAlignedAllocator(const PageAlignedAllocator<U>&) {}
+    T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), kAlignment)); }
+    void deallocate(T* p, std::size_t) { ::operator delete(p, kAlignment); }
+    template <typename U>
+    bool operator==(const PageAlignedAllocator<U>&) const { return true; }
+};
+
 // The buffer one overwrite pass writes.
-using TShredBlock = std::vector<std::uint8_t>;
+using TShredBlock = std::vector<std::uint8_t, PageAlignedAllocator<std::uint8_t>>;
 
 // Pass count of each method, indexed by its value; a negative entry stands
 // for IntPasses.
@@ -89,7 +105,7 @@ struct TShredError {
 };
 
 // The zero block every fill file of a free-space wipe is created from.
-using TShredFreeSpaceBlock = std::vector<std::uint8_t>;
+using TShredFreeSpaceBlock = std::vector<std::uint8_t, PageAlignedAllocator<std::uint8_t>>;
 struct TShredFreeSpaceBlockObj {
     TShredFreeSpaceBlock Block;
 };
@@ -294,14 +310,17 @@ private:
     // whole (folderMayGo) and keeps its name when it cannot go. With
     // `expected`, the entry must still be that object (a file saved anew
     // under the same name since it was overwritten is left alone).
+    // `open`, when given, is the file already open (the overwrite's), which
+    // is emptied and stamped through that handle.
     ShredResult deleteEntry(const platform::Folder& dir, const std::string& name,
                             const std::string& shown, FolderContent content,
-                            const platform::FileId* expected = nullptr);
+                            const platform::FileId* expected = nullptr,
+                            platform::File* open = nullptr);
     // Renames, then empties and deletes, or removes a folder and what it
     // holds; `info` is what the entry was when it was checked.
     ShredResult destroyEntry(const platform::Folder& dir, const std::string& name,
                              const std::string& shown, FolderContent content,
-                             const platform::EntryInfo& info);
+                             const platform::EntryInfo& info, platform::File* open = nullptr);
     // Opens and lists a folder about to be removed, giving its owner access
     // first; false (with the error noted) when it or an entry in it must
     // stay: a mount point, or, under emptyFilesOnly, a file holding data.

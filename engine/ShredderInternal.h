@@ -8,6 +8,7 @@
 #include "engine/Shredder.h"
 
 namespace nirvok::platform {
+class File;
 class Folder;
 }
 
@@ -27,5 +28,31 @@ inline const std::string kLongName = std::string(245, 'a') + ".aaa";
 // the long name, a single letter) and gives the name it ends under. A failed
 // rename is no error: the entry goes on under the last name that worked.
 std::string RenameAway(const platform::Folder& dir, std::string name);
+
+// The most one write request names: a pass buffer repeated up to this length
+// is one request to the device, which takes large requests best.
+inline constexpr std::uint64_t kRequestBytes = 8u << 20;
+
+// Writes requests of repeating data to one open file: past the page cache
+// (direct I/O) where the file system offers it and the request is aligned,
+// through the page cache otherwise. The caller flushes (flushData) when the
+// data must be on the device.
+class RequestWriter {
+public:
+    explicit RequestWriter(const platform::File& file);
+    // Whether requests may go past the page cache: a caller trims a request
+    // to whole buffers, so that only a last short one goes through the cache.
+    bool direct() const { return direct_; }
+    // Writes `length` bytes at `offset`: the `size` bytes at `data` repeated.
+    std::error_code write(const std::uint8_t* data, std::size_t size, std::uint64_t length,
+                          std::uint64_t offset, std::uint64_t& written);
+
+private:
+    void setMode(bool direct);
+
+    const platform::File& file_;
+    bool direct_ = false;  // the file system takes direct I/O
+    bool on_ = false;      // the file is in direct mode now
+};
 
 }  // namespace nirvok::detail

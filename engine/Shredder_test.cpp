@@ -28,7 +28,7 @@ TEST(RandomInt, FirstDrawsFromTheStartingState) {
     TShredder shredder;
     TShredBlock block(7);
     shredder.GeneratePassData(1, block);
-    EXPECT_EQ(block, Bytes(kFirstEight.begin() + 1, kFirstEight.end()));
+    EXPECT_EQ(Bytes(block.begin(), block.end()), Bytes(kFirstEight.begin() + 1, kFirstEight.end()));
     for (std::int32_t n : {1, 26, 10000}) {
         for (int i = 0; i < 1000; ++i) {
             const std::int32_t v = RandomInt(n);
@@ -154,7 +154,8 @@ TEST(GeneratePassData, EveryMethodAndPassWritesItsBytes) {
                         break;
                 }
             }
-            EXPECT_EQ(block, expected) << "method " << m << " pass " << pass;
+            EXPECT_EQ(Bytes(block.begin(), block.end()), expected)
+                << "method " << m << " pass " << pass;
         }
     }
 }

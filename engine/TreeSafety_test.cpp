@@ -44,7 +44,8 @@ std::string readText(const std::string& path) {
     return {bytes.begin(), bytes.end()};
 }
 
-const std::string kA(5000, 'A');
+// More than one write request (8 MiB), so that a fault can strike mid-pass.
+const std::string kA((9 << 20) + 5000, 'A');
 const std::string kB(5000, 'B');
 const std::string kOutside = "OUTSIDE, never to be touched";
 
@@ -76,8 +77,10 @@ TEST(TreeFaults, EachFaultKeepsWhatWasNotOverwrittenAndNamesThePathAsGiven) {
          "cannot write", "T/a", EIO, "T/a T/sub/b out/x", false},
         {"ENOSPC at the first write", fail(Call::write, "", ENOSPC, 1), ShredResult::failure,
          "cannot write", "T/a", ENOSPC, "T/a T/sub/b out/x", true},
-        {"a failed close", fail(Call::closeFile, "", EIO, 1), ShredResult::failure, "cannot close",
-         "T/a", EIO, "T/a T/sub/b out/x", false},
+        {"a failed flush to the device", fail(Call::flush, "", EIO, 1), ShredResult::failure,
+         "cannot write", "T/a", EIO, "T/a T/sub/b out/x", false},
+        {"a failed close after the file was emptied", fail(Call::closeFile, "", EIO),
+         ShredResult::success, "", "", 0, "out/x", false},
         {"a failed truncate", fail(Call::truncate, "", EIO), ShredResult::success, "", "", 0,
          "out/x", false},
         {"renames that fail", fail(Call::rename, "", EPERM), ShredResult::success, "", "", 0,
@@ -139,7 +142,7 @@ TEST(TreeSafety, AFileSavedAnewUnderItsNameAfterItsOverwriteIsLeftAlone) {
     makeTree(dir);
     // As an editor saves: a new file written aside, then renamed over the name.
     test::ScopedFaults faults([&dir, done = false](Call call, std::string_view) mutable {
-        if (call == Call::closeFile && !done) {
+        if (call == Call::flush && !done) {
             done = true;
             test::writeFile(dir / "T/new", "saved meanwhile");
             ::rename((dir / "T/new").c_str(), (dir / "T/a").c_str());
@@ -266,6 +269,16 @@ TEST(TreeSafety, ATrailingSeparatorAsksForAFolder) {
     }
     EXPECT_EQ(filesUnder(dir.path()), "plain real/f");
     EXPECT_TRUE(fs::is_symlink(dir / "ln"));
+}
+
+TEST(TreeSafety, AFailedCloseOfAKeptFileFailsIt) {
+    test::TempDir dir;
+    test::writeFile(dir / "f", "x");
+    test::ScopedFaults faults(test::failCall(Call::closeFile, "", EIO));
+    TShredder s;
+    EXPECT_EQ(s.OverwriteFile(dir / "f", false, true, nullptr, true), ShredResult::failure);
+    EXPECT_EQ(s.LastError().action, "cannot close");
+    EXPECT_TRUE(platform::fileExists(dir / "f"));
 }
 
 TEST(TreeSafety, OverwriteFileOnAFolderFailsAndTouchesNothing) {

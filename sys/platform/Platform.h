@@ -188,6 +188,23 @@ Result<std::uint64_t> deviceLength(const File& file);
 std::error_code writeAt(const File& file, const void* data, std::size_t size,
                         std::uint64_t offset, std::size_t& written);
 
+// Writes `length` bytes at `offset` in one request: the `size` bytes at
+// `data` again and again, back to back, the last copy cut short. So a large
+// request of repeating content needs no more memory than one copy. On
+// success `written` holds the bytes the system took.
+std::error_code writeRepeatedAt(const File& file, const void* data, std::size_t size,
+                                std::uint64_t length, std::uint64_t offset, std::uint64_t& written);
+
+// The alignment direct I/O asks of a request's memory, offset and length.
+inline constexpr std::size_t kDirectIoAlignment = 4096;
+
+// Turns direct I/O (past the page cache) on or off for an open file. A file
+// system that does not offer it answers EINVAL.
+std::error_code setDirectIo(const File& file, bool on);
+
+// Writes everything written to the file so far to the device (fdatasync).
+std::error_code flushData(const File& file);
+
 // Cuts (or extends) an open file to `length` bytes.
 std::error_code truncateFile(const File& file, std::uint64_t length);
 
@@ -251,13 +268,16 @@ public:
     // write bit) is refused with EACCES, even for root, until its attribute is
     // cleared. A file another program holds exclusively (flock), or a program
     // that is running, is a sharing violation: EBUSY (ETXTBSY for the latter).
+    // With `writeThrough` false the file is opened without O_DSYNC: the
+    // caller flushes with flushData when its data must be on the device.
     std::error_code openFileAt(std::string_view name, bool allowBlockDevice, File& out,
-                               const FileId* expected = nullptr) const;
+                               const FileId* expected = nullptr, bool writeThrough = true) const;
 
     // Creates the new regular file `name` (EEXIST if anything has the name)
     // for reading and writing, exclusively and with write-through, readable
     // and writable by the owner alone.
-    std::error_code createFileAt(std::string_view name, File& out) const;
+    std::error_code createFileAt(std::string_view name, File& out,
+                                 bool writeThrough = true) const;
 
     // Removes the entry `name`, which must not be a folder (EISDIR). A
     // read-only file is refused with EACCES, as it is for opening; a link is
@@ -397,7 +417,8 @@ enum class Call {
     statEntry,    // Folder::statAt
     openFile,     // Folder::openFileAt
     createFile,   // Folder::createFileAt
-    write,        // writeAt
+    write,        // writeAt, writeRepeatedAt
+    flush,        // flushData
     truncate,     // truncateFile
     closeFile,    // File::close
     unlink,       // Folder::unlinkAt

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -427,6 +428,59 @@ std::error_code writeAt(const File& file, const void* data, std::size_t size,
     }
 }
 
+std::error_code writeRepeatedAt(const File& file, const void* data, std::size_t size,
+                                std::uint64_t length, std::uint64_t offset, std::uint64_t& written) {
+    written = 0;
+    if (const std::error_code fault = injected(Call::write, "")) {
+        return fault;
+    }
+    if (size == 0 || length == 0) {
+        return length == 0 ? std::error_code() : posixError(EINVAL);
+    }
+    // At most IOV_MAX pieces; a caller writes the rest with its next request.
+    constexpr std::size_t kMaxPieces = 1024;
+    std::vector<iovec> pieces;
+    pieces.reserve(std::min<std::uint64_t>(kMaxPieces, (length + size - 1) / size));
+    for (std::uint64_t left = length; left > 0 && pieces.size() < kMaxPieces;) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, size));
+        pieces.push_back(iovec{const_cast<void*>(data), n});
+        left -= n;
+    }
+    for (;;) {
+        const ssize_t n = ::pwritev(file.fd(), pieces.data(), static_cast<int>(pieces.size()),
+                                    static_cast<off_t>(offset));
+        if (n >= 0) {
+            written = static_cast<std::uint64_t>(n);
+            return {};
+        }
+        if (errno != EINTR) {
+            return lastPosixError();
+        }
+    }
+}
+
+std::error_code setDirectIo(const File& file, bool on) {
+    const int flags = ::fcntl(file.fd(), F_GETFL);
+    if (flags < 0) {
+        return lastPosixError();
+    }
+    const int wanted = on ? (flags | O_DIRECT) : (flags & ~O_DIRECT);
+    if (wanted != flags && ::fcntl(file.fd(), F_SETFL, wanted) != 0) {
+        return lastPosixError();
+    }
+    return {};
+}
+
+std::error_code flushData(const File& file) {
+    if (const std::error_code fault = injected(Call::flush, "")) {
+        return fault;
+    }
+    if (::fdatasync(file.fd()) != 0) {
+        return lastPosixError();
+    }
+    return {};
+}
+
 std::error_code truncateFile(const File& file, std::uint64_t length) {
     if (const std::error_code fault = injected(Call::truncate, "")) {
         return fault;
@@ -571,7 +625,7 @@ std::error_code Folder::list(std::vector<DirEntry>& out) const {
 }
 
 std::error_code Folder::openFileAt(std::string_view name, bool allowBlockDevice, File& out,
-                                   const FileId* expected) const {
+                                   const FileId* expected, bool writeThrough) const {
     (void)out.close();
     std::string n;
     if (const std::error_code ec = admit(Call::openFile, name, n)) {
@@ -599,7 +653,8 @@ std::error_code Folder::openFileAt(std::string_view name, bool allowBlockDevice,
         return posixError(EACCES);
     }
     // O_NONBLOCK: should a FIFO have been swapped in, the open cannot hang.
-    File file(::openat(fd_, n.c_str(), O_RDWR | O_DSYNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    File file(::openat(fd_, n.c_str(),
+                       O_RDWR | (writeThrough ? O_DSYNC : 0) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!file.isOpen()) {
         return lastPosixError();
     }
@@ -620,14 +675,16 @@ std::error_code Folder::openFileAt(std::string_view name, bool allowBlockDevice,
     return {};
 }
 
-std::error_code Folder::createFileAt(std::string_view name, File& out) const {
+std::error_code Folder::createFileAt(std::string_view name, File& out, bool writeThrough) const {
     (void)out.close();
     std::string n;
     if (const std::error_code ec = admit(Call::createFile, name, n)) {
         return ec;
     }
     File file(::openat(fd_, n.c_str(),
-                       O_RDWR | O_CREAT | O_EXCL | O_DSYNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+                       O_RDWR | O_CREAT | O_EXCL | (writeThrough ? O_DSYNC : 0) | O_NOFOLLOW |
+                           O_CLOEXEC,
+                       0600));
     if (!file.isOpen()) {
         return lastPosixError();
     }
