@@ -256,8 +256,9 @@ TEST(NirvokCli, AUsersWipeSaysWhatItCouldNotReachAndStillSucceeds) {
     const int status = test::runUnprivileged([&] {
         const CliRun r = runCli({"-q", "-m", "zeros", "--free-space", fs.mountPoint()});
         const std::string reserve =
-            " of free space could not be wiped: the file system reserves it for the "
-            "administrator; a wipe run as root covers it\n";
+            " of free space could not be wiped: the file system keeps it in reserve, for the "
+            "administrator and for its own records; a wipe run as root also covers the "
+            "administrator's share\n";
         const std::string look = "nirvok-cli: " + fs.mountPoint() + ": left alone: " +
                                  fs.mountPoint() + "/~QRWfree3.tmp (not made by a wipe of this program)\n";
         std::fputs(r.output.c_str(), stderr);

@@ -87,6 +87,13 @@ std::error_code writeMarker(const pf::Folder& folder) {
     return ec ? ec : closed;
 }
 
+// A file a wipe made: regular, the user's, and named nowhere else (a second
+// name, a hard link, could be a file of the user's outside the folder).
+bool isOwnFill(const pf::DirEntry& f) {
+    return f.info.type == pf::EntryType::regular && f.info.owner == pf::currentUser() &&
+           f.info.links == 1;
+}
+
 // What a folder found at the top of the volume is to a new wipe.
 enum class Found { other, leftover, inUse, lookAlike };
 
@@ -104,6 +111,11 @@ Found classify(const pf::Folder& top, const pf::DirEntry& e, pf::Folder& folder)
         folder.readFileAt(kMarkerName, kMarkerText.size(), marker)) {
         return unlike;
     }
+    // A wipe's folder is the user's alone: no one else could have put
+    // anything in it.
+    if ((e.info.mode & 022) != 0) {
+        return Found::lookAlike;
+    }
     if (marker != kMarkerText) {
         return Found::lookAlike;
     }
@@ -115,8 +127,7 @@ Found classify(const pf::Folder& top, const pf::DirEntry& e, pf::Folder& folder)
         return Found::lookAlike;
     }
     for (const pf::DirEntry& f : entries) {
-        if (f.info.type != pf::EntryType::regular || f.info.owner != pf::currentUser() ||
-            (f.name != kMarkerName && !isFillFileName(f.name))) {
+        if (!isOwnFill(f) || (f.name != kMarkerName && !isFillFileName(f.name))) {
             return Found::lookAlike;
         }
     }
@@ -136,25 +147,21 @@ std::int64_t TShredder::FillFileSize(std::int64_t freeSpace, bool smart, std::in
     return std::min<std::int64_t>(maxSize, std::max<std::int64_t>(freeSpace / 10, 5242880));
 }
 
-ShredResult TShredder::CreateFillFile(const std::string& path, const TShredFreeSpaceBlockObj& block,
+ShredResult TShredder::CreateFillFile(const pf::Folder& folder, const std::string& name,
+                                      const std::string& shown, const TShredFreeSpaceBlockObj& block,
                                       std::int64_t size, std::int64_t unit,
                                       const TKVXProgressDialog* window, FillFile& made) {
     made = {};
-    pf::Folder folder;
-    std::string name;
     pf::File file;
-    std::error_code ec = pf::openParentOf(path, folder, name);
-    if (!ec) {
-        ec = folder.createFileAt(name, file, false);
-    }
-    if (ec) {
+    if (const std::error_code ec = folder.createFileAt(name, file, false)) {
         made.stop = ec;
         // A file system that gives no new file is full, not failed.
         if (!isFull(ec)) {
-            noteError(path, "cannot create a fill file", ec);
+            noteError(shown, "cannot create a fill file", ec);
         }
         return ShredResult::failure;
     }
+    made.created = true;
     bool userCancelled = false;
     detail::RequestWriter writer(file);
     const std::size_t blockSize = std::min(static_cast<std::size_t>(IntFreeSpcFileCreationBlkSize),
@@ -176,6 +183,12 @@ ShredResult TShredder::CreateFillFile(const std::string& path, const TShredFreeS
         made.taken += static_cast<std::int64_t>(last);
         if (wrote || last == 0) {
             made.stop = wrote ? wrote : errc(std::errc::no_space_on_device);
+            // Only a full file system or quota ends a file early; any other
+            // error is a failure of the wipe.
+            if (!isFull(made.stop)) {
+                noteError(shown, "cannot write a fill file", made.stop);
+                return ShredResult::failure;
+            }
             if (chunk <= unit) {
                 break;
             }
@@ -216,10 +229,18 @@ void TShredder::removeLeftoverFolders(const pf::Folder& top, const std::string& 
 
 ShredResult TShredder::destroyWipeFolder(const pf::Folder& top, const std::string& name,
                                          const pf::FileId& id, const std::string& shown) {
-    const std::string target = detail::RenameAway(top, name);
+    pf::EntryInfo now;
+    std::error_code ec = top.statAt(name, now);
+    if (!ec && now.id != id) {
+        ec = std::error_code(ESTALE, std::system_category());  // not the folder it was
+    }
     pf::Folder folder;
     std::vector<pf::DirEntry> entries;
-    std::error_code ec = top.openAt(target, folder, &id);
+    std::string target = name;
+    if (!ec) {
+        target = detail::RenameAway(top, name);
+        ec = top.openAt(target, folder, &id);
+    }
     if (!ec) {
         ec = folder.list(entries);
     }
@@ -229,9 +250,16 @@ ShredResult TShredder::destroyWipeFolder(const pf::Folder& top, const std::strin
     }
     ShredResult result = ShredResult::success;
     for (const pf::DirEntry& e : entries) {
-        if (e.name != kMarkerName &&
-            destroyEntry(folder, e.name, pf::joinPath(shown, e.name), FolderContent::anything,
-                         e.info) != ShredResult::success) {
+        if (e.name == kMarkerName) {
+            continue;
+        }
+        // Only what the wipe made goes; anything else stays, and so does the
+        // folder with it.
+        if (!isOwnFill(e)) {
+            noteError(pf::joinPath(shown, e.name), "not a fill file, left alone", {});
+            result = ShredResult::failure;
+        } else if (destroyEntry(folder, e.name, pf::joinPath(shown, e.name),
+                                FolderContent::anything, e.info) != ShredResult::success) {
             result = ShredResult::failure;
         }
     }
@@ -250,33 +278,34 @@ ShredResult TShredder::destroyWipeFolder(const pf::Folder& top, const std::strin
 // the rest, then more, each taking what the file system still gives, until
 // one takes nothing. Each is overwritten in place and kept until the folder
 // goes. `stop` receives the error that ended the last file.
-ShredResult TShredder::fillFreeSpace(const std::string& volume, const std::string& folder,
-                                     const TShredFreeSpaceBlockObj& block, std::int64_t freeSpace,
-                                     TKVXProgressDialog& dialog, std::error_code& stop) {
+ShredResult TShredder::fillFreeSpace(const std::string& volume, const pf::Folder& work,
+                                     const std::string& folder, const TShredFreeSpaceBlockObj& block,
+                                     std::int64_t freeSpace, TKVXProgressDialog& dialog,
+                                     FillFile& last) {
     bool userCancelled = false;
     const std::int64_t size = FillFileSize(freeSpace, IntFreeSpcSmartFileSize, IntFreeSpcFileSize);
     const std::int64_t unit = std::max<std::int64_t>(1, pf::blockSize(volume).value_or(4096));
     std::int32_t k = 0;
-    // Makes and overwrites fill file k+1; false when the file system gave it
-    // nothing (or no file at all): the fill is over.
+    // Makes and overwrites fill file k+1, always through the folder's handle;
+    // false when the file system gave it nothing (or no file at all): the
+    // fill is over.
     const auto fill = [&](std::int64_t want, ShredResult& result) {
-        const std::string path = FreeSpaceFileName(folder, ++k);
-        FillFile made;
-        result = CreateFillFile(path, block, want, unit, &dialog, made);
-        stop = made.stop;
+        const std::string shown = FreeSpaceFileName(folder, ++k);
+        const std::string name = pf::namePart(shown);
+        result = CreateFillFile(work, name, shown, block, want, unit, &dialog, last);
         if (result == ShredResult::failure) {
-            if (isFull(made.stop)) {
+            if (!last.created && isFull(last.stop)) {
                 result = ShredResult::success;
             }
             return false;
         }
         pollCancel(userCancelled);
-        result = OverwriteFile(path, false, true, &dialog, true);
+        result = overwriteEntry(work, name, shown, false, true, &dialog, true, false);
         if (result == ShredResult::cancelled) {
             throw EUserCancelled();
         }
         pollCancel(userCancelled);
-        return result == ShredResult::success && made.taken > 0;
+        return result == ShredResult::success && last.taken > 0;
     };
     const auto progress = [&] {
         freeSpace = static_cast<std::int64_t>(pf::freeBytesAvailable(volume).value_or(0));
@@ -304,7 +333,7 @@ ShredResult TShredder::fillFreeSpace(const std::string& volume, const std::strin
     return result;
 }
 
-void TShredder::measureUnreached(const std::string& volume, std::error_code stop) {
+void TShredder::measureUnreached(const std::string& volume, const FillFile& last) {
     // The fill files hold all the space the wipe could take: what is still
     // free is what it could not reach.
     const auto space = pf::volumeSpace(volume);
@@ -313,13 +342,16 @@ void TShredder::measureUnreached(const std::string& volume, std::error_code stop
     }
     using U = TFreeSpaceReport::Unreached;
     freeSpaceReport_.unreachedBytes = space->freeBytes;
-    // For a user, blocks counted free but not available are the reserve of
-    // root, which a wipe run as root covers. What root cannot reach the file
-    // system keeps for itself or for another user or group.
-    const bool userReserve = pf::currentUser() != 0 && space->freeBytes > space->availableBytes;
-    freeSpaceReport_.reason = stop.value() == EDQUOT ? U::quota
-                              : userReserve          ? U::reserved
-                                                     : U::refused;
+    if (last.stop.value() == EDQUOT) {
+        freeSpaceReport_.reason = U::quota;
+    } else if (!last.created && space->freeFiles == 0) {
+        freeSpaceReport_.reason = U::files;
+    } else if (pf::currentUser() != 0 && space->freeBytes > space->availableBytes) {
+        // Counted free, but not available to a user: the reserve.
+        freeSpaceReport_.reason = U::reserved;
+    } else {
+        freeSpaceReport_.reason = U::refused;
+    }
 }
 
 ShredResult TShredder::ShredFreeSpace(const std::string& volume, bool silent) {
@@ -347,8 +379,7 @@ ShredResult TShredder::ShredFreeSpace(const std::string& volume, bool silent) {
     block.Block.assign(static_cast<std::size_t>(IntFreeSpcFileCreationBlkSize), 0);
 
     // The number first, so that it does not depend on leftovers being found.
-    const std::string name = kFolderPrefix + std::to_string(RandomInt(10000)) + kFolderSuffix;
-    const std::string folder = pf::joinPath(volume, name);
+    std::string name = kFolderPrefix + std::to_string(RandomInt(10000)) + kFolderSuffix;
     pf::Folder top;
     if (const std::error_code ec = pf::Folder::open(volume, top)) {
         noteError(volume, "not a folder of a mounted file system", ec);
@@ -363,15 +394,26 @@ ShredResult TShredder::ShredFreeSpace(const std::string& volume, bool silent) {
     }
     const auto freeSpace = static_cast<std::int64_t>(*measured);
     if (freeSpace <= 0) {
+        // Nothing this user may write: all there is to do is to say so.
+        measureUnreached(volume, {});
+        if (freeSpaceReport_.unreachedBytes > 0) {
+            return ShredResult::success;
+        }
         noteError(volume, "no free space to wipe", errc(std::errc::no_space_on_device));
         return ShredResult::failure;
     }
     // A new folder only this user can enter, locked while the wipe runs and
     // marked first: nothing in it is someone else's, no entry in it can lead
-    // the fill files elsewhere, and no other wipe takes it for a leftover.
+    // the fill files elsewhere, and no other wipe takes it for a leftover. A
+    // name that is taken (another wipe's, or anyone's) is drawn again.
     pf::Folder work;
     std::string action = "cannot create the temporary folder";
     std::error_code ec = top.mkdirAt(name, 0700);
+    for (int tries = 1; ec == std::errc::file_exists && tries < 100; ++tries) {
+        name = kFolderPrefix + std::to_string(RandomInt(10000)) + kFolderSuffix;
+        ec = top.mkdirAt(name, 0700);
+    }
+    const std::string folder = pf::joinPath(volume, name);
     const bool made = !ec;
     if (!ec) {
         ec = top.openAt(name, work);
@@ -402,23 +444,27 @@ ShredResult TShredder::ShredFreeSpace(const std::string& volume, bool silent) {
         dialog.Show();
     }
     ShredResult result = ShredResult::success;
-    std::error_code stop;
+    FillFile last;
     try {
-        result = fillFreeSpace(volume, folder, block, freeSpace, dialog, stop);
+        result = fillFreeSpace(volume, work, folder, block, freeSpace, dialog, last);
     } catch (...) {
         // The cancellation, or anything else raised on the way.
         result = ShredResult::cancelled;
     }
     if (result == ShredResult::success) {
-        measureUnreached(volume, stop);
+        measureUnreached(volume, last);
     }
     // Blocks the file system took for its own records of the fill files (an
     // extent tree, say) reach their home on the disk only after a commit and
     // a write-out; were the files removed before, those blocks would go back
     // to the free space still holding what they held before the wipe.
     (void)work.flushFileSystem();
-    // Whatever happened, the fill files and the folder are destroyed.
-    (void)destroyWipeFolder(top, name, work.id(), folder);
+    // Whatever happened, the fill files and the folder are destroyed; a wipe
+    // that leaves them behind has not succeeded.
+    if (destroyWipeFolder(top, name, work.id(), folder) != ShredResult::success &&
+        result == ShredResult::success) {
+        result = ShredResult::failure;
+    }
     if (!silent) {
         Screen().SetCursor(savedCursor);
     }

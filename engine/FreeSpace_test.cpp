@@ -8,11 +8,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 #include <gtest/gtest.h>
 
 #include "engine/Shredder.h"
 #include "sys/platform/Platform.h"
+#include "tests/support/Faults.h"
 #include "tests/support/RecordingFrontEnd.h"
 #include "tests/support/TestSupport.h"
 
@@ -214,18 +216,33 @@ TEST(ShredFreeSpace, DestroysOnlyFoldersThatAreCertainlyAKilledWipes) {
     makeWipeFolder(top + "~QRWfree10.tmp", {"~QRWtmp.1"});
     ASSERT_EQ(::chown((top + "~QRWfree10.tmp").c_str(), test::kNobody, test::kNobody), 0);
     test::makeDir(top + "b");  // a plain folder of the user's
+    // A marked folder others may write to, and one whose fill file has a
+    // second name outside it: neither is certainly a wipe's.
+    makeWipeFolder(top + "~QRWfree11.tmp", {"~QRWtmp.1"});
+    ::chmod((top + "~QRWfree11.tmp").c_str(), 0777);
+    makeWipeFolder(top + "~QRWfree13.tmp", {});
+    test::writeFile(top + "precious", "the user's data");
+    ASSERT_EQ(::link((top + "precious").c_str(), (top + "~QRWfree13.tmp/~QRWtmp.1").c_str()), 0);
+    // A user's folder with the name a fresh wipe would take first.
+    test::makeDir(top + "~QRWfree0.tmp");
 
     TShredder s;
     s.IntMethod = TShredMethod::smZeros;
-    ASSERT_EQ(s.ShredFreeSpace(mnt.mountPoint(), true), ShredResult::success);
+    ResetRandomIntForTesting();  // the first number drawn is 0
+    ASSERT_EQ(s.ShredFreeSpace(mnt.mountPoint(), true), ShredResult::success)
+        << s.LastError().action << " " << s.LastError().code.message();
     EXPECT_EQ(test::listNames(mnt.mountPoint()),
-              (std::vector<std::string>{"b", "~QRWfree10.tmp", "~QRWfree12.tmp", "~QRWfree7.tmp",
-                                        "~QRWfree8.tmp", "~QRWfree9.tmp"}));
+              (std::vector<std::string>{"b", "precious", "~QRWfree0.tmp", "~QRWfree10.tmp",
+                                        "~QRWfree11.tmp", "~QRWfree12.tmp", "~QRWfree13.tmp",
+                                        "~QRWfree7.tmp", "~QRWfree8.tmp", "~QRWfree9.tmp"}));
     EXPECT_EQ(test::readFile(top + "~QRWfree7.tmp/~QRWtmp.1").size(), 14u);
+    EXPECT_EQ(test::readFile(top + "precious").size(), 15u);
     std::vector<std::string> said = s.LastFreeSpaceReport().foreignFolders;
     std::sort(said.begin(), said.end());
-    EXPECT_EQ(said, (std::vector<std::string>{top + "~QRWfree10.tmp", top + "~QRWfree7.tmp",
-                                              top + "~QRWfree8.tmp", top + "~QRWfree9.tmp"}));
+    EXPECT_EQ(said, (std::vector<std::string>{top + "~QRWfree0.tmp", top + "~QRWfree10.tmp",
+                                              top + "~QRWfree11.tmp", top + "~QRWfree13.tmp",
+                                              top + "~QRWfree7.tmp", top + "~QRWfree8.tmp",
+                                              top + "~QRWfree9.tmp"}));
 }
 
 // A wipe killed at a call of the OS layer (SIGKILL, in a child process) is
@@ -269,6 +286,82 @@ TEST(ShredFreeSpace, AWipeKilledWhileFillingOrDestroyingIsCleanedUpByTheNext) {
         EXPECT_EQ(platform::freeBytesAvailable(mnt.mountPoint()), freeBefore) << c.when;
         EXPECT_TRUE(s.LastFreeSpaceReport().foreignFolders.empty()) << c.when;
     }
+}
+
+// Faults during a wipe, staged through the OS layer: what the user is told,
+// and that the next wipe leaves nothing.
+TEST(ShredFreeSpace, FaultsFailTheWipeAndTheNextOneCleansUp) {
+    const struct {
+        const char* what;
+        std::function<platform::FaultHook(const std::string& top)> hook;
+        const char* action;
+    } cases[] = {
+        // Writes: the marker, fill file 1 made, then overwritten, file 2 made.
+        {"EIO while a fill file is overwritten",
+         [](const std::string&) { return test::failCall(platform::Call::write, "", EIO, 3); },
+         "cannot write"},
+        {"EIO while a fill file is made",
+         [](const std::string&) { return test::failCall(platform::Call::write, "", EIO, 4); },
+         "cannot write a fill file"},
+        {"a fill file that cannot be deleted",
+         [](const std::string&) { return test::failCall(platform::Call::unlink, "", EIO); },
+         "cannot delete"},
+        // Its folder renamed away and a link to elsewhere put in its place:
+        // the fill goes on through the folder's handle, never through the link.
+        {"the wipe's folder swapped for a link while it fills",
+         [](const std::string& top) -> platform::FaultHook {
+             return [top, seen = 0](platform::Call call, std::string_view) mutable {
+                 if (call == platform::Call::createFile && ++seen == 3) {
+                     ::rename((top + "/~QRWfree0.tmp").c_str(), (top + "/moved").c_str());
+                     ::symlink((top + "/elsewhere").c_str(), (top + "/~QRWfree0.tmp").c_str());
+                 }
+                 return std::error_code();
+             };
+         },
+         "cannot remove the temporary folder"},
+    };
+    for (const auto& c : cases) {
+        test::ScratchMount mnt(test::ScratchMount::Kind::tmpfs, 24 * MiB);
+        if (!mnt.ok()) {
+            GTEST_SKIP() << mnt.reason();
+        }
+        test::makeDir(mnt.mountPoint() + "/elsewhere");
+        const auto freeBefore = platform::freeBytesAvailable(mnt.mountPoint());
+        TShredder s;
+        s.IntMethod = TShredMethod::smZeros;
+        ResetRandomIntForTesting();
+        {
+            test::ScopedFaults faults(c.hook(mnt.mountPoint()));
+            EXPECT_EQ(s.ShredFreeSpace(mnt.mountPoint(), true), ShredResult::failure) << c.what;
+        }
+        EXPECT_EQ(s.LastError().action, c.action) << c.what;
+        EXPECT_EQ(test::listNames(mnt.mountPoint() + "/elsewhere"), std::vector<std::string>{})
+            << c.what;
+        ::unlink((mnt.mountPoint() + "/~QRWfree0.tmp").c_str());  // the link, if any
+        TShredder next;
+        next.IntMethod = TShredMethod::smZeros;
+        EXPECT_EQ(next.ShredFreeSpace(mnt.mountPoint(), true), ShredResult::success) << c.what;
+        EXPECT_EQ(test::listNames(mnt.mountPoint()), std::vector<std::string>{"elsewhere"})
+            << c.what;
+        EXPECT_EQ(platform::freeBytesAvailable(mnt.mountPoint()), freeBefore) << c.what;
+    }
+}
+
+// No inode left for a fill file: nothing can be written, and the user is
+// told why.
+TEST(ShredFreeSpace, NoInodeForAFillFileIsSaid) {
+    test::ScratchMount fs(test::ScratchMount::Kind::ext4, 64 * MiB, "-b 4096 -N 64");
+    if (!fs.ok()) {
+        GTEST_SKIP() << fs.reason();
+    }
+    for (int i = 0; platform::volumeSpace(fs.mountPoint())->freeFiles > 2; ++i) {
+        test::writeFile(fs.mountPoint() + "/used" + std::to_string(i), "");
+    }
+    TShredder s;
+    s.IntMethod = TShredMethod::smZeros;
+    EXPECT_EQ(s.ShredFreeSpace(fs.mountPoint(), true), ShredResult::success);
+    EXPECT_EQ(s.LastFreeSpaceReport().reason, TFreeSpaceReport::Unreached::files);
+    EXPECT_GT(s.LastFreeSpaceReport().unreachedBytes, std::uint64_t{50} * MiB);
 }
 
 // Root without CAP_SYS_RESOURCE on a file system whose reserve belongs to

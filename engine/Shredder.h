@@ -115,9 +115,10 @@ struct TFreeSpaceReport {
     // Why free space stayed unwiped after the file system would take no more.
     enum class Unreached {
         none,
-        reserved,  // blocks the file system keeps for the administrator (or
-                   // for another user or group) that this process may not use
+        reserved,  // blocks the file system keeps in reserve (for the
+                   // administrator, and for its own records) from a user
         quota,     // the user's disk quota was reached
+        files,     // the file system could make no further file (no free inode)
         refused,   // the file system would take no more for another reason
     };
     std::uint64_t unreachedBytes = 0;
@@ -348,24 +349,26 @@ private:
     struct FillFile {
         std::int64_t taken = 0;
         std::error_code stop;
+        bool created = false;
     };
     // Writes a new fill file of up to `size` bytes in writes of
     // IntFreeSpcFileCreationBlkSize; when the file system gives less, ever
     // smaller writes down to `unit` bytes take what is left. Answers -1 only
     // when the file cannot be created (`made.stop` says why).
-    ShredResult CreateFillFile(const std::string& path, const TShredFreeSpaceBlockObj& block,
+    ShredResult CreateFillFile(const platform::Folder& folder, const std::string& name,
+                               const std::string& shown, const TShredFreeSpaceBlockObj& block,
                                std::int64_t size, std::int64_t unit,
                                const TKVXProgressDialog* window, FillFile& made);
     void pollCancel(bool& userCancelled);
-    ShredResult fillFreeSpace(const std::string& volume, const std::string& folder,
-                              const TShredFreeSpaceBlockObj& block, std::int64_t freeSpace,
-                              TKVXProgressDialog& dialog, std::error_code& stop);
+    ShredResult fillFreeSpace(const std::string& volume, const platform::Folder& work,
+                              const std::string& folder, const TShredFreeSpaceBlockObj& block,
+                              std::int64_t freeSpace, TKVXProgressDialog& dialog, FillFile& last);
     void removeLeftoverFolders(const platform::Folder& top, const std::string& volume);
     // Destroys a wipe folder: the fill files, then the marker, then the
     // folder, so that a wipe killed on the way leaves a folder still marked.
     ShredResult destroyWipeFolder(const platform::Folder& top, const std::string& name,
                                   const platform::FileId& id, const std::string& shown);
-    void measureUnreached(const std::string& volume, std::error_code stop);
+    void measureUnreached(const std::string& volume, const FillFile& last);
 
     TShredError lastError_;
     TFreeSpaceReport freeSpaceReport_;

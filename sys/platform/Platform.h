@@ -117,6 +117,7 @@ struct EntryInfo {
     std::uint64_t size = 0;
     std::uint32_t mode = 0;       // permission bits
     std::uint32_t owner = 0;      // user id
+    std::uint32_t links = 0;      // names the object has (hard links)
     bool mountRoot = false;       // a folder on which another file system is mounted
 };
 
@@ -364,6 +365,7 @@ struct VolumeSpace {
     std::uint64_t freeBytes = 0;       // f_bfree * f_frsize: every free block
     std::uint64_t availableBytes = 0;  // f_bavail * f_frsize: those a user may take
     std::uint32_t blockSize = 0;       // f_frsize
+    std::uint64_t freeFiles = 0;       // f_ffree: files that can still be made
     friend bool operator==(const VolumeSpace&, const VolumeSpace&) = default;
 };
 Result<VolumeSpace> volumeSpace(const std::string& path);

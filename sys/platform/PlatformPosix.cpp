@@ -81,7 +81,7 @@ std::error_code admit(Call call, std::string_view name, std::string& out) {
 }
 
 constexpr unsigned kStatxMask =
-    STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_UID;
+    STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_UID | STATX_NLINK;
 constexpr int kFolderOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
 
 EntryType entryTypeOf(unsigned mode) {
@@ -107,6 +107,7 @@ EntryInfo infoOf(const struct statx& stx) {
     info.size = stx.stx_size;
     info.mode = stx.stx_mode & 07777;
     info.owner = stx.stx_uid;
+    info.links = stx.stx_nlink;
     info.mountRoot = info.type == EntryType::directory &&
                      (stx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
                      (stx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
@@ -982,7 +983,8 @@ Result<VolumeSpace> volumeSpace(const std::string& path) {
         return {{}, unit.error};
     }
     return {{static_cast<std::uint64_t>(vfs.f_bfree) * *unit,
-             static_cast<std::uint64_t>(vfs.f_bavail) * *unit, *unit},
+             static_cast<std::uint64_t>(vfs.f_bavail) * *unit, *unit,
+             static_cast<std::uint64_t>(vfs.f_ffree)},
             {}};
 }
 
