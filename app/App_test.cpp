@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QMimeData>
+#include <QScreen>
 #include <QTimer>
 #include <QUrl>
 
@@ -177,6 +178,59 @@ TEST(TForm1, TheResultLineReportsTheWorstItem) {
     EXPECT_EQ(listLines(form.ListBox1).first(), "Ошибка удаления. Err# -1");
     ASSERT_FALSE(desktop.messages.empty());
     EXPECT_NE(desktop.messages.back().content.find("wipe %d"), std::string::npos);
+}
+
+// Careless input to the window: what it shows, and that nothing is touched.
+TEST(TForm1, BadInputIsShownAndNeverQueued) {
+    Desktop desktop;
+    test::TempDir settings;
+    test::TempDir dir;
+    test::writeFile(settings / "one.lst", dir / "keep" + "\n");
+    // Swapped arguments: the list file and the algorithm.
+    TForm1 swapped({QString::fromStdString(settings / "one.lst"), "3"},
+                   QString::fromStdString(settings.path()));
+    swapped.Timer1Timer();
+    EXPECT_EQ(swapped.Items(), Names{});
+    ASSERT_EQ(desktop.messages.size(), 1u);
+    EXPECT_EQ(desktop.messages[0].content,
+              "'" + settings / "one.lst" + "' - недопустимое целое значение");
+
+    // A choice file of anything at all: quoted by its start only.
+    test::writeFile(settings / "nirvok-cfg", std::string(200000, 'Z'));
+    TForm1 longChoice({}, QString::fromStdString(settings.path()));
+    ASSERT_EQ(desktop.messages.size(), 2u);
+    EXPECT_EQ(desktop.messages[1].content, "'" + std::string(40, 'Z') + "…' - недопустимое целое "
+                                           "значение (файл " + settings / "nirvok-cfg" + ")");
+    ::unlink((settings / "nirvok-cfg").c_str());
+
+    // A list with a NUL byte is refused whole, naming the line.
+    test::writeFile(settings / "nul.lst", dir / "a\n" + dir / "keep" + std::string(1, '\0') + "x\n");
+    swapped.LoadListFile(QString::fromStdString(settings / "nul.lst"));
+    ASSERT_EQ(desktop.messages.size(), 3u);
+    EXPECT_EQ(desktop.messages[2].content,
+              "Список " + settings / "nul.lst" +
+                  " отклонён целиком: строка 2 содержит нулевой байт (список в UTF-16 или двоичный?)");
+
+    // A name with control characters is shown with them visible.
+    const std::string odd = dir / "odd\x1b[2Jname";
+    test::writeFile(odd, "x");
+    swapped.WMDropFiles({QString::fromStdString(odd)});
+    EXPECT_EQ(listLines(swapped.ListBox1), QStringList{QString::fromStdString(dir / "odd\\x1b[2Jname")});
+    EXPECT_EQ(swapped.Items(), Names{odd});  // the real name is kept
+}
+
+// A position saved for a screen that is gone puts the window on one there is.
+TEST(TForm1, ARestoredPositionKeepsTheWindowOnAScreen) {
+    Desktop desktop;
+    for (const auto& [left, top] : {std::pair{5000, 5000}, std::pair{-3000, -40}}) {
+        test::TempDir settings;
+        test::writeFile(settings / "Nirvok.ini", "[Position]\nLeft=" + std::to_string(left) +
+                                                     "\nTop=" + std::to_string(top) + "\n");
+        TForm1 form({}, QString::fromStdString(settings.path()));
+        form.show();
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        EXPECT_TRUE(screen.contains(form.frameGeometry().topLeft())) << left << "," << top;
+    }
 }
 
 TEST(TForm1, TheRootOfTheSystemStopsTheRunBeforeItStarts) {

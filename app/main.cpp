@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -12,6 +14,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QMimeData>
+#include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStyle>
@@ -48,9 +51,25 @@ QFont verdana(int pixels, bool bold = false) {
     return font;
 }
 
+// Control characters shown as visible escapes (\n, \xHH), so that a name
+// cannot hide what it is.
+QString visible(const QString& text) {
+    QString out;
+    for (const QChar c : text) {
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c.category() == QChar::Other_Control) {
+            out += QString("\\x%1").arg(c.unicode(), 2, 16, QChar('0'));
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 // Paths are bytes: an item keeps the exact bytes of its path, shown decoded.
 QListWidgetItem* itemFor(const std::string& path) {
-    auto* item = new QListWidgetItem(QFile::decodeName(QByteArray::fromStdString(path)));
+    auto* item = new QListWidgetItem(visible(QFile::decodeName(QByteArray::fromStdString(path))));
     item->setData(Qt::UserRole, QByteArray::fromStdString(path));
     return item;
 }
@@ -190,7 +209,10 @@ void TForm1::FormCreate() {
     bool ok = false;
     const int value = line.toInt(&ok);
     if (!ok) {
-        showError("'" + line + "' - недопустимое целое значение (файл " + choiceFile_ + ")");
+        // A file of anything at all is quoted by its start only.
+        constexpr int kQuoted = 40;
+        const QString quoted = visible(line.left(kQuoted)) + (line.size() > kQuoted ? "…" : "");
+        showError("'" + quoted + "' - недопустимое целое значение (файл " + choiceFile_ + ")");
         return;
     }
     if (const auto a = AlgorithmByValue(value)) {
@@ -206,7 +228,19 @@ void TForm1::showEvent(QShowEvent* event) {
         QSettings placement(placementFile_, QSettings::IniFormat);
         placement.beginGroup("Position");
         if (placement.contains("Left") && placement.contains("Top")) {
-            move(placement.value("Left").toInt(), placement.value("Top").toInt());
+            // Only where the whole window is on a screen the user has now;
+            // else in the middle of the primary one.
+            const QRect wanted(QPoint(placement.value("Left").toInt(), placement.value("Top").toInt()),
+                               frameGeometry().size());
+            const QList<QScreen*> screens = QGuiApplication::screens();
+            const bool reachable = std::any_of(screens.begin(), screens.end(), [&](QScreen* s) {
+                return s->availableGeometry().contains(wanted);
+            });
+            if (reachable) {
+                move(wanted.topLeft());
+            } else if (const QScreen* primary = QGuiApplication::primaryScreen()) {
+                move(primary->availableGeometry().center() - rect().center());
+            }
         }
         if (placement.value("State").toString() == "Minimized") {
             setWindowState(windowState() | Qt::WindowMinimized);
@@ -322,10 +356,14 @@ void TForm1::WMDropFiles(const QStringList& paths) {
 }
 
 void TForm1::LoadListFile(const QString& path) {
-    std::error_code ec;
-    const auto lines = ReadListFile(QFile::encodeName(path).toStdString(), ec);
+    TListProblem problem;
+    const auto lines = ReadListFile(QFile::encodeName(path).toStdString(), problem);
     if (!lines) {
-        showError("Не удалось открыть список " + path + ": " + QString::fromStdString(ec.message()));
+        const QString why =
+            QString::fromStdString(DescribeListProblem(problem, TLanguage::russian));
+        showError(problem.kind == TListProblem::Kind::unreadable
+                      ? "Не удалось открыть список " + path + ": " + why
+                      : "Список " + path + " отклонён целиком: " + why);
         return;
     }
     replaceList(*lines);
@@ -348,9 +386,13 @@ void TForm1::Timer1Timer() {
     Timer1->stop();
     // "Open with" from a file manager passes the items themselves: they are
     // listed as a drop would list them, never shredded by this alone.
+    // Only when every argument names an existing path: "nirvok list.lst 3"
+    // is a mistake to report, not two items to list.
     bool isNumber = false;
     args_.value(0).toInt(&isNumber);
-    if (!args_.isEmpty() && !isNumber && QFileInfo::exists(args_[0]) && canChangeList()) {
+    const bool allPaths = std::all_of(args_.begin(), args_.end(),
+                                      [](const QString& a) { return QFileInfo::exists(a); });
+    if (!args_.isEmpty() && !isNumber && allPaths && canChangeList()) {
         WMDropFiles(args_);
         return;
     }
@@ -388,13 +430,21 @@ void TForm1::Button1Click() {
         Shredder1.IntMethod = a->method;
     }
     TRunOutcome run;
-    for (const std::string& item : items) {
+    TRunItems plan(items);
+    for (std::size_t i = 0; i < items.size(); ++i) {
         if (stopAndClose_) {
             break;
         }
-        const TItemOutcome outcome = ShredListedItem(Shredder1, item, false, false);
+        if (plan.AlreadyDone(i)) {
+            run.add(ShredResult::success);
+            continue;
+        }
+        const TItemOutcome outcome = ShredListedItem(Shredder1, items[i], false, false);
         if (outcome.raised) {
             showError(QString::fromStdString(outcome.message));
+        }
+        if (outcome.result == ShredResult::success) {
+            plan.MarkDone(i);
         }
         run.add(outcome.result);
         Application().ProcessMessages();

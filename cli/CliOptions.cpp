@@ -76,17 +76,38 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             value = args[++i];
             return true;
         };
+        // An option that takes no value refuses one, rather than ignore a
+        // "--keep=no" that means the opposite of what it does.
+        const auto noValue = [&]() {
+            if (hasInlineValue) {
+                error = "option " + arg + " takes no value";
+                return false;
+            }
+            return true;
+        };
         if (onlyPaths || arg.empty() || arg[0] != '-' || arg == "-") {
             o.items.push_back(args[i]);
         } else if (arg == "--") {
             onlyPaths = true;
         } else if (arg == "-h" || arg == "--help") {
+            if (!noValue()) {
+                return std::nullopt;
+            }
             o.help = true;
         } else if (arg == "-V" || arg == "--version") {
+            if (!noValue()) {
+                return std::nullopt;
+            }
             o.version = true;
         } else if (arg == "-q" || arg == "--quiet") {
+            if (!noValue()) {
+                return std::nullopt;
+            }
             o.quiet = true;
         } else if (arg == "-k" || arg == "--keep") {
+            if (!noValue()) {
+                return std::nullopt;
+            }
             o.keep = true;
         } else if (arg == "-m" || arg == "--method") {
             if (!needValue()) {
@@ -138,10 +159,12 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             if (!needValue()) {
                 return std::nullopt;
             }
-            std::error_code ec;
-            const auto lines = ReadListFile(value, ec);
+            TListProblem problem;
+            const auto lines = ReadListFile(value, problem);
             if (!lines) {
-                error = "cannot read list " + value + ": " + ec.message();
+                error = (problem.kind == TListProblem::Kind::unreadable ? "cannot read list "
+                                                                         : "refusing list ") +
+                        value + ": " + DescribeListProblem(problem, TLanguage::english);
                 return std::nullopt;
             }
             o.items.insert(o.items.end(), lines->begin(), lines->end());
@@ -168,6 +191,12 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         error = "nothing to shred: give a PATH or --list FILE";
         return std::nullopt;
     }
+    // Removing a file of which a segment alone was overwritten would leave the
+    // rest of its content on the disk.
+    if (o.segmentOnly && !o.keep) {
+        error = "--segment overwrites part of a file only: give --keep as well";
+        return std::nullopt;
+    }
     return o;
 }
 
@@ -185,20 +214,25 @@ which are overwritten and destroyed.
   -m, --method M        overwrite method: 1 random (one pass), 2 rcmp,
                         3 dod-e (default), 4 dod-ece, 5 gutmann; also zeros, ones
   -p, --passes N        passes of the random, zeros and ones methods (default 1)
-  -l, --list FILE       also shred the paths in FILE, one per line
-  -k, --keep            overwrite the files given but do not remove them
-                        (a folder given is always destroyed whole)
+  -l, --list FILE       also shred the paths in FILE, one per line (a
+                        relative path is taken from the current folder, not
+                        from FILE's); a list with a NUL byte, or that is no
+                        text in the locale's encoding, is refused whole
+  -k, --keep            overwrite the files given but do not remove them,
+                        at their length (a folder given is always destroyed)
   -s, --segment OFFSET:LENGTH
                         overwrite only LENGTH bytes from OFFSET of each file
+                        (with --keep)
   -f, --free-space FOLDER
                         wipe the free space of FOLDER's file system
   -q, --quiet           show no progress line
   -h, --help            show this help and exit
   -V, --version         show the version and exit
 
-Ctrl-C cancels the item being shredded (it is still removed, as far as it
-got) or the free-space wipe (its files are destroyed); a second Ctrl-C stops
-the run.
+Nothing is removed that was not overwritten: a file that cannot be opened or
+written stays where it is. Ctrl-C cancels the item being shredded (it is
+removed only when one whole pass covered it) or the free-space wipe (its
+files are destroyed); a second Ctrl-C stops the run.
 
 Exit status: 0 every item was destroyed, 1 some item failed, 2 usage error,
 130 the user cancelled.

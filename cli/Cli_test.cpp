@@ -4,10 +4,12 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -139,16 +141,127 @@ TEST(NirvokCli, UsageErrorsHelpAndVersion) {
     EXPECT_EQ(r.output, "nirvok-cli 2.2.0.0\n");
 }
 
+// Careless or hostile input: what stays, what goes, the exit code and the
+// message.
+TEST(NirvokCli, BadInputNeverDestroysTheWrongThing) {
+    struct Case {
+        const char* what;
+        std::function<Args(const test::TempDir&)> setup;  // makes files, gives the arguments
+        int status;
+        const char* said;  // a part of the output ("" for none)
+        const char* left;  // the names left in the folder afterwards
+    };
+    const auto keep = [](const test::TempDir& d) {
+        test::writeFile(d / "keep", std::string(10000, 'K'));
+    };
+    const Case cases[] = {
+        {"a NUL byte in a list line",
+         [&](const test::TempDir& d) {
+             keep(d);
+             test::writeFile(d / "l", d / "other\n" + d / "keep" + std::string(1, '\0') + ".txt\n");
+             return Args{"-q", "-l", d / "l"};
+         },
+         2, "line 2 holds a NUL byte", "keep l"},
+        {"an endless list", [](const test::TempDir&) { return Args{"-q", "-l", "/dev/zero"}; }, 2,
+         "the list is larger than 64 MiB", ""},
+        {"a segment without --keep",
+         [&](const test::TempDir& d) {
+             keep(d);
+             return Args{"-q", "-s", "0:4096", d / "keep"};
+         },
+         2, "--segment overwrites part of a file only: give --keep as well", "keep"},
+        {"--keep=no",
+         [&](const test::TempDir& d) {
+             keep(d);
+             return Args{"-q", "--keep=no", d / "keep"};
+         },
+         2, "option --keep takes no value", "keep"},
+        {"a hard link inside a tree to a file outside",
+         [](const test::TempDir& d) {
+             test::writeFile(d / "precious", "outside the tree");
+             test::makeDir(d / "tree");
+             ::link((d / "precious").c_str(), (d / "tree/hl").c_str());
+             return Args{"-q", d / "tree"};
+         },
+         0, "has other names (hard links) outside the tree", "precious"},
+        {"the same file twice, and a file inside a folder named before",
+         [&](const test::TempDir& d) {
+             keep(d);
+             test::makeDir(d / "t");
+             test::writeFile(d / "t/in", "x");
+             return Args{"-q", d / "keep", d / "t", d / "keep", d / "t/in"};
+         },
+         0, "", ""},
+        {"a segment past the end",
+         [&](const test::TempDir& d) {
+             keep(d);
+             return Args{"-q", "-k", "-s", "20000:10", d / "keep"};
+         },
+         0, "the segment lies past the end of the file: nothing was written", "keep"},
+    };
+    for (const Case& c : cases) {
+        test::TempDir dir;
+        const CliRun r = runCli(c.setup(dir));
+        EXPECT_EQ(r.status, c.status) << c.what << ": " << r.output;
+        EXPECT_NE(r.output.find(c.said), std::string::npos) << c.what << ": " << r.output;
+        std::string left;
+        for (const std::string& name : test::listNames(dir.path())) {
+            left += (left.empty() ? "" : " ") + name;
+        }
+        EXPECT_EQ(left, c.left) << c.what;
+        if (left.find("keep") != std::string::npos) {
+            EXPECT_EQ(test::readFile(dir / "keep"), std::vector<std::uint8_t>(10000, 'K')) << c.what;
+        }
+        if (left == "precious") {
+            EXPECT_EQ(test::readFile(dir / "precious").size(), 16u) << c.what;
+        }
+    }
+}
+
+// A segment alone is refused unless the file is kept; shredded whole, no
+// record of the file is left on the disk.
+TEST(NirvokCli, ASegmentWithoutKeepLeavesTheFileWholeUntilItIsShredded) {
+    test::ScratchMount fs(test::ScratchMount::Kind::ext4, 32 << 20);
+    if (!fs.ok()) {
+        GTEST_SKIP() << fs.reason();
+    }
+    const std::string path = fs.mountPoint() + "/records.bin";
+    std::string records;
+    while (records.size() < 280000) {
+        records += "NIRVOK-SEGMENT-RECORD-" + std::to_string(records.size()) + "\n";
+    }
+    test::writeFile(path, records);
+    CliRun r = runCli({"-q", "-s", "0:4096", path});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(test::readFile(path).size(), records.size());
+    r = runCli({"-q", path});
+    EXPECT_EQ(r.status, 0) << r.output;
+    ASSERT_TRUE(fs.unmount());
+    EXPECT_FALSE(test::containsBytes(test::readFile(fs.image()), "NIRVOK-SEGMENT-RECORD-"));
+}
+
+TEST(NirvokCli, KeptFilesKeepTheirLengthAndLoseTheirAttributes) {
+    test::TempDir dir;
+    test::writeFile(dir / "f", std::string(10000, 'x'));
+    if (::setxattr((dir / "f").c_str(), "user.secret", "value", 5, 0) != 0) {
+        GTEST_SKIP() << "no user extended attributes here";
+    }
+    const CliRun r = runCli({"-q", "-k", "-m", "zeros", dir / "f"});
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(test::readFile(dir / "f"), std::vector<std::uint8_t>(10000, 0));
+    EXPECT_LT(::getxattr((dir / "f").c_str(), "user.secret", nullptr, 0), 0);
+}
+
 TEST(NirvokCli, ControlCharactersInNamesAreShownEscaped) {
     test::TempDir dir;
-    const std::string name = dir / "evil\nnirvok-cli: all fine\x1b[31m";
+    const std::string name = dir / "evil\nnirvok-cli: all fine\x1b[31m\xff";
     test::writeFile(name, "x");
     const int holder = ::open(name.c_str(), O_RDONLY);
     ASSERT_EQ(::flock(holder, LOCK_EX), 0);
     const CliRun r = runCli({"-q", name});
     ::close(holder);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.output, "nirvok-cli: " + dir / "evil\\nnirvok-cli: all fine\\x1b[31m" +
+    EXPECT_EQ(r.output, "nirvok-cli: " + dir / "evil\\nnirvok-cli: all fine\\x1b[31m\\xff" +
                             ": cannot open for writing: Device or resource busy\n");
 }
 

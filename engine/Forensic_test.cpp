@@ -2,6 +2,7 @@
 // the content and, outside the journal, none of the names.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 
@@ -98,6 +99,30 @@ TEST(Forensic, AChainDeeperThanPathMaxIsOverwrittenAndALockedFileIsKeptWhole) {
     const Bytes image = test::readFile(fs.image());
     EXPECT_FALSE(test::containsBytes(image, deepMarker));
     EXPECT_TRUE(test::containsBytes(image, lockedMarker));
+}
+
+// The values of a file's extended attributes go with it: in the inode (a
+// short one) and in a block of their own (a long one).
+TEST(Forensic, ExtendedAttributesLeaveNoValueBehind) {
+    test::ScratchMount fs(test::ScratchMount::Kind::ext4, 32 << 20);
+    if (!fs.ok()) {
+        GTEST_SKIP() << fs.reason();
+    }
+    const std::string path = fs.mountPoint() + "/tagged.txt";
+    test::writeFile(path, "content");
+    const std::string shortValue = "NIRVOK-XATTR-SHORT-1c3e";
+    const std::string longValue = markerContent("NIRVOK-XATTR-LONG-77d0", 2000);
+    ASSERT_EQ(::setxattr(path.c_str(), "user.short", shortValue.data(), shortValue.size(), 0), 0);
+    ASSERT_EQ(::setxattr(path.c_str(), "user.long", longValue.data(), longValue.size(), 0), 0);
+    ::sync();
+    ASSERT_TRUE(test::containsBytes(test::readFile(fs.image()), "NIRVOK-XATTR-LONG-77d0"));
+    ASSERT_TRUE(test::containsBytes(test::readFile(fs.image()), shortValue));
+    TShredder s;
+    ASSERT_EQ(s.ShredItem(path, false, true, false), ShredResult::success);
+    ASSERT_TRUE(fs.unmount());
+    const Bytes image = test::imageWithoutJournal(fs.image(), 4096);
+    EXPECT_FALSE(test::containsBytes(image, shortValue));
+    EXPECT_FALSE(test::containsBytes(image, "NIRVOK-XATTR-LONG-77d0"));
 }
 
 }  // namespace

@@ -179,6 +179,7 @@ ShredResult TShredder::overwriteEntry(const pf::Folder& dir, const std::string& 
     // True when the entry has no content of its own, or when all its passes
     // ran: only then may it be removed.
     bool overwritten = false;
+    bool linkedInTree = false;
     std::int32_t passesDone = 0;
     pf::EntryInfo info;
     // Kept open for the deletion that follows, which empties and stamps it.
@@ -202,6 +203,11 @@ ShredResult TShredder::overwriteEntry(const pf::Folder& dir, const std::string& 
                 // A link, FIFO, socket or device met in a tree has no content
                 // of its own to overwrite: it is only removed as an entry.
                 overwritten = true;
+            } else if (info.type == pf::EntryType::regular && info.links > 1 && !allowDevice) {
+                // A file of a tree with other names: its content is theirs
+                // too, so it is neither overwritten nor emptied; only this
+                // name goes.
+                linkedInTree = true;
             } else if (IntFileBufferSize < 1) {
                 failed = true;
                 noteError(shown, "buffer size below 1", std::make_error_code(std::errc::invalid_argument));
@@ -235,6 +241,14 @@ ShredResult TShredder::overwriteEntry(const pf::Folder& dir, const std::string& 
                     if (segmentOnly) {
                         segmentStart = IntSegmentOffset;
                         total = std::min(total - IntSegmentOffset, IntSegmentLength);
+                        if (total <= 0) {
+                            warn(shown, "the segment lies past the end of the file: nothing was "
+                                        "written");
+                        }
+                    }
+                    if (info.links > 1) {
+                        warn(shown, "has other names (hard links): the content overwritten was "
+                                    "theirs too");
                     }
                     failed = !writePasses(file, shown, total, segmentStart, dialog, parentDialog,
                                           passesDone);
@@ -243,6 +257,15 @@ ShredResult TShredder::overwriteEntry(const pf::Folder& dir, const std::string& 
                         !failed && !segmentOnly && now && *now > static_cast<std::uint64_t>(total)) {
                         failed = true;
                         noteError(shown, "grew while being overwritten, left in place", {});
+                    }
+                    if (!failed) {
+                        scrubAttributes(dir, file);
+                        // A kept file keeps its length; the slack past it was
+                        // overwritten all the same.
+                        if (leaveFile && !isDevice &&
+                            pf::fileSize(file).value_or(0) > *size) {
+                            (void)pf::truncateFile(file, *size);
+                        }
                     }
                     overwritten = !failed;
                 }
@@ -263,6 +286,16 @@ ShredResult TShredder::overwriteEntry(const pf::Folder& dir, const std::string& 
     }
     ShredResult result =
         failed ? ShredResult::failure : cancelled ? ShredResult::cancelled : ShredResult::success;
+    if (linkedInTree) {
+        const std::string target = detail::RenameAway(dir, name);
+        if (const std::error_code ec = dir.unlinkAt(target)) {
+            noteError(shown, "cannot delete", ec);
+            return ShredResult::failure;
+        }
+        warn(shown, "has other names (hard links) outside the tree: its content lives on "
+                    "under them; only this name was removed");
+        return ShredResult::success;
+    }
     // A device stays in place: it is never renamed, truncated or removed.
     // Nothing is removed that was not overwritten.
     if (!leaveFile && !isDevice && !failed && overwritten) {
@@ -276,8 +309,34 @@ ShredResult TShredder::overwriteEntry(const pf::Folder& dir, const std::string& 
     return result;
 }
 
+void TShredder::scrubAttributes(const pf::Folder& dir, const pf::File& file) {
+    std::vector<std::string> names;
+    if (pf::attributeNames(file, names) || names.empty()) {
+        return;
+    }
+    // Values the user may not change (security.*, say) stay as they are.
+    bool overwrote = false;
+    for (const std::string& attribute : names) {
+        overwrote = !pf::overwriteAttribute(file, attribute) || overwrote;
+    }
+    // On the disk before they are removed, or the blocks that held them would
+    // keep the old values.
+    if (overwrote) {
+        (void)pf::flushData(file);
+        (void)dir.flushFileSystem();
+    }
+    for (const std::string& attribute : names) {
+        (void)pf::removeAttribute(file, attribute);
+    }
+}
+
 ShredResult TShredder::ShredItem(const std::string& path, bool segmentOnly, bool silent,
                                  bool leaveFile) {
+    // The system would take the path only up to a NUL byte: another item.
+    if (path.find('\0') != std::string::npos) {
+        noteError(path, "a path cannot hold a NUL byte", std::make_error_code(std::errc::invalid_argument));
+        return ShredResult::failure;
+    }
     // Resolved once: every later step works from this canonical path (with
     // no link in it) or from handles, so no second look can see another tree.
     const auto resolved = pf::resolveItemPath(path);

@@ -88,7 +88,8 @@ TEST(OverwriteFile, WritesEachPassOfTheMethodOverWholeClusters) {
             expected7[i] = pass7[i % 1048576];
         }
         EXPECT_EQ(snaps.before[3], expected3) << size;
-        EXPECT_EQ(test::readFile(path), expected7) << size;
+        // Kept at its own length, the slack past it overwritten all the same.
+        EXPECT_EQ(test::readFile(path), Bytes(expected7.begin(), expected7.begin() + size)) << size;
         // The generator went on exactly as if every buffer had been filled.
         EXPECT_EQ(RandomInt(256), ref.next()) << size;
     }
@@ -135,8 +136,8 @@ TEST(OverwriteFile, OneFlushPerPassAndTheSameBytesWithOrWithoutThePageCache) {
             b = ref.next();
         }
         const Bytes last = test::readFile(path);
-        ASSERT_EQ(last.size(), rounded);
-        for (std::uint64_t i = 0; i < rounded; ++i) {
+        ASSERT_EQ(last.size(), size);  // kept at its own length
+        for (std::uint64_t i = 0; i < size; ++i) {
             ASSERT_EQ(last[i], buffer[i % 1048576]) << "byte " << i << (onTmpfs ? " on tmpfs" : "");
         }
     }
@@ -359,8 +360,13 @@ TEST(ClusterSize, SmallFileGrowsToOneClusterOnTmpfs) {
     test::writeFile(path, "x");
     TShredder s;
     s.IntMethod = TShredMethod::smZeros;
+    s.IntPasses = 2;
+    PassSnapshots snaps;
+    snaps.attach(s);
     ASSERT_EQ(s.OverwriteFile(path, false, true, nullptr, true), ShredResult::success);
-    EXPECT_EQ(test::readFile(path), Bytes(4096, 0));
+    ASSERT_EQ(snaps.before.size(), 2u);
+    EXPECT_EQ(snaps.before[1], Bytes(4096, 0));  // the first pass covered the whole page
+    EXPECT_EQ(test::readFile(path), Bytes(1, 0));  // kept at its own length
 }
 
 TEST(OverwriteFile, AFullDiskFailsTheWriteAndNamesTheReason) {

@@ -278,7 +278,14 @@ public:
 
     // The first failure since ClearLastError, for a front end to show.
     const TShredError& LastError() const { return lastError_; }
-    void ClearLastError() { lastError_ = {}; }
+    // What the user should know of items that did not fail: a file whose
+    // content lives on under other names, a segment past the end. Cleared
+    // with the last error.
+    const std::vector<TShredError>& Warnings() const { return warnings_; }
+    void ClearLastError() {
+        lastError_ = {};
+        warnings_.clear();
+    }
 
     // The title of a method ("Zeros", ..., "Gutmann (35 pass)").
     static std::string MethodTitle(TShredMethod method);
@@ -344,6 +351,12 @@ private:
     void checkForCancel(const TKVXProgressDialog& own, const TKVXProgressDialog* parent,
                         bool& userCancelled);
     void noteError(const std::string& path, const std::string& action, std::error_code code);
+    void warn(const std::string& path, const std::string& action) {
+        warnings_.push_back({path, action, {}});
+    }
+    // Overwrites the values of the file's extended attributes, gets them to
+    // the disk, then removes them.
+    void scrubAttributes(const platform::Folder& dir, const platform::File& file);
     void startExternal(const std::string& pattern, const std::string& path);
     // What one fill file took, and the error that ended it early.
     struct FillFile {
@@ -371,6 +384,7 @@ private:
     void measureUnreached(const std::string& volume, const FillFile& last);
 
     TShredError lastError_;
+    std::vector<TShredError> warnings_;
     TFreeSpaceReport freeSpaceReport_;
     TShredBlock passBuffer_;  // reused by every overwrite of this component
 };

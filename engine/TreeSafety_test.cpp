@@ -326,14 +326,24 @@ TEST(TreeSafety, TheSameBytesOnDiskHoweverTheFileIsNamed) {
     test::writeFile(dir / "two", "2");
     TShredder s;
     s.IntMethod = TShredMethod::smZeros;
+    s.IntPasses = 2;
+    // What the first pass left, seen as the second starts: the whole cluster.
+    std::vector<std::vector<std::uint8_t>> afterFirstPass;
+    s.OnStartingFileOverwritePass = [&](TShredder&, const std::string& item, std::int32_t pass,
+                                        std::int32_t) {
+        if (pass == 2) {
+            afterFirstPass.push_back(test::readFile(item));
+        }
+    };
     {
         test::ScopedChdir here(dir.path());
         EXPECT_EQ(s.OverwriteFile("one", false, true, nullptr, true), ShredResult::success);
         EXPECT_EQ(TShredder::GetClusterSize("one"), cluster);
     }
     EXPECT_EQ(s.OverwriteFile(dir / "two", false, true, nullptr, true), ShredResult::success);
-    EXPECT_EQ(test::readFile(dir / "one"), std::vector<std::uint8_t>(cluster, 0));
-    EXPECT_EQ(test::readFile(dir / "two"), std::vector<std::uint8_t>(cluster, 0));
+    ASSERT_EQ(afterFirstPass.size(), 2u);
+    EXPECT_EQ(afterFirstPass[0], std::vector<std::uint8_t>(cluster, 0));
+    EXPECT_EQ(afterFirstPass[1], std::vector<std::uint8_t>(cluster, 0));
 }
 
 TEST(TreeSafety, TheRootOfTheSystemIsRefusedHoweverItIsWritten) {

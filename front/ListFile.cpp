@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cwchar>
 
 namespace nirvok {
 
@@ -23,28 +25,89 @@ std::vector<std::string> SplitListLines(std::string_view text) {
     return lines;
 }
 
+namespace {
+
+// True when `line` is text in the locale's encoding; any bytes are, where
+// that encoding is a single-byte one.
+bool isLocaleText(std::string_view line) {
+    if (MB_CUR_MAX == 1) {
+        return true;
+    }
+    std::mbstate_t state{};
+    for (std::size_t i = 0; i < line.size();) {
+        wchar_t wc = 0;
+        const std::size_t n = std::mbrtowc(&wc, line.data() + i, line.size() - i, &state);
+        if (n == static_cast<std::size_t>(-1) || n == static_cast<std::size_t>(-2) || n == 0) {
+            return false;
+        }
+        i += n;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::optional<std::vector<std::string>> ReadListFile(const std::string& path,
-                                                     std::error_code& error) {
-    error.clear();
+                                                     TListProblem& problem) {
+    problem = {};
     FILE* f = std::fopen(path.c_str(), "rb");
     if (f == nullptr) {
-        error = std::error_code(errno, std::system_category());
+        problem = {TListProblem::Kind::unreadable, 0, std::error_code(errno, std::system_category())};
         return std::nullopt;
     }
     std::string text;
     char buf[1 << 14];
     std::size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+    // One byte more than allowed tells a list that is too large (or endless,
+    // such as /dev/zero) from one that is not.
+    while (text.size() <= kMaxListBytes && (n = std::fread(buf, 1, sizeof buf, f)) > 0) {
         text.append(buf, n);
     }
     const bool failed = std::ferror(f) != 0;
     const int err = errno;
     std::fclose(f);
     if (failed) {
-        error = std::error_code(err, std::system_category());
+        problem = {TListProblem::Kind::unreadable, 0, std::error_code(err, std::system_category())};
         return std::nullopt;
     }
-    return SplitListLines(text);
+    if (text.size() > kMaxListBytes) {
+        problem.kind = TListProblem::Kind::tooLarge;
+        return std::nullopt;
+    }
+    std::vector<std::string> lines = SplitListLines(text);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        const auto kind = line.find('\0') != std::string::npos ? TListProblem::Kind::nulByte
+                          : line.size() >= 4096                  ? TListProblem::Kind::lineTooLong
+                          : !isLocaleText(line)                  ? TListProblem::Kind::notText
+                                                                 : TListProblem::Kind::none;
+        if (kind != TListProblem::Kind::none) {
+            problem = {kind, i + 1, {}};
+            return std::nullopt;
+        }
+    }
+    return lines;
+}
+
+std::string DescribeListProblem(const TListProblem& problem, TLanguage language) {
+    const bool ru = language == TLanguage::russian;
+    const std::string line = std::to_string(problem.line);
+    switch (problem.kind) {
+        case TListProblem::Kind::none: return {};
+        case TListProblem::Kind::unreadable: return problem.error.message();
+        case TListProblem::Kind::tooLarge:
+            return ru ? "список больше 64 МиБ" : "the list is larger than 64 MiB";
+        case TListProblem::Kind::nulByte:
+            return ru ? "строка " + line + " содержит нулевой байт (список в UTF-16 или двоичный?)"
+                      : "line " + line + " holds a NUL byte (a UTF-16 or binary list?)";
+        case TListProblem::Kind::notText:
+            return ru ? "строка " + line + " не является текстом в кодировке системы"
+                      : "line " + line + " is not text in this system's encoding";
+        case TListProblem::Kind::lineTooLong:
+            return ru ? "строка " + line + " длиннее, чем может быть путь"
+                      : "line " + line + " is longer than a path can be";
+    }
+    return {};
 }
 
 }  // namespace nirvok

@@ -7,6 +7,8 @@
 #include <system_error>
 #include <vector>
 
+#include "front/Language.h"
+
 namespace nirvok {
 
 // Splits text into lines that end at CR, at LF or at CR LF. A break after
@@ -14,9 +16,33 @@ namespace nirvok {
 // kept as they are (paths are never decoded).
 std::vector<std::string> SplitListLines(std::string_view text);
 
-// The lines of the list file at `path`; on failure none, with the reason in
-// `error`.
+// Why a list file was refused as a whole, before any item of it was used.
+struct TListProblem {
+    enum class Kind {
+        none,
+        unreadable,   // `error` says why
+        tooLarge,     // more than kMaxListBytes
+        nulByte,      // a NUL byte on `line` (a UTF-16 or binary list)
+        notText,      // `line` is not text in the locale's encoding
+        lineTooLong,  // `line` is longer than a path can be
+    };
+    Kind kind = Kind::none;
+    std::size_t line = 0;  // from 1
+    std::error_code error;
+};
+
+// The largest list file read.
+inline constexpr std::size_t kMaxListBytes = std::size_t{64} << 20;
+
+// The lines of the list file at `path`. A list that is too large, or any of
+// whose lines holds a NUL byte, is no text in the locale's encoding (when
+// that encoding is multibyte, such as UTF-8) or is longer than a path can be,
+// is refused whole: no item of it could be trusted to name what the user
+// meant. On failure answers none, with the reason in `problem`.
 std::optional<std::vector<std::string>> ReadListFile(const std::string& path,
-                                                     std::error_code& error);
+                                                     TListProblem& problem);
+
+// The reason of a refused list, as a clause for a message.
+std::string DescribeListProblem(const TListProblem& problem, TLanguage language);
 
 }  // namespace nirvok

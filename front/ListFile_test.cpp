@@ -1,5 +1,7 @@
 #include "front/ListFile.h"
 
+#include <clocale>
+
 #include <gtest/gtest.h>
 
 #include "tests/support/TestSupport.h"
@@ -30,11 +32,55 @@ TEST(ListFile, LineBreaksOfEveryKind) {
 TEST(ListFile, ReadsAFileOrSaysWhyNot) {
     test::TempDir dir;
     test::writeFile(dir / "list.txt", "/x\r\n/y\r\n");
-    std::error_code ec;
-    EXPECT_EQ(ReadListFile(dir / "list.txt", ec), (Lines{"/x", "/y"}));
-    EXPECT_FALSE(ec);
-    EXPECT_EQ(ReadListFile(dir / "missing.txt", ec), std::nullopt);
-    EXPECT_EQ(ec, std::errc::no_such_file_or_directory);
+    TListProblem problem;
+    EXPECT_EQ(ReadListFile(dir / "list.txt", problem), (Lines{"/x", "/y"}));
+    EXPECT_EQ(problem.kind, TListProblem::Kind::none);
+    EXPECT_EQ(ReadListFile(dir / "missing.txt", problem), std::nullopt);
+    EXPECT_EQ(problem.kind, TListProblem::Kind::unreadable);
+    EXPECT_EQ(problem.error, std::errc::no_such_file_or_directory);
+}
+
+// A list that cannot be trusted to name what the user meant is refused
+// whole, naming the line, before any item of it is used.
+TEST(ListFile, ListsThatAreNoTextAreRefusedWhole) {
+    const char* saved = std::setlocale(LC_ALL, nullptr);
+    const std::string before = saved != nullptr ? saved : "C";
+    ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
+    test::TempDir dir;
+    using K = TListProblem::Kind;
+    const struct {
+        std::string content;
+        K kind;
+        std::size_t line;
+        const char* message;
+    } cases[] = {
+        {"/ok\n/путь\n", K::none, 0, ""},
+        {"/ok\n/keep" + std::string(1, '\0') + ".txt\n", K::nulByte, 2,
+         "line 2 holds a NUL byte (a UTF-16 or binary list?)"},
+        {std::string("/\0a\0b\0\n\0", 9), K::nulByte, 1, ""},  // UTF-16 without a mark
+        {"/ok\n/bad\xff\xfe\n", K::notText, 2, "line 2 is not text in this system's encoding"},
+        {"/a\n/" + std::string(5000, 'x') + "\n", K::lineTooLong, 2,
+         "line 2 is longer than a path can be"},
+    };
+    for (const auto& c : cases) {
+        test::writeFile(dir / "list.txt", c.content);
+        TListProblem problem;
+        const auto lines = ReadListFile(dir / "list.txt", problem);
+        EXPECT_EQ(problem.kind, c.kind) << c.content.substr(0, 20);
+        EXPECT_EQ(lines.has_value(), c.kind == K::none);
+        if (c.kind != K::none) {
+            EXPECT_EQ(problem.line, c.line);
+        }
+        if (*c.message != '\0') {
+            EXPECT_EQ(DescribeListProblem(problem, TLanguage::english), c.message);
+        }
+    }
+    // An endless list (a device that never ends) stops at the bound.
+    TListProblem problem;
+    EXPECT_EQ(ReadListFile("/dev/zero", problem), std::nullopt);
+    EXPECT_EQ(problem.kind, K::tooLarge);
+    EXPECT_EQ(DescribeListProblem(problem, TLanguage::russian), "список больше 64 МиБ");
+    std::setlocale(LC_ALL, before.c_str());
 }
 
 }  // namespace

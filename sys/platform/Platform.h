@@ -209,6 +209,17 @@ std::error_code flushData(const File& file);
 // Cuts (or extends) an open file to `length` bytes.
 std::error_code truncateFile(const File& file, std::uint64_t length);
 
+// The names of the extended attributes of an open file.
+std::error_code attributeNames(const File& file, std::vector<std::string>& names);
+
+// Overwrites the value of extended attribute `name` with as many zero bytes
+// as it holds; a value the caller may not change answers the system's
+// reason (EPERM, say).
+std::error_code overwriteAttribute(const File& file, const std::string& name);
+
+// Removes extended attribute `name`.
+std::error_code removeAttribute(const File& file, const std::string& name);
+
 // Sets the access and modification time of the open file `fd` to
 // `secondsSinceEpoch`. Linux keeps no settable creation time.
 std::error_code setFileTimes(int fd, std::int64_t secondsSinceEpoch);

@@ -11,6 +11,7 @@
 #include <sys/sysmacros.h>
 #include <sys/uio.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -221,6 +222,10 @@ Result<std::string> canonicalPath(const std::string& path) {
 Result<std::string> resolveItemPath(const std::string& path) {
     if (path.empty()) {
         return {{}, posixError(ENOENT)};
+    }
+    // The system would read the path only up to the NUL: another file.
+    if (path.find('\0') != std::string::npos) {
+        return {{}, posixError(EINVAL)};
     }
     const std::string entry = entryPath(path);
     const std::string name = namePart(entry);
@@ -487,6 +492,49 @@ std::error_code truncateFile(const File& file, std::uint64_t length) {
         return fault;
     }
     if (::ftruncate(file.fd(), static_cast<off_t>(length)) != 0) {
+        return lastPosixError();
+    }
+    return {};
+}
+
+std::error_code attributeNames(const File& file, std::vector<std::string>& names) {
+    names.clear();
+    for (;;) {
+        const ssize_t size = ::flistxattr(file.fd(), nullptr, 0);
+        if (size <= 0) {
+            return size < 0 ? lastPosixError() : std::error_code();
+        }
+        std::string list(static_cast<std::size_t>(size), '\0');
+        const ssize_t got = ::flistxattr(file.fd(), list.data(), list.size());
+        if (got < 0 && errno == ERANGE) {
+            continue;  // grew meanwhile
+        }
+        if (got < 0) {
+            return lastPosixError();
+        }
+        for (std::size_t at = 0; at < static_cast<std::size_t>(got);) {
+            const std::size_t end = list.find('\0', at);
+            names.push_back(list.substr(at, end - at));
+            at = end + 1;
+        }
+        return {};
+    }
+}
+
+std::error_code overwriteAttribute(const File& file, const std::string& name) {
+    const ssize_t size = ::fgetxattr(file.fd(), name.c_str(), nullptr, 0);
+    if (size < 0) {
+        return lastPosixError();
+    }
+    const std::string zeros(static_cast<std::size_t>(size), '\0');
+    if (::fsetxattr(file.fd(), name.c_str(), zeros.data(), zeros.size(), XATTR_REPLACE) != 0) {
+        return lastPosixError();
+    }
+    return {};
+}
+
+std::error_code removeAttribute(const File& file, const std::string& name) {
+    if (::fremovexattr(file.fd(), name.c_str()) != 0) {
         return lastPosixError();
     }
     return {};
