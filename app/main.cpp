@@ -422,6 +422,10 @@ void TForm1::Button1Click() {
             showError("Корневая папка системы не удаляется: " + QString::fromStdString(item));
             return;
         }
+        if (IsDotItem(item)) {
+            showError("Папки «.» и «..» не удаляются: " + QString::fromStdString(item));
+            return;
+        }
     }
     running_ = true;
     Button1->setEnabled(false);

@@ -85,6 +85,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             }
             return true;
         };
+        if (!onlyPaths && hasInlineValue && arg == "--") {
+            error = "unknown option " + args[i];
+            return std::nullopt;
+        }
         if (onlyPaths || arg.empty() || arg[0] != '-' || arg == "-") {
             o.items.push_back(args[i]);
         } else if (arg == "--") {

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/CliOptions.h"
+#include "cli/TerminalFrontEnd.h"
 #include "sys/platform/Platform.h"
 #include "tests/support/TestSupport.h"
 
@@ -183,7 +184,7 @@ TEST(NirvokCli, BadInputNeverDestroysTheWrongThing) {
              ::link((d / "precious").c_str(), (d / "tree/hl").c_str());
              return Args{"-q", d / "tree"};
          },
-         0, "has other names (hard links) outside the tree", "precious"},
+         0, "has other names (hard links): its content lives on under them", "precious"},
         {"the same file twice, and a file inside a folder named before",
          [&](const test::TempDir& d) {
              keep(d);
@@ -197,7 +198,35 @@ TEST(NirvokCli, BadInputNeverDestroysTheWrongThing) {
              keep(d);
              return Args{"-q", "-k", "-s", "20000:10", d / "keep"};
          },
-         0, "the segment lies past the end of the file: nothing was written", "keep"},
+         0, "the segment lies past the end of the file: nothing of it was overwritten", "keep"},
+        {"'..' as an item",
+         [&](const test::TempDir& d) {
+             keep(d);
+             test::makeDir(d / "sub");
+             return Args{"-q", d / "sub/.."};
+         },
+         2, "refusing to shred '.' or '..'", "keep sub"},
+        {"a link given as an item",
+         [&](const test::TempDir& d) {
+             keep(d);
+             test::makeSymlink(d / "keep", d / "ln");
+             return Args{"-q", d / "ln"};
+         },
+         0, "ln: is a symbolic link, never followed: only the entry was removed", "keep"},
+        {"--=x, no option at all",
+         [&](const test::TempDir& d) {
+             keep(d);
+             return Args{"-q", "--=x", d / "keep"};
+         },
+         2, "unknown option --=x", "keep"},
+        {"a list that starts with a byte-order mark",
+         [&](const test::TempDir& d) {
+             keep(d);
+             test::writeFile(d / "gone", "x");
+             test::writeFile(d / "l", "\xEF\xBB\xBF" + d / "gone\n");
+             return Args{"-q", "-l", d / "l"};
+         },
+         0, "", "keep l"},
     };
     for (const Case& c : cases) {
         test::TempDir dir;
@@ -250,6 +279,25 @@ TEST(NirvokCli, KeptFilesKeepTheirLengthAndLoseTheirAttributes) {
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(test::readFile(dir / "f"), std::vector<std::uint8_t>(10000, 0));
     EXPECT_LT(::getxattr((dir / "f").c_str(), "user.secret", nullptr, 0), 0);
+}
+
+TEST(EscapeForTerminal, OnlyPrintableTextGoesThroughAsItIs) {
+    const struct {
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {"/путь/file.txt", "/путь/file.txt"},
+        {"a\nb", "a\\nb"},
+        {"\x1b]0;PWNED\x07", "\\x1b]0;PWNED\\x07"},
+        {"bad\xff\xc3", "bad\\xff\\xc3"},
+        {"c1\xc2\x9b", "c1\\xc2\\x9b"},                       // a C1 control
+        {"rtl\xe2\x80\xae" "exe.txt", "rtl\\xe2\\x80\\xae" "exe.txt"},  // U+202E
+        {"\xe2\x80\xa8", "\\xe2\\x80\\xa8"},                     // U+2028
+        {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},                // an emoji stays
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(EscapeForTerminal(c.text), c.shown);
+    }
 }
 
 TEST(NirvokCli, ControlCharactersInNamesAreShownEscaped) {

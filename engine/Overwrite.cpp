@@ -1,5 +1,6 @@
 // The per-file overwrite loop and the item dispatch of TShredder.
 #include <algorithm>
+#include <optional>
 
 #include "engine/Shredder.h"
 #include "engine/ShredderInternal.h"
@@ -184,6 +185,7 @@ ShredResult TShredder::overwriteEntry(const pf::Folder& dir, const std::string& 
     pf::EntryInfo info;
     // Kept open for the deletion that follows, which empties and stamps it.
     pf::File file;
+    std::optional<std::uint64_t> keptLength;
     {
         TKVXProgressDialog dialog;
         dialog.SetShowTimeRemaining(true);
@@ -202,7 +204,17 @@ ShredResult TShredder::overwriteEntry(const pf::Folder& dir, const std::string& 
             } else if (info.type != pf::EntryType::regular && !isDevice) {
                 // A link, FIFO, socket or device met in a tree has no content
                 // of its own to overwrite: it is only removed as an entry.
+                // Named by the user, it is said: what a link points to, or
+                // what a device node stands for, was not touched.
                 overwritten = true;
+                if (allowDevice) {
+                    const bool link = info.type == pf::EntryType::symlink;
+                    warn(shown, std::string(link ? "is a symbolic link, never followed"
+                                                 : "has no content of its own (a FIFO, socket "
+                                                   "or device node)") +
+                                    (leaveFile ? ": nothing was overwritten"
+                                               : ": only the entry was removed"));
+                }
             } else if (info.type == pf::EntryType::regular && info.links > 1 && !allowDevice) {
                 // A file of a tree with other names: its content is theirs
                 // too, so it is neither overwritten nor emptied; only this
@@ -233,6 +245,9 @@ ShredResult TShredder::overwriteEntry(const pf::Folder& dir, const std::string& 
                     // Whole allocation units of the file's own file system, so
                     // the slack of its last one is covered however it is named.
                     const std::uint32_t clusterSize = isDevice ? 1 : pf::blockSize(file).value_or(1);
+                    if (leaveFile && !isDevice) {
+                        keptLength = *size;
+                    }
                     std::int64_t total = static_cast<std::int64_t>(*size);
                     if (clusterSize > 1 && total % clusterSize != 0) {
                         total = (total / clusterSize + 1) * static_cast<std::int64_t>(clusterSize);
@@ -241,9 +256,11 @@ ShredResult TShredder::overwriteEntry(const pf::Folder& dir, const std::string& 
                     if (segmentOnly) {
                         segmentStart = IntSegmentOffset;
                         total = std::min(total - IntSegmentOffset, IntSegmentLength);
-                        if (total <= 0) {
-                            warn(shown, "the segment lies past the end of the file: nothing was "
-                                        "written");
+                        if (IntSegmentOffset >= static_cast<std::int64_t>(*size)) {
+                            warn(shown, "the segment lies past the end of the file: nothing of "
+                                        "it was overwritten");
+                        } else if (total <= 0) {
+                            warn(shown, "the segment is empty: nothing was overwritten");
                         }
                     }
                     if (info.links > 1) {
@@ -260,17 +277,12 @@ ShredResult TShredder::overwriteEntry(const pf::Folder& dir, const std::string& 
                     }
                     if (!failed) {
                         scrubAttributes(dir, file);
-                        // A kept file keeps its length; the slack past it was
-                        // overwritten all the same.
-                        if (leaveFile && !isDevice &&
-                            pf::fileSize(file).value_or(0) > *size) {
-                            (void)pf::truncateFile(file, *size);
-                        }
                     }
                     overwritten = !failed;
                 }
-                // A close that fails may have lost what was written.
-                if ((leaveFile || isDevice || failed) && (ec = file.close()) && !failed) {
+                // A close that fails may have lost what was written. A kept
+                // file is closed below, whatever ends the passes.
+                if (!leaveFile && (isDevice || failed) && (ec = file.close()) && !failed) {
                     failed = true;
                     overwritten = false;
                     noteError(shown, "cannot close", ec);
@@ -284,6 +296,17 @@ ShredResult TShredder::overwriteEntry(const pf::Folder& dir, const std::string& 
             overwritten = passesDone >= 1;
         }
     }
+    if (leaveFile && file.isOpen()) {
+        // A kept file keeps its length, however the passes ended; the slack
+        // past it was overwritten all the same.
+        if (keptLength && pf::fileSize(file).value_or(0) > *keptLength) {
+            (void)pf::truncateFile(file, *keptLength);
+        }
+        if (const std::error_code ec = file.close(); ec && !failed && !cancelled) {
+            failed = true;
+            noteError(shown, "cannot close", ec);
+        }
+    }
     ShredResult result =
         failed ? ShredResult::failure : cancelled ? ShredResult::cancelled : ShredResult::success;
     if (linkedInTree) {
@@ -292,8 +315,8 @@ ShredResult TShredder::overwriteEntry(const pf::Folder& dir, const std::string& 
             noteError(shown, "cannot delete", ec);
             return ShredResult::failure;
         }
-        warn(shown, "has other names (hard links) outside the tree: its content lives on "
-                    "under them; only this name was removed");
+        warn(shown, "has other names (hard links): its content lives on under them; only "
+                    "this name was removed");
         return ShredResult::success;
     }
     // A device stays in place: it is never renamed, truncated or removed.
@@ -342,6 +365,12 @@ ShredResult TShredder::ShredItem(const std::string& path, bool segmentOnly, bool
     const auto resolved = pf::resolveItemPath(path);
     if (resolved && *resolved == "/") {
         noteError(path, "refusing to shred the root folder", {});
+        return ShredResult::failure;
+    }
+    // As rm does: "." and ".." name the folder one works in, or the one above.
+    if (const std::string last = pf::namePart(pf::stripTrailingSeparator(path));
+        last == "." || last == "..") {
+        noteError(path, "refusing to shred '.' or '..'", {});
         return ShredResult::failure;
     }
     const std::string item = resolved ? *resolved : path;

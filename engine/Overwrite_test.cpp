@@ -275,6 +275,20 @@ TEST(OverwriteFile, CancelDuringPassTwoOfThreeStopsAndStillRemoves) {
     }
 }
 
+TEST(OverwriteFile, AKeptFileKeepsItsLengthWhateverEndsThePasses) {
+    test::TempDir dir;
+    const std::string path = dir / "f";
+    test::writeFile(path, std::string(10001, 'M'));
+    TShredder s;
+    s.IntMethod = TShredMethod::smRCMP;
+    bool cancel = false;
+    s.OnStartingFileOverwritePass = [&](TShredder&, const std::string&, std::int32_t pass,
+                                        std::int32_t) { cancel = pass == 2; };
+    s.OnCheckForUserCancel = [&](TShredder&, bool& userCancelled) { userCancelled = cancel; };
+    EXPECT_EQ(s.OverwriteFile(path, false, true, nullptr, true), ShredResult::cancelled);
+    EXPECT_EQ(test::readFile(path), Bytes(10001, 0x00));  // pass 1 of RCMP, at its length
+}
+
 TEST(OverwriteFile, ParentWindowCancelsAndCustomDataIsAskedPerWrite) {
     test::TempDir dir;
     const std::string path = dir / "f";

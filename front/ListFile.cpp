@@ -74,6 +74,10 @@ std::optional<std::vector<std::string>> ReadListFile(const std::string& path,
         problem.kind = TListProblem::Kind::tooLarge;
         return std::nullopt;
     }
+    // A UTF-8 byte-order mark is no part of the first path.
+    if (text.starts_with("\xEF\xBB\xBF")) {
+        text.erase(0, 3);
+    }
     std::vector<std::string> lines = SplitListLines(text);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string& line = lines[i];
