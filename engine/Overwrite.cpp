@@ -275,9 +275,6 @@ ShredResult TShredder::overwriteEntry(const pf::Folder& dir, const std::string& 
                         failed = true;
                         noteError(shown, "grew while being overwritten, left in place", {});
                     }
-                    if (!failed) {
-                        scrubAttributes(dir, file);
-                    }
                     overwritten = !failed;
                 }
                 // A close that fails may have lost what was written. A kept
@@ -295,6 +292,11 @@ ShredResult TShredder::overwriteEntry(const pf::Folder& dir, const std::string& 
             // A file that one whole pass covered holds nothing of its own.
             overwritten = passesDone >= 1;
         }
+    }
+    // Its extended attributes go with the content, also when it is kept or
+    // its passes were cancelled after a whole one.
+    if (overwritten && file.isOpen()) {
+        scrubAttributes(dir, file);
     }
     if (leaveFile && file.isOpen()) {
         // A kept file keeps its length, however the passes ended; the slack

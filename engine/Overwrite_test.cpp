@@ -37,6 +37,15 @@ struct ReferenceGenerator {
     }
 };
 
+// The next buffer of draws, as one random pass writes it.
+Bytes nextBuffer(ReferenceGenerator& ref, std::size_t size = 1048576) {
+    Bytes buffer(size);
+    for (auto& b : buffer) {
+        b = ref.next();
+    }
+    return buffer;
+}
+
 // Records the file's bytes at the start of every pass: what the previous
 // pass left on the disk.
 struct PassSnapshots {
@@ -74,14 +83,8 @@ TEST(OverwriteFile, WritesEachPassOfTheMethodOverWholeClusters) {
         EXPECT_EQ(snaps.before[6], Bytes(expectedSize, 0xFF)) << size;
         // Random passes: one buffer of draws per pass, written chunk after chunk.
         ReferenceGenerator ref;
-        Bytes pass3(1048576);
-        for (auto& b : pass3) {
-            b = ref.next();
-        }
-        Bytes pass7(1048576);
-        for (auto& b : pass7) {
-            b = ref.next();
-        }
+        const Bytes pass3 = nextBuffer(ref);
+        const Bytes pass7 = nextBuffer(ref);
         Bytes expected3(expectedSize), expected7(expectedSize);
         for (std::uint64_t i = 0; i < expectedSize; ++i) {
             expected3[i] = pass3[i % 1048576];
@@ -131,10 +134,7 @@ TEST(OverwriteFile, OneFlushPerPassAndTheSameBytesWithOrWithoutThePageCache) {
         EXPECT_EQ(snaps.before[1], Bytes(rounded, 0x00)) << onTmpfs;
         EXPECT_EQ(snaps.before[2], Bytes(rounded, 0xFF)) << onTmpfs;
         ReferenceGenerator ref;
-        Bytes buffer(1048576);
-        for (auto& b : buffer) {
-            b = ref.next();
-        }
+        const Bytes buffer = nextBuffer(ref);
         const Bytes last = test::readFile(path);
         ASSERT_EQ(last.size(), size);  // kept at its own length
         for (std::uint64_t i = 0; i < size; ++i) {
