@@ -51,15 +51,18 @@ QFont verdana(int pixels, bool bold = false) {
     return font;
 }
 
-// Control characters shown as visible escapes (\n, \xHH), so that a name
-// cannot hide what it is.
+// Control characters, and marks that reorder or break text, shown as visible
+// escapes (\n, \xHH, \uHHHH), so that a name cannot hide what it is.
 QString visible(const QString& text) {
     QString out;
     for (const QChar c : text) {
         if (c == '\n') {
             out += "\\n";
-        } else if (c.category() == QChar::Other_Control) {
-            out += QString("\\x%1").arg(c.unicode(), 2, 16, QChar('0'));
+        } else if (c.category() == QChar::Other_Control || c == QChar(0x2028) ||
+                   c == QChar(0x2029) || (c >= QChar(0x202A) && c <= QChar(0x202E)) ||
+                   (c >= QChar(0x2066) && c <= QChar(0x2069))) {
+            out += c.unicode() < 0x100 ? QString("\\x%1").arg(c.unicode(), 2, 16, QChar('0'))
+                                       : QString("\\u%1").arg(c.unicode(), 4, 16, QChar('0'));
         } else {
             out += c;
         }

@@ -198,7 +198,7 @@ TEST(NirvokCli, BadInputNeverDestroysTheWrongThing) {
              keep(d);
              return Args{"-q", "-k", "-s", "20000:10", d / "keep"};
          },
-         0, "the segment lies past the end of the file: nothing of it was overwritten", "keep"},
+         0, "the segment lies past the end of the file: nothing was overwritten", "keep"},
         {"'..' as an item",
          [&](const test::TempDir& d) {
              keep(d);
@@ -213,6 +213,15 @@ TEST(NirvokCli, BadInputNeverDestroysTheWrongThing) {
              return Args{"-q", d / "ln"};
          },
          0, "ln: is a symbolic link, never followed: only the entry was removed", "keep"},
+        {"a read-only FIFO named directly",
+         [&](const test::TempDir& d) {
+             keep(d);
+             ::mkfifo((d / "fifo").c_str(), 0444);
+             return Args{"-q", d / "fifo"};
+         },
+         0, "fifo: has no content of its own (a FIFO, socket or device node): only the entry "
+            "was removed",
+         "keep"},
         {"--=x, no option at all",
          [&](const test::TempDir& d) {
              keep(d);
@@ -275,10 +284,14 @@ TEST(NirvokCli, KeptFilesKeepTheirLengthAndLoseTheirAttributes) {
     if (::setxattr((dir / "f").c_str(), "user.secret", "value", 5, 0) != 0) {
         GTEST_SKIP() << "no user extended attributes here";
     }
+    ::chmod((dir / "f").c_str(), 0444);
     const CliRun r = runCli({"-q", "-k", "-m", "zeros", dir / "f"});
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(test::readFile(dir / "f"), std::vector<std::uint8_t>(10000, 0));
     EXPECT_LT(::getxattr((dir / "f").c_str(), "user.secret", nullptr, 0), 0);
+    struct stat st {};
+    ::stat((dir / "f").c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0444u);  // still read-only, as it was
 }
 
 TEST(EscapeForTerminal, OnlyPrintableTextGoesThroughAsItIs) {

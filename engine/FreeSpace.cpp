@@ -415,8 +415,14 @@ ShredResult TShredder::ShredFreeSpace(const std::string& volume, bool silent) {
     }
     const std::string folder = pf::joinPath(volume, name);
     const bool made = !ec;
+    // Still the folder just made: the user's, open to no one else.
+    pf::EntryInfo madeInfo;
+    if (!ec && !(ec = top.statAt(name, madeInfo)) &&
+        (madeInfo.owner != pf::currentUser() || (madeInfo.mode & 077) != 0)) {
+        ec = std::error_code(EPERM, std::system_category());
+    }
     if (!ec) {
-        ec = top.openAt(name, work);
+        ec = top.openAt(name, work, &madeInfo.id);
     }
     if (!ec && (ec = work.lock())) {
         action = "cannot lock the temporary folder";

@@ -1,5 +1,6 @@
 // The per-file overwrite loop and the item dispatch of TShredder.
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 
 #include "engine/Shredder.h"
@@ -181,6 +182,8 @@ ShredResult TShredder::overwriteEntry(const pf::Folder& dir, const std::string& 
     // ran: only then may it be removed.
     bool overwritten = false;
     bool linkedInTree = false;
+    bool entryOnly = false;        // an item with no content of its own
+    bool clearedReadOnly = false;  // put back unless the file goes
     std::int32_t passesDone = 0;
     pf::EntryInfo info;
     // Kept open for the deletion that follows, which empties and stamps it.
@@ -207,14 +210,7 @@ ShredResult TShredder::overwriteEntry(const pf::Folder& dir, const std::string& 
                 // Named by the user, it is said: what a link points to, or
                 // what a device node stands for, was not touched.
                 overwritten = true;
-                if (allowDevice) {
-                    const bool link = info.type == pf::EntryType::symlink;
-                    warn(shown, std::string(link ? "is a symbolic link, never followed"
-                                                 : "has no content of its own (a FIFO, socket "
-                                                   "or device node)") +
-                                    (leaveFile ? ": nothing was overwritten"
-                                               : ": only the entry was removed"));
-                }
+                entryOnly = allowDevice;
             } else if (info.type == pf::EntryType::regular && info.links > 1 && !allowDevice) {
                 // A file of a tree with other names: its content is theirs
                 // too, so it is neither overwritten nor emptied; only this
@@ -224,17 +220,13 @@ ShredResult TShredder::overwriteEntry(const pf::Folder& dir, const std::string& 
                 failed = true;
                 noteError(shown, "buffer size below 1", std::make_error_code(std::errc::invalid_argument));
             } else {
-                const bool clearedReadOnly =
+                clearedReadOnly =
                     !isDevice && (pf::attributesOf(info, name) & pf::attr::kReadOnly) != 0 &&
                     !dir.setAttributesAt(name, pf::attr::kNormal);
                 // No write-through: each pass ends with one flush instead.
                 if ((ec = dir.openFileAt(name, isDevice, file, &info.id, false))) {
                     failed = true;
                     noteError(shown, "cannot open for writing", ec);
-                    // Left exactly as it was found.
-                    if (clearedReadOnly) {
-                        (void)dir.chmodAt(name, info.mode);
-                    }
                 } else if (const auto size = isDevice ? pf::deviceLength(file) : pf::fileSize(file);
                            !size) {
                     failed = true;
@@ -257,8 +249,11 @@ ShredResult TShredder::overwriteEntry(const pf::Folder& dir, const std::string& 
                         segmentStart = IntSegmentOffset;
                         total = std::min(total - IntSegmentOffset, IntSegmentLength);
                         if (IntSegmentOffset >= static_cast<std::int64_t>(*size)) {
-                            warn(shown, "the segment lies past the end of the file: nothing of "
-                                        "it was overwritten");
+                            warn(shown, total > 0 ? "the segment lies past the end of the file's "
+                                                    "data: only the slack of its last block was "
+                                                    "overwritten"
+                                                  : "the segment lies past the end of the file: "
+                                                    "nothing was overwritten");
                         } else if (total <= 0) {
                             warn(shown, "the segment is empty: nothing was overwritten");
                         }
@@ -294,8 +289,8 @@ ShredResult TShredder::overwriteEntry(const pf::Folder& dir, const std::string& 
         }
     }
     // Its extended attributes go with the content, also when it is kept or
-    // its passes were cancelled after a whole one.
-    if (overwritten && file.isOpen()) {
+    // its passes were cancelled after a whole one. A device stays as it is.
+    if (overwritten && file.isOpen() && !isDevice) {
         scrubAttributes(dir, file);
     }
     if (leaveFile && file.isOpen()) {
@@ -312,8 +307,17 @@ ShredResult TShredder::overwriteEntry(const pf::Folder& dir, const std::string& 
     ShredResult result =
         failed ? ShredResult::failure : cancelled ? ShredResult::cancelled : ShredResult::success;
     if (linkedInTree) {
-        const std::string target = detail::RenameAway(dir, name);
-        if (const std::error_code ec = dir.unlinkAt(target)) {
+        pf::EntryInfo now;
+        std::error_code ec = dir.statAt(name, now);
+        std::string target = name;
+        if (!ec && now.id == info.id) {
+            target = detail::RenameAway(dir, name);
+            ec = dir.statAt(target, now);
+        }
+        if (!ec && now.id != info.id) {
+            ec = std::error_code(ESTALE, std::system_category());
+        }
+        if (ec || (ec = dir.unlinkAt(target))) {
             noteError(shown, "cannot delete", ec);
             return ShredResult::failure;
         }
@@ -323,13 +327,24 @@ ShredResult TShredder::overwriteEntry(const pf::Folder& dir, const std::string& 
     }
     // A device stays in place: it is never renamed, truncated or removed.
     // Nothing is removed that was not overwritten.
-    if (!leaveFile && !isDevice && !failed && overwritten) {
+    const bool removing = !leaveFile && !isDevice && !failed && overwritten;
+    if (clearedReadOnly && !removing) {
+        (void)dir.chmodAt(name, info.mode);  // it stays: as it was found
+    }
+    if (removing) {
         // A file that was overwritten but is still there was not destroyed.
         if (deleteEntry(dir, name, shown, FolderContent::emptyFilesOnly, &info.id, &file) !=
-                ShredResult::success &&
-            result == ShredResult::success) {
-            result = ShredResult::failure;
+            ShredResult::success) {
+            return result == ShredResult::success ? ShredResult::failure : result;
         }
+    }
+    // Named by the user, an entry with no content is said to be one: what a
+    // link points to, or what a device node stands for, was not touched.
+    if (entryOnly) {
+        warn(shown, std::string(info.type == pf::EntryType::symlink
+                                    ? "is a symbolic link, never followed"
+                                    : "has no content of its own (a FIFO, socket or device node)") +
+                        (removing ? ": only the entry was removed" : ": nothing was overwritten"));
     }
     return result;
 }
@@ -362,8 +377,9 @@ ShredResult TShredder::ShredItem(const std::string& path, bool segmentOnly, bool
         noteError(path, "a path cannot hold a NUL byte", std::make_error_code(std::errc::invalid_argument));
         return ShredResult::failure;
     }
-    // Resolved once: every later step works from this canonical path (with
-    // no link in it) or from handles, so no second look can see another tree.
+    // Resolved once here: later steps open the parent of this canonical
+    // path (it holds no link) and work from handles; a tree's start folder is
+    // pinned by its identity, so that no later look can see another tree.
     const auto resolved = pf::resolveItemPath(path);
     if (resolved && *resolved == "/") {
         noteError(path, "refusing to shred the root folder", {});

@@ -289,22 +289,17 @@ ShredResult TShredder::shredFolder(const std::string& root, const std::string& g
         files.RecurseSubDirs = true;
         files.IncludeDirNames = false;
         files.OmitStartDirPrefix = false;
-        // Files inside dot-folders are overwritten like every other file.
+        // Files inside dot-folders are overwritten like every other file,
+        // and the user's own folders are opened up to have theirs removed.
         files.IncludeHiddenDirs = true;
+        files.AddOwnerAccess = true;
         files.Reset();
-        bool entered = false;
-        pf::FileId current;
         for (std::string file = files.Next();; file = files.Next()) {
             if (!files.Error().empty()) {
                 return walkFailed(files.Error());
             }
             if (file.empty()) {
                 break;
-            }
-            if (!entered || files.CurrentFolder().id() != current) {
-                entered = true;
-                current = files.CurrentFolder().id();
-                (void)files.CurrentFolder().addOwnerAccess();
             }
             ShredResult result = ShredResult::success;
             if (FileDirUseInt) {
@@ -324,6 +319,7 @@ ShredResult TShredder::shredFolder(const std::string& root, const std::string& g
     folders.ReverseFormat = true;
     folders.IncludeStartDir = true;
     folders.IncludeHiddenDirs = true;
+    folders.AddOwnerAccess = true;
     folders.SetDirectory(root);
     for (std::string folder = folders.Next(); !folder.empty(); folder = folders.Next()) {
         if (!folders.Error().empty()) {
@@ -332,10 +328,6 @@ ShredResult TShredder::shredFolder(const std::string& root, const std::string& g
         if (external) {
             startExternal(ExtDirExe, ToShortPath(folder));
             continue;
-        }
-        // The folder that holds the start folder is not part of the tree.
-        if (folder != root) {
-            (void)folders.ParentFolder().addOwnerAccess();
         }
         const pf::FileId walked = folders.Folder().id();
         result = deleteEntry(folders.ParentFolder(), folders.Name(), display(folder),

@@ -376,6 +376,7 @@ TEST(TreeSafety, OwnReadOnlyFoldersAreOpenedUpAndUnreadableOnesStopTheRun) {
     };
     const Row rows[] = {
         {"read-only subfolder", 0555, ShredResult::success, ""},
+        {"subfolder that cannot be searched", 0600, ShredResult::success, ""},
         {"unreadable subfolder", 0000, ShredResult::failure, "T/sub/b"},
     };
     for (const Row& r : rows) {

@@ -99,6 +99,9 @@ void TKVXDirIterator::pushListing(const std::string& path) {
         noteError(path, ec);
     }
     if (level.folder.isOpen()) {
+        if (AddOwnerAccess) {
+            (void)level.folder.addOwnerAccess();
+        }
         std::vector<pf::DirEntry> entries;
         if (const std::error_code ec = level.folder.list(entries)) {
             noteError(path, ec);

@@ -56,6 +56,9 @@ public:
     // unreadable, with ESTALE), so that a second walk of a tree cannot be led
     // elsewhere by a folder on the start's path swapped in between.
     std::optional<platform::FileId> StartId;
+    // Give the user's own folders the owner's write and search bits as they
+    // are entered, before they are listed (a folder about to be emptied).
+    bool AddOwnerAccess = false;
 
     // Starts a walk at Directory. Reads nothing from the disk yet, so a start
     // folder that does not exist is still returned once.

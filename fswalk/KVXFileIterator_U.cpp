@@ -62,6 +62,7 @@ void TKVXFileIterator::Reset() {
     error_ = {};
     FDirIterator.IncludeHiddenDirs = IncludeHiddenDirs;
     FDirIterator.StartId = StartId;
+    FDirIterator.AddOwnerAccess = AddOwnerAccess;
     FDirIterator.SetDirectory(directory_);
     const std::string start = FDirIterator.Next();
     readFolder(start, FDirIterator.Folder());
@@ -102,6 +103,10 @@ std::string TKVXFileIterator::Next() {
         }
         const std::string folder = FDirIterator.Next();
         if (folder.empty()) {
+            // The walk is over: its last folder's handle is gone with it.
+            FFiles.clear();
+            FCurrIdx = 0;
+            folder_ = nullptr;
             return {};
         }
         readFolder(folder, FDirIterator.Folder());

@@ -43,9 +43,10 @@ public:
     bool IncludeDirNames = false;     // return subfolder entries too
     // Also walk hidden (dot) and system subfolders; used on the next Reset.
     bool IncludeHiddenDirs = false;
-    // The identity the start folder must have (see TKVXDirIterator); used on
-    // the next Reset.
+    // The identity the start folder must have, and whether the owner's
+    // access is added to folders (see TKVXDirIterator); used on the next Reset.
     std::optional<platform::FileId> StartId;
+    bool AddOwnerAccess = false;
 
     // Restarts the walk at Directory and reads the start folder.
     void Reset();

@@ -292,8 +292,8 @@ public:
                                  bool writeThrough = true) const;
 
     // Removes the entry `name`, which must not be a folder (EISDIR). A
-    // read-only file is refused with EACCES, as it is for opening; a link is
-    // removed, never its target.
+    // read-only regular file is refused with EACCES, as it is for opening; a
+    // link is removed, never its target.
     std::error_code unlinkAt(std::string_view name) const;
 
     // Removes the empty folder `name`.

@@ -738,6 +738,7 @@ std::error_code Folder::createFileAt(std::string_view name, File& out, bool writ
         return lastPosixError();
     }
     if (const std::error_code ec = lockExclusive(file.fd())) {
+        ::unlinkat(fd_, n.c_str(), 0);  // made here, and of no use
         return ec;
     }
     out = std::move(file);
@@ -756,7 +757,9 @@ std::error_code Folder::unlinkAt(std::string_view name) const {
     if (info.type == EntryType::directory) {
         return posixError(EISDIR);
     }
-    if (info.type != EntryType::symlink && (info.mode & S_IWUSR) == 0) {
+    // The read-only attribute is a file's: a FIFO, socket or device node
+    // without the write bit is removed like any entry.
+    if (info.type == EntryType::regular && (info.mode & S_IWUSR) == 0) {
         return posixError(EACCES);
     }
     if (::unlinkat(fd_, n.c_str(), 0) != 0) {
