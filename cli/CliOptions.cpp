@@ -51,6 +51,30 @@ std::optional<TShredMethod> MethodFromArgument(const std::string& text) {
     return std::nullopt;
 }
 
+namespace {
+
+// The options that take no value, each with the setting it turns on.
+bool Options::*flagNamed(const std::string& arg) {
+    static const struct {
+        const char* shortName;
+        const char* longName;
+        bool Options::*field;
+    } flags[] = {
+        {"-h", "--help", &Options::help},
+        {"-V", "--version", &Options::version},
+        {"-q", "--quiet", &Options::quiet},
+        {"-k", "--keep", &Options::keep},
+    };
+    for (const auto& f : flags) {
+        if (arg == f.shortName || arg == f.longName) {
+            return f.field;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
     Options o;
     bool onlyPaths = false;
@@ -93,26 +117,11 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             o.items.push_back(args[i]);
         } else if (arg == "--") {
             onlyPaths = true;
-        } else if (arg == "-h" || arg == "--help") {
+        } else if (bool Options::*flag = flagNamed(arg)) {
             if (!noValue()) {
                 return std::nullopt;
             }
-            o.help = true;
-        } else if (arg == "-V" || arg == "--version") {
-            if (!noValue()) {
-                return std::nullopt;
-            }
-            o.version = true;
-        } else if (arg == "-q" || arg == "--quiet") {
-            if (!noValue()) {
-                return std::nullopt;
-            }
-            o.quiet = true;
-        } else if (arg == "-k" || arg == "--keep") {
-            if (!noValue()) {
-                return std::nullopt;
-            }
-            o.keep = true;
+            o.*flag = true;
         } else if (arg == "-m" || arg == "--method") {
             if (!needValue()) {
                 return std::nullopt;
