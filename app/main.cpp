@@ -26,6 +26,7 @@
 #include "front/Algorithms.h"
 #include "front/ListFile.h"
 #include "front/RunOutcome.h"
+#include "front/VisibleText.h"
 #include "sys/platform/Platform.h"
 #include "ui/Application.h"
 #include "ui/KVXDialogs.h"
@@ -51,28 +52,10 @@ QFont verdana(int pixels, bool bold = false) {
     return font;
 }
 
-// Control characters, and marks that reorder or break text, shown as visible
-// escapes (\n, \xHH, \uHHHH), so that a name cannot hide what it is.
-QString visible(const QString& text) {
-    QString out;
-    for (const QChar c : text) {
-        if (c == '\n') {
-            out += "\\n";
-        } else if (c.category() == QChar::Other_Control || c == QChar(0x2028) ||
-                   c == QChar(0x2029) || (c >= QChar(0x202A) && c <= QChar(0x202E)) ||
-                   (c >= QChar(0x2066) && c <= QChar(0x2069))) {
-            out += c.unicode() < 0x100 ? QString("\\x%1").arg(c.unicode(), 2, 16, QChar('0'))
-                                       : QString("\\u%1").arg(c.unicode(), 4, 16, QChar('0'));
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-// Paths are bytes: an item keeps the exact bytes of its path, shown decoded.
+// Paths are bytes: an item keeps the exact bytes of its path, shown with
+// whatever could hide what it is escaped.
 QListWidgetItem* itemFor(const std::string& path) {
-    auto* item = new QListWidgetItem(visible(QFile::decodeName(QByteArray::fromStdString(path))));
+    auto* item = new QListWidgetItem(QString::fromStdString(VisibleText(path)));
     item->setData(Qt::UserRole, QByteArray::fromStdString(path));
     return item;
 }
@@ -214,7 +197,8 @@ void TForm1::FormCreate() {
     if (!ok) {
         // A file of anything at all is quoted by its start only.
         constexpr int kQuoted = 40;
-        const QString quoted = visible(line.left(kQuoted)) + (line.size() > kQuoted ? "…" : "");
+        const QString quoted = QString::fromStdString(VisibleText(line.left(kQuoted).toStdString())) +
+                               (line.size() > kQuoted ? "…" : "");
         showError("'" + quoted + "' - недопустимое целое значение (файл " + choiceFile_ + ")");
         return;
     }

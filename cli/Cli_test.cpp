@@ -15,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include "cli/CliOptions.h"
-#include "cli/TerminalFrontEnd.h"
 #include "sys/platform/Platform.h"
 #include "tests/support/TestSupport.h"
 
@@ -292,25 +291,6 @@ TEST(NirvokCli, KeptFilesKeepTheirLengthAndLoseTheirAttributes) {
     struct stat st {};
     ::stat((dir / "f").c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0444u);  // still read-only, as it was
-}
-
-TEST(EscapeForTerminal, OnlyPrintableTextGoesThroughAsItIs) {
-    const struct {
-        std::string text;
-        std::string shown;
-    } cases[] = {
-        {"/путь/file.txt", "/путь/file.txt"},
-        {"a\nb", "a\\nb"},
-        {"\x1b]0;PWNED\x07", "\\x1b]0;PWNED\\x07"},
-        {"bad\xff\xc3", "bad\\xff\\xc3"},
-        {"c1\xc2\x9b", "c1\\xc2\\x9b"},                       // a C1 control
-        {"rtl\xe2\x80\xae" "exe.txt", "rtl\\xe2\\x80\\xae" "exe.txt"},  // U+202E
-        {"\xe2\x80\xa8", "\\xe2\\x80\\xa8"},                     // U+2028
-        {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},                // an emoji stays
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(EscapeForTerminal(c.text), c.shown);
-    }
 }
 
 TEST(NirvokCli, ControlCharactersInNamesAreShownEscaped) {

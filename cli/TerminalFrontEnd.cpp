@@ -1,5 +1,7 @@
 #include "cli/TerminalFrontEnd.h"
 
+#include "front/VisibleText.h"
+
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -11,60 +13,6 @@
 
 namespace nirvok::cli {
 
-// Length of the valid UTF-8 sequence at the start of `s` for a printable
-// character, or 0: C1 controls are not, and neither are the marks that
-// reorder or break text (U+2028, U+2029, U+202A-U+202E, U+2066-U+2069).
-static std::size_t printableUtf8(std::string_view s) {
-    const auto u = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-    const unsigned char c = u(0);
-    const std::size_t n = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
-    if (n == 0 || c > 0xF4 || s.size() < n) {
-        return 0;
-    }
-    for (std::size_t i = 1; i < n; ++i) {
-        if ((u(i) & 0xC0) != 0x80) {
-            return 0;
-        }
-    }
-    // Overlong forms, surrogates, values past U+10FFFF and C1 controls.
-    if ((n == 3 && c == 0xE0 && u(1) < 0xA0) || (n == 3 && c == 0xED && u(1) >= 0xA0) ||
-        (n == 4 && c == 0xF0 && u(1) < 0x90) || (n == 4 && c == 0xF4 && u(1) >= 0x90) ||
-        (n == 2 && c == 0xC2 && u(1) < 0xA0)) {
-        return 0;
-    }
-    if (n == 3 && c == 0xE2 && ((u(1) == 0x80 && (u(2) == 0xA8 || u(2) == 0xA9 ||
-                                                  (u(2) >= 0xAA && u(2) <= 0xAE))) ||
-                                (u(1) == 0x81 && u(2) >= 0xA6 && u(2) <= 0xA9))) {
-        return 0;
-    }
-    return n;
-}
-
-// Control characters and bytes that are no UTF-8 in a name would let it
-// forge lines or drive the terminal: they are shown escaped, as \n or \xHH.
-std::string EscapeForTerminal(const std::string& text) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (std::size_t i = 0; i < text.size();) {
-        const auto u = static_cast<unsigned char>(text[i]);
-        if (u >= 0x20 && u < 0x7f) {
-            out += text[i++];
-        } else if (const std::size_t n = u >= 0x80 ? printableUtf8(std::string_view(text).substr(i)) : 0;
-                   n > 0) {
-            out.append(text, i, n);
-            i += n;
-        } else if (text[i] == '\n') {
-            out += "\\n";
-            ++i;
-        } else {
-            out += "\\x";
-            out += digits[u >> 4];
-            out += digits[u & 0x0f];
-            ++i;
-        }
-    }
-    return out;
-}
 
 
 namespace {
@@ -143,7 +91,7 @@ public:
 
     void setCancelHandler(std::function<void()> onCancel) override { cancel = std::move(onCancel); }
     void setCaption(const std::string& text) override {
-        const std::string escaped = EscapeForTerminal(text);
+        const std::string escaped = VisibleText(text);
         if (escaped != caption) {
             caption = escaped;
             redraw(true);

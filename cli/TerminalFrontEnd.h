@@ -12,10 +12,6 @@
 
 namespace nirvok::cli {
 
-// A text (a path, say) as it may be shown on a terminal: control characters,
-// bytes that are no UTF-8 and marks that reorder text are shown escaped, as
-// \n or \xHH, so that a name can neither forge lines nor drive the terminal.
-std::string EscapeForTerminal(const std::string& text);
 
 class TerminalFrontEnd : public FrontEnd {
 public:

@@ -13,13 +13,14 @@
 #include "cli/CliOptions.h"
 #include "cli/TerminalFrontEnd.h"
 #include "front/RunOutcome.h"
+#include "front/VisibleText.h"
 #include "sys/platform/Platform.h"
 #include "ui/Application.h"
 
 namespace {
 
 void printLine(const std::string& text) {
-    std::fputs(("nirvok-cli: " + nirvok::cli::EscapeForTerminal(text) + "\n").c_str(), stderr);
+    std::fputs(("nirvok-cli: " + nirvok::VisibleText(text) + "\n").c_str(), stderr);
 }
 
 int run(int argc, char** argv);

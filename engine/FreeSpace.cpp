@@ -232,7 +232,7 @@ ShredResult TShredder::destroyWipeFolder(const pf::Folder& top, const std::strin
     pf::EntryInfo now;
     std::error_code ec = top.statAt(name, now);
     if (!ec && now.id != id) {
-        ec = std::error_code(ESTALE, std::system_category());  // not the folder it was
+        ec = detail::SystemError(ESTALE);  // not the folder it was
     }
     pf::Folder folder;
     std::vector<pf::DirEntry> entries;
@@ -419,7 +419,7 @@ ShredResult TShredder::ShredFreeSpace(const std::string& volume, bool silent) {
     pf::EntryInfo madeInfo;
     if (!ec && !(ec = top.statAt(name, madeInfo)) &&
         (madeInfo.owner != pf::currentUser() || (madeInfo.mode & 077) != 0)) {
-        ec = std::error_code(EPERM, std::system_category());
+        ec = detail::SystemError(EPERM);
     }
     if (!ec) {
         ec = top.openAt(name, work, &madeInfo.id);

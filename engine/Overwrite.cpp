@@ -315,7 +315,7 @@ ShredResult TShredder::overwriteEntry(const pf::Folder& dir, const std::string& 
             ec = dir.statAt(target, now);
         }
         if (!ec && now.id != info.id) {
-            ec = std::error_code(ESTALE, std::system_category());
+            ec = detail::SystemError(ESTALE);
         }
         if (ec || (ec = dir.unlinkAt(target))) {
             noteError(shown, "cannot delete", ec);
@@ -386,7 +386,7 @@ ShredResult TShredder::ShredItem(const std::string& path, bool segmentOnly, bool
         return ShredResult::failure;
     }
     // As rm does: "." and ".." name the folder one works in, or the one above.
-    if (const std::string last = pf::namePart(pf::stripTrailingSeparator(path));
+    if (const std::string last = pf::namePart(pf::trimTrailingSeparators(path));
         last == "." || last == "..") {
         noteError(path, "refusing to shred '.' or '..'", {});
         return ShredResult::failure;

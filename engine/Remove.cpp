@@ -96,14 +96,6 @@ std::string detail::RenameAway(const pf::Folder& dir, std::string name) {
     return target;
 }
 
-namespace {
-
-std::error_code stale() {
-    return {ESTALE, std::system_category()};
-}
-
-}  // namespace
-
 ShredResult TShredder::deleteEntry(const pf::Folder& dir, const std::string& name,
                                    const std::string& shown, FolderContent content,
                                    const pf::FileId* expected, pf::File* open) {
@@ -114,7 +106,7 @@ ShredResult TShredder::deleteEntry(const pf::Folder& dir, const std::string& nam
             return ShredResult::failure;
         }
         if (expected != nullptr && info.id != *expected) {
-            noteError(shown, "changed while being shredded, left alone", stale());
+            noteError(shown, "changed while being shredded, left alone", detail::SystemError(ESTALE));
             return ShredResult::failure;
         }
         // A folder that cannot go keeps its name and all it holds.
@@ -135,7 +127,7 @@ ShredResult TShredder::destroyEntry(const pf::Folder& dir, const std::string& na
     pf::EntryInfo now;
     std::error_code ec = dir.statAt(target, now);
     if (!ec && now.id != info.id) {
-        ec = stale();  // another entry took its place during the renames
+        ec = detail::SystemError(ESTALE);  // another entry took its place during the renames
     }
     if (ec) {
         noteError(shown, "cannot delete", ec);
@@ -270,10 +262,7 @@ ShredResult TShredder::shredFolder(const std::string& root, const std::string& g
         return ShredResult::failure;
     }
     // Paths of the walk begin with `root`; messages name them from `shown`.
-    std::string shown = given;
-    while (shown.size() > 1 && shown.back() == pf::kPathSeparator) {
-        shown.pop_back();
-    }
+    const std::string shown = pf::trimTrailingSeparators(given);
     const auto display = [&](const std::string& p) {
         return p.size() >= root.size() ? shown + p.substr(root.size()) : p;
     };

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <system_error>
 
 #include "engine/Shredder.h"
 
@@ -19,6 +20,9 @@ namespace nirvok::detail {
 // the whole buffer had been filled, so what is written, and every later
 // draw, is the same as with a full fill.
 void FillMethodData(TShredMethod method, std::int32_t pass, TShredBlock& block, std::size_t used);
+
+// The system's error number `err` as an error_code, as the OS layer answers.
+inline std::error_code SystemError(int err) { return {err, std::system_category()}; }
 
 // The second of the three names an item is given before it goes: 245
 // letters a and ".aaa", 249 characters, within any name limit.

@@ -63,10 +63,7 @@ void TKVXDirIterator::noteError(const std::string& path, std::error_code code) {
 void TKVXDirIterator::openStart(pf::Folder& out) {
     Level& start = FLevels.front();
     // Named without any trailing separator, so that its last part is its name.
-    std::string path = start.DirPath;
-    while (path.size() > 1 && path.back() == pf::kPathSeparator) {
-        path.pop_back();
-    }
+    const std::string path = pf::trimTrailingSeparators(start.DirPath);
     const std::string name = pf::namePart(path);
     if (name.empty() || name == "." || name == "..") {
         std::error_code ec = pf::Folder::open(path, out);

@@ -47,9 +47,6 @@ struct Result {
 // Path vocabulary
 
 inline constexpr char kPathSeparator = '/';
-// Longest whole path the system resolves at once (PATH_MAX on Linux). Trees
-// are walked through folder handles, so their depth is not bound by it.
-inline constexpr std::size_t kMaxPath = 4096;
 
 // folder + name, with one separator between them unless the folder already
 // ends in one. An empty folder gives "/" + name.
@@ -57,6 +54,11 @@ std::string joinPath(std::string_view folder, std::string_view name);
 
 // Removes one trailing separator, except from the root "/" itself.
 std::string stripTrailingSeparator(std::string_view path);
+
+// Removes every trailing separator, except from the root "/" itself: the
+// path that names an entry itself (the kernel follows a link named with a
+// trailing separator, even under O_NOFOLLOW).
+std::string trimTrailingSeparators(std::string_view path);
 
 // Everything up to and including the last separator ("" when there is none).
 std::string folderPart(std::string_view path);
@@ -97,8 +99,6 @@ inline constexpr std::uint32_t kReparsePoint = 0x400;
 // Answer of getFileAttributes for a path that names nothing: every bit set,
 // so callers that test the directory bit alone take the folder branch.
 inline constexpr std::uint32_t kInvalid = 0xFFFFFFFFu;
-// Admits every entry in a search filter.
-inline constexpr std::uint32_t kAnyFile = 0x3F;
 }  // namespace attr
 
 // Identity of a file-system object: the pair that tells two paths apart.

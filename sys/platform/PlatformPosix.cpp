@@ -50,16 +50,6 @@ std::error_code injected(Call call, std::string_view name) {
     return hook ? hook(call, name) : std::error_code();
 }
 
-// The path with every trailing separator removed (the root stays "/"). The
-// kernel follows a symbolic link named with a trailing separator, even under
-// lstat and O_NOFOLLOW, so entries are always named without one.
-std::string entryPath(std::string_view path) {
-    while (path.size() > 1 && path.back() == kPathSeparator) {
-        path.remove_suffix(1);
-    }
-    return std::string(path);
-}
-
 // A name relative to a folder handle must be one plain component: nothing in
 // it may be resolved on the way.
 std::error_code checkName(std::string_view name) {
@@ -189,6 +179,13 @@ std::string joinPath(std::string_view folder, std::string_view name) {
     return out;
 }
 
+std::string trimTrailingSeparators(std::string_view path) {
+    while (path.size() > 1 && path.back() == kPathSeparator) {
+        path.remove_suffix(1);
+    }
+    return std::string(path);
+}
+
 std::string stripTrailingSeparator(std::string_view path) {
     if (path.size() > 1 && path.back() == kPathSeparator) {
         path.remove_suffix(1);
@@ -227,7 +224,7 @@ Result<std::string> resolveItemPath(const std::string& path) {
     if (path.find('\0') != std::string::npos) {
         return {{}, posixError(EINVAL)};
     }
-    const std::string entry = entryPath(path);
+    const std::string entry = trimTrailingSeparators(path);
     const std::string name = namePart(entry);
     if (name == "." || name == "..") {
         return canonicalPath(entry);
@@ -271,7 +268,7 @@ std::uint32_t attributesOf(const EntryInfo& info, std::string_view name) {
 }
 
 Result<EntryInfo> entryInfo(const std::string& path) {
-    const std::string entry = entryPath(path);
+    const std::string entry = trimTrailingSeparators(path);
     Result<EntryInfo> out;
     out.error = entry.empty() ? posixError(ENOENT)
                               : statxEntry(AT_FDCWD, entry.c_str(), 0, out.value);
@@ -287,7 +284,7 @@ Result<EntryInfo> entryInfo(const std::string& path) {
 
 std::uint32_t getFileAttributes(const std::string& path) {
     const auto info = entryInfo(path);
-    return info ? attributesOf(*info, namePart(entryPath(path))) : attr::kInvalid;
+    return info ? attributesOf(*info, namePart(trimTrailingSeparators(path))) : attr::kInvalid;
 }
 
 namespace {
@@ -323,7 +320,7 @@ std::error_code setAttributes(int dirfd, const std::string& name, std::uint32_t 
 }  // namespace
 
 std::error_code setFileAttributes(const std::string& path, std::uint32_t attributes) {
-    const std::string entry = entryPath(path);
+    const std::string entry = trimTrailingSeparators(path);
     if (entry.empty()) {
         return posixError(ENOENT);
     }
@@ -572,7 +569,7 @@ Folder& Folder::operator=(Folder&& other) noexcept {
 
 std::error_code Folder::open(const std::string& path, Folder& out) {
     out = Folder();
-    const std::string entry = entryPath(path);
+    const std::string entry = trimTrailingSeparators(path);
     if (entry.empty()) {
         return posixError(ENOENT);
     }
@@ -1056,7 +1053,7 @@ Result<std::uint64_t> blockDeviceLength(const std::string& path) {
     if (path.empty()) {
         return {0, posixError(ENOENT)};
     }
-    const File file(::open(entryPath(path).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    const File file(::open(trimTrailingSeparators(path).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
     if (!file.isOpen()) {
         return {0, lastPosixError()};
     }

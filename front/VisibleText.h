@@ -1,0 +1,14 @@
+// Text as it may be shown to a person, on a terminal or in a window.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace nirvok {
+
+// `text` (a path, say) with control characters, bytes that are no UTF-8 and
+// the marks that reorder or break text shown as escapes (\n, \xHH), so that a
+// name can neither forge lines, drive a terminal nor hide what it is.
+std::string VisibleText(std::string_view text);
+
+}  // namespace nirvok
