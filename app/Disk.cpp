@@ -120,6 +120,11 @@ TForm2::TForm2(QWidget* parent)
     DoCreate();
 }
 
+void TForm2::showEvent(QShowEvent* event) {
+    centreOnScreen(this);
+    TKVXForm::showEvent(event);
+}
+
 void TForm2::AddVolume(const TVolume& volume, bool select) {
     DriveComboBox1->addItem(iconOf(volume.kind, style()), volume.label, volume.folder);
     DriveComboBox1->setItemData(DriveComboBox1->count() - 1, volume.folder, Qt::ToolTipRole);

@@ -43,6 +43,9 @@ public:
     QComboBox* DriveComboBox1 = nullptr;
     QPushButton* Button1 = nullptr;
     TShredder Shredder1;
+
+protected:
+    void showEvent(QShowEvent* event) override;
 };
 
 }  // namespace nirvok

@@ -40,9 +40,7 @@ TForm3::TForm3(QWidget* parent)
 
 void TForm3::showEvent(QShowEvent* event) {
     // Centred on the screen whatever the main window's position.
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        move(screen->availableGeometry().center() - rect().center());
-    }
+    centreOnScreen(this);
     TKVXForm::showEvent(event);
 }
 

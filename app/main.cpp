@@ -13,11 +13,16 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QKeyEvent>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStyle>
+#include <QTranslator>
 #include <QUrl>
 #include <cstdio>
 
@@ -38,6 +43,7 @@ const char* const TForm1::kPlaceholder = "Перетащите сюда файл
 
 namespace {
 
+const char* const kStatusWarning = "Будьте внимательны и осторожны при удалении информации!";
 const char* const kResultSuccess = "Удаление успешно завершено.";
 const char* const kResultFailure = "Ошибка удаления. Err# -1";
 const char* const kResultCancelled = "Отменено пользователем.";
@@ -140,20 +146,19 @@ TForm1::TForm1(QStringList args, QString settingsFolder) : args_(std::move(args)
     Panel1->setAlignment(Qt::AlignCenter);
     Button3 = new QPushButton("Очистка дисков", this);
     Button3->setGeometry(264, 256, 153, 25);
-    Button3->setFont(verdana(13));
     connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
     Button2 = new QPushButton("Справка", this);
     Button2->setGeometry(424, 256, 75, 25);
-    Button2->setFont(verdana(13));
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
 
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setGeometry(0, 305 - 19, 507, 19);
     StatusBar1->setSizeGripEnabled(false);
-    auto* status = new QLabel("Будьте внимательны и осторожны при удалении информации!");
-    status->setAlignment(Qt::AlignCenter);
-    status->setFont(verdana(12));
-    StatusBar1->addWidget(status, 1);
+    statusPanel_ = new QLabel(kStatusWarning);
+    statusPanel_->setObjectName("StatusPanel");
+    statusPanel_->setAlignment(Qt::AlignCenter);
+    statusPanel_->setFont(verdana(12));
+    StatusBar1->addWidget(statusPanel_, 1);
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(100);
@@ -164,7 +169,7 @@ TForm1::TForm1(QStringList args, QString settingsFolder) : args_(std::move(args)
     // Closing the window during a run cancels the current item exactly as
     // the progress window's cancel button would.
     Shredder1.OnCheckForUserCancel = [this](TShredder&, bool& userCancelled) {
-        userCancelled = userCancelled || stopAndClose_;
+        userCancelled = userCancelled || stopAndClose_ || cancelItem_;
     };
 
     const QString folder = settingsFolder.isEmpty() ? defaultSettingsFolder() : settingsFolder;
@@ -215,18 +220,21 @@ void TForm1::showEvent(QShowEvent* event) {
         QSettings placement(placementFile_, QSettings::IniFormat);
         placement.beginGroup("Position");
         if (placement.contains("Left") && placement.contains("Top")) {
+            // Left and Top are where the window's inside begins: the frame a
+            // window manager adds is not known before the window is mapped,
+            // so a frame position would drift by it at every start.
+            const QRect wanted(QPoint(placement.value("Left").toInt(), placement.value("Top").toInt()),
+                               size());
             // Only where the whole window is on a screen the user has now;
             // else in the middle of the primary one.
-            const QRect wanted(QPoint(placement.value("Left").toInt(), placement.value("Top").toInt()),
-                               frameGeometry().size());
             const QList<QScreen*> screens = QGuiApplication::screens();
             const bool reachable = std::any_of(screens.begin(), screens.end(), [&](QScreen* s) {
                 return s->availableGeometry().contains(wanted);
             });
             if (reachable) {
-                move(wanted.topLeft());
+                setGeometry(wanted);
             } else if (const QScreen* primary = QGuiApplication::primaryScreen()) {
-                move(primary->availableGeometry().center() - rect().center());
+                setGeometry(QRect(primary->availableGeometry().center() - rect().center(), size()));
             }
         }
         if (placement.value("State").toString() == "Minimized") {
@@ -251,8 +259,8 @@ void TForm1::FormClose() {
     // A choice that cannot be written is lost quietly: closing must complete.
     QSettings placement(placementFile_, QSettings::IniFormat);
     placement.beginGroup("Position");
-    placement.setValue("Left", pos().x());
-    placement.setValue("Top", pos().y());
+    placement.setValue("Left", geometry().x());
+    placement.setValue("Top", geometry().y());
     placement.setValue("State", isMinimized() ? "Minimized" : "Normal");
     placement.endGroup();
 }
@@ -271,6 +279,17 @@ void TForm1::closeEvent(QCloseEvent* event) {
     }
     FormClose();
     event->accept();
+}
+
+void TForm1::keyPressEvent(QKeyEvent* event) {
+    // Escape cancels the item being destroyed from here too, as from its
+    // progress window: a click on this window takes the keyboard from it.
+    if (running_ && event->key() == Qt::Key_Escape) {
+        cancelItem_ = true;
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TForm1::RadioButtonClick(int value) {
@@ -414,18 +433,52 @@ void TForm1::Button1Click() {
             return;
         }
     }
-    running_ = true;
+    TRunOutcome run = runItems(items);
+    ListBox1->clear();
+    beep();
+    Label4->clear();
+    if (!run.empty()) {
+        const ShredResult r = run.result();
+        ListBox1->addItem(r == ShredResult::success   ? kResultSuccess
+                          : r == ShredResult::failure ? kResultFailure
+                                                      : kResultCancelled);
+    }
+    ListBox1->repaint();
+    ListBox1->addItem(kPlaceholder);
     Button1->setEnabled(false);
-    SpeedButton1->setEnabled(false);
+    if (stopAndClose_) {
+        close();
+    }
+}
+
+TRunOutcome TForm1::runItems(const std::vector<std::string>& items) {
+    // Whatever starts work or changes the list stays off while the run goes
+    // on, and comes back however the run ends.
+    running_ = true;
+    const std::array<QWidget*, 3> starters{Button1, SpeedButton1, Button3};
+    for (QWidget* w : starters) {
+        w->setEnabled(false);
+    }
+    const auto restore = qScopeGuard([&] {
+        for (QWidget* w : starters) {
+            w->setEnabled(true);
+        }
+        statusPanel_->setText(kStatusWarning);
+        running_ = false;
+    });
     if (const auto a = AlgorithmByValue(CheckedAlgorithm())) {
         Shredder1.IntMethod = a->method;
     }
     TRunOutcome run;
     TRunItems plan(items);
+    RunProgress progress(items);
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (stopAndClose_) {
             break;
         }
+        cancelItem_ = false;
+        progress.startItem(i);
+        statusPanel_->setText(QString::fromStdString(progress.text(TLanguage::russian)));
         if (plan.AlreadyDone(i)) {
             run.add(ShredResult::success);
             continue;
@@ -440,23 +493,7 @@ void TForm1::Button1Click() {
         run.add(outcome.result);
         Application().ProcessMessages();
     }
-    ListBox1->clear();
-    beep();
-    Button1->setEnabled(false);
-    SpeedButton1->setEnabled(true);
-    Label4->clear();
-    if (!run.empty()) {
-        const ShredResult r = run.result();
-        ListBox1->addItem(r == ShredResult::success   ? kResultSuccess
-                          : r == ShredResult::failure ? kResultFailure
-                                                      : kResultCancelled);
-    }
-    ListBox1->repaint();
-    ListBox1->addItem(kPlaceholder);
-    running_ = false;
-    if (stopAndClose_) {
-        close();
-    }
+    return run;
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
@@ -477,9 +514,20 @@ void TForm1::ListBox1Click() {
 }
 
 void TForm1::Button2Click() {
-    if (form3_ != nullptr) {
-        form3_->exec();
+    if (form3_ == nullptr) {
+        return;
     }
+    if (running_) {
+        // A modal window opened inside the run's message pump would hold the
+        // run until it closed: during a run the help is read beside it.
+        form3_->setWindowModality(Qt::NonModal);
+        form3_->show();
+        form3_->raise();
+        form3_->activateWindow();
+        return;
+    }
+    form3_->setWindowModality(Qt::ApplicationModal);
+    form3_->exec();
 }
 
 void TForm1::Button3Click() {
@@ -497,7 +545,7 @@ void TForm1::beep() {
     QApplication::beep();
 }
 
-int RunNirvok(int argc, char** argv) {
+int RunNirvok(int argc, char** argv, const std::function<void()>& started) {
     if (argc == 2 && (std::string(argv[1]) == "--version" || std::string(argv[1]) == "-V")) {
         std::puts(NIRVOK_VERSION);
         return 0;
@@ -506,6 +554,12 @@ int RunNirvok(int argc, char** argv) {
     (void)platform::raiseOpenFileLimit();
     QApplication app(argc, argv);
     QApplication::setApplicationName("nirvok");
+    // The windows speak Russian: so do Qt's own dialogs and buttons.
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(QLocale::Russian, QLocale::Russia), "qtbase", "_",
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QApplication::installTranslator(&qtTexts);
+    }
     QtFrontEnd frontEnd;
     Application().SetTitle("Нирвок");
     QStringList args = QApplication::arguments();
@@ -517,7 +571,11 @@ int RunNirvok(int argc, char** argv) {
     TForm2 form2(&form1);
     QApplication::setWindowIcon(QIcon(":/nirvok.png"));
     form1.setForms(&form2, &form3);
+    frontEnd.setMainWindow(&form1);
     form1.show();
+    if (started) {
+        started();
+    }
     return QApplication::exec();
 }
 

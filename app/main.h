@@ -13,10 +13,12 @@
 #include <QToolButton>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/Shredder.h"
+#include "front/RunOutcome.h"
 
 class QGroupBox;
 
@@ -77,6 +79,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -87,10 +90,12 @@ private:
     void FormClose();
     void RadioButtonClick(int value);
     void replaceList(const std::vector<std::string>& items);
+    TRunOutcome runItems(const std::vector<std::string>& items);
     void showError(const QString& text);
     void beep();
     bool canChangeList() const { return !running_; }
 
+    QLabel* statusPanel_ = nullptr;
     QStringList args_;
     QString choiceFile_;
     QString placementFile_;
@@ -98,11 +103,13 @@ private:
     TForm3* form3_ = nullptr;
     bool running_ = false;
     bool stopAndClose_ = false;
+    bool cancelItem_ = false;
     bool placementRestored_ = false;
     int beeps_ = 0;
 };
 
-// Starts the program: title, the three forms, the message loop.
-int RunNirvok(int argc, char** argv);
+// Starts the program: title, the three forms, the message loop. `started`
+// runs once the main window is shown, before the loop (tests watch with it).
+int RunNirvok(int argc, char** argv, const std::function<void()>& started = {});
 
 }  // namespace nirvok

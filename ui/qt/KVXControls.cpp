@@ -1,6 +1,8 @@
 #include "ui/qt/KVXControls.h"
 
+#include <QGuiApplication>
 #include <QPainter>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOption>
 
@@ -13,6 +15,17 @@ TKVXForm::TKVXForm(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, fla
 void TKVXForm::DoCreate() {
     FormCreate();
     // The per-form translation hook: the program shows its texts as built.
+}
+
+void centreOnScreen(QWidget* window) {
+    const QScreen* screen = window->screen();
+    if (screen == nullptr) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    if (screen != nullptr) {
+        const QPoint middle = screen->availableGeometry().center();
+        window->setGeometry(QRect(middle - QPoint(window->width() / 2, window->height() / 2), window->size()));
+    }
 }
 
 QString TKVXTruncatingLabel::GetLabelText() const {

@@ -21,6 +21,11 @@ protected:
     virtual void FormCreate() {}
 };
 
+// Puts the window's inside in the middle of its screen's free area. The
+// inside, not the frame: a window manager's frame is not known before the
+// window is mapped, and a window must open in the same place every time.
+void centreOnScreen(QWidget* window);
+
 class TKVXLabel : public QLabel {
     Q_OBJECT
 public:

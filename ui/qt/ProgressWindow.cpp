@@ -72,6 +72,8 @@ TProgressWindow::TProgressWindow(QWidget* parent)
         }
     });
     setFixedSize(kClientWidth, kClientHeight);
+    paintTimer_.setSingleShot(true);
+    QObject::connect(&paintTimer_, &QTimer::timeout, this, &TProgressWindow::paintState);
     // A window starts without the estimate and without the status panel;
     // each dialog's view then sets the state it wants.
     lblEstTimeRemaining->setText("<unknown>");
@@ -89,11 +91,44 @@ void TProgressWindow::setStatusPanelVisible(bool visible) {
     setFixedSize(kClientWidth, top + kClientHeight - kStatusHeight);
 }
 
-void TProgressWindow::centre() {
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.center() - rect().center());
+void TProgressWindow::centre() { centreOnScreen(this); }
+
+void TProgressWindow::requestPaint() {
+    if (!painted_.isValid() || painted_.elapsed() >= 40) {
+        paintTimer_.stop();
+        paintState();
+    } else if (!paintTimer_.isActive()) {
+        paintTimer_.start(static_cast<int>(40 - painted_.elapsed()));
     }
+}
+
+void TProgressWindow::paintState() {
+    if (windowTitle() != state.caption) {
+        setWindowTitle(state.caption);
+    }
+    if (pgbOverall->minimum() != state.min || pgbOverall->maximum() != state.max) {
+        pgbOverall->setRange(state.min, state.max);
+    }
+    if (pgbOverall->value() != state.position) {
+        pgbOverall->setValue(state.position);
+    }
+    if (lblEstTimeRemaining->isVisibleTo(this) != state.timeVisible) {
+        lblEstTimeRemainText->setVisible(state.timeVisible);
+        lblEstTimeRemaining->setVisible(state.timeVisible);
+    }
+    if (lblEstTimeRemaining->text() != state.timeText) {
+        lblEstTimeRemaining->setText(state.timeText);
+    }
+    if (pnlStatusText->isVisibleTo(this) != state.statusVisible) {
+        setStatusPanelVisible(state.statusVisible);
+    }
+    if (lblStatus->text() != state.statusText) {
+        lblStatus->setText(state.statusText);
+    }
+    if (pbCancel->isEnabled() != state.cancelEnabled) {
+        pbCancel->setEnabled(state.cancelEnabled);
+    }
+    painted_.start();
 }
 
 void TProgressWindow::keyPressEvent(QKeyEvent* event) {
@@ -115,34 +150,38 @@ void TProgressWindow::closeEvent(QCloseEvent* event) {
 }
 
 // The view a dialog drives: a window of the pool while the dialog lives.
-// The window's state is kept here and reaches the widgets when the window
-// is painted, at most 25 times a second: a run over many small files drives
-// a window through thousands of states a second, and painting each would
-// cost more than the writing itself. Each dialog starts from a fresh state.
+// The state reaches the widgets at most 25 times a second: a run over many
+// small files drives a window through thousands of states a second, and
+// painting each would cost more than the writing itself. The last state is
+// always painted, so each file's caption shows even when it takes a moment.
 class QtProgressView : public TProgressView {
 public:
-    QtProgressView(TProgressWindowPool& pool, TProgressWindow* window) : pool_(pool), w_(window) {}
+    QtProgressView(TProgressWindowPool& pool, TProgressWindow* window) : pool_(pool), w_(window) {
+        w_->state = TProgressWindow::State{};
+    }
     ~QtProgressView() override { pool_.giveBack(w_); }
     QtProgressView(const QtProgressView&) = delete;
     QtProgressView& operator=(const QtProgressView&) = delete;
 
     void setCancelHandler(std::function<void()> onCancel) override { w_->onCancel = std::move(onCancel); }
-    void setCaption(const std::string& caption) override { set(state_.caption, QString::fromStdString(caption)); }
+    void setCaption(const std::string& caption) override {
+        w_->state.caption = QString::fromStdString(caption);
+    }
     void setBar(int min, int max, int position) override {
-        set(state_.min, min);
-        set(state_.max, max);
-        set(state_.position, position);
+        w_->state.min = min;
+        w_->state.max = max;
+        w_->state.position = position;
     }
-    void setTimeRemainingVisible(bool visible) override { set(state_.timeVisible, visible); }
+    void setTimeRemainingVisible(bool visible) override { w_->state.timeVisible = visible; }
     void setTimeRemainingText(const std::string& text) override {
-        set(state_.timeText, QString::fromStdString(text));
+        w_->state.timeText = QString::fromStdString(text);
     }
-    void setStatusPanelVisible(bool visible) override { set(state_.statusVisible, visible); }
+    void setStatusPanelVisible(bool visible) override { w_->state.statusVisible = visible; }
     void setStatusText(const std::string& text) override {
-        set(state_.statusText, QString::fromStdString(text));
+        w_->state.statusText = QString::fromStdString(text);
     }
     void setCancelEnabled(bool enabled) override {
-        set(state_.cancelEnabled, enabled);
+        w_->state.cancelEnabled = enabled;
         if (!enabled) {
             w_->pbCancel->setEnabled(false);  // at once: it was just pressed
         }
@@ -150,84 +189,37 @@ public:
     void show() override {
         w_->shownNow = true;
         if (!w_->isVisible()) {
-            flush();
+            w_->paintState();
             w_->centre();
             w_->show();
             w_->raise();
+            // Focused, so that Enter and Escape reach its cancel button.
+            w_->activateWindow();
         } else {
-            repaint();
+            w_->requestPaint();
         }
     }
     // Painted by the message pump that follows every position update.
     void repaint() override {
-        if (dirty_ && w_->shownNow && (!painted_.isValid() || painted_.elapsed() >= 40)) {
-            flush();
+        if (w_->shownNow) {
+            w_->requestPaint();
         }
     }
 
 private:
-    struct State {
-        QString caption = "Ход работы";
-        int min = 0;
-        int max = 100;
-        int position = 0;
-        bool timeVisible = false;
-        QString timeText = "<unknown>";
-        bool statusVisible = false;
-        QString statusText;
-        bool cancelEnabled = true;
-    };
-
-    template <typename T>
-    void set(T& field, const T& value) {
-        if (field != value) {
-            field = value;
-            dirty_ = true;
-        }
-    }
-
-    void flush() {
-        if (w_->windowTitle() != state_.caption) {
-            w_->setWindowTitle(state_.caption);
-        }
-        if (w_->pgbOverall->minimum() != state_.min || w_->pgbOverall->maximum() != state_.max) {
-            w_->pgbOverall->setRange(state_.min, state_.max);
-        }
-        if (w_->pgbOverall->value() != state_.position) {
-            w_->pgbOverall->setValue(state_.position);
-        }
-        if (w_->lblEstTimeRemaining->isVisibleTo(w_) != state_.timeVisible) {
-            w_->lblEstTimeRemainText->setVisible(state_.timeVisible);
-            w_->lblEstTimeRemaining->setVisible(state_.timeVisible);
-        }
-        if (w_->lblEstTimeRemaining->text() != state_.timeText) {
-            w_->lblEstTimeRemaining->setText(state_.timeText);
-        }
-        if (w_->pnlStatusText->isVisibleTo(w_) != state_.statusVisible) {
-            w_->setStatusPanelVisible(state_.statusVisible);
-        }
-        if (w_->lblStatus->text() != state_.statusText) {
-            w_->lblStatus->setText(state_.statusText);
-        }
-        if (w_->pbCancel->isEnabled() != state_.cancelEnabled) {
-            w_->pbCancel->setEnabled(state_.cancelEnabled);
-        }
-        dirty_ = false;
-        painted_.start();
-    }
-
     TProgressWindowPool& pool_;
     TProgressWindow* w_;
-    State state_;
-    bool dirty_ = true;
-    QElapsedTimer painted_;
 };
 
-std::unique_ptr<TProgressView> TProgressWindowPool::createView() {
-    TProgressWindow* window = idle_;
+std::unique_ptr<TProgressView> TProgressWindowPool::createView(QWidget* parent) {
+    TProgressWindow* window = idle_.data();
     idle_ = nullptr;
+    if (window != nullptr && window->parentWidget() != parent) {
+        delete window;  // one of another dialog's
+        window = nullptr;
+    }
     if (window == nullptr) {
-        window = new TProgressWindow();
+        window = new TProgressWindow(parent);
     }
     window->shownNow = false;
     last_ = window;
@@ -239,10 +231,7 @@ void TProgressWindowPool::giveBack(TProgressWindow* window) {
     window->onCancel = nullptr;
     window->shownNow = false;
     if (idle_ != nullptr && idle_ != window) {
-        if (last_ == idle_) {
-            last_ = nullptr;
-        }
-        delete idle_;  // keep one spare window only
+        delete idle_.data();  // keep one spare window only
     }
     idle_ = window;
     hideSoon();
@@ -266,11 +255,6 @@ void TProgressWindowPool::hideSoon() {
     hideTimer_->start(150);
 }
 
-TProgressWindowPool::~TProgressWindowPool() {
-    if (last_ == idle_) {
-        last_ = nullptr;
-    }
-    delete idle_;
-}
+TProgressWindowPool::~TProgressWindowPool() { delete idle_.data(); }
 
 }  // namespace nirvok

@@ -2,6 +2,8 @@
 // caption, a bar, the estimated time left and a cancel button.
 #pragma once
 
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
@@ -28,16 +30,39 @@ public:
     QLabel* lblEstTimeRemaining = nullptr;
     QPushButton* pbCancel = nullptr;
 
+    // What the window should show. Views write here; the widgets follow at
+    // most 25 times a second, and at the latest 40 ms after the last change.
+    struct State {
+        QString caption = "Ход работы";
+        int min = 0;
+        int max = 100;
+        int position = 0;
+        bool timeVisible = false;
+        QString timeText = "<unknown>";
+        bool statusVisible = false;
+        QString statusText;
+        bool cancelEnabled = true;
+    };
+    State state;
+
     std::function<void()> onCancel;
     // True once the dialog that drives it now has shown it.
     bool shownNow = false;
 
     void setStatusPanelVisible(bool visible);
     void centre();
+    // Paints the state now when the last paint is 40 ms old, else soon.
+    void requestPaint();
+    // Brings the state to the widgets.
+    void paintState();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+
+private:
+    QElapsedTimer painted_;
+    QTimer paintTimer_;
 };
 
 // Hands out progress windows, keeping one free window to reuse: a folder
@@ -45,9 +70,13 @@ protected:
 // small files slow and the screen flicker.
 class TProgressWindowPool {
 public:
-    std::unique_ptr<TProgressView> createView();
+    // A view on a window owned by `parent` (null: a window of its own). A
+    // window above the main window, or inside the modal dialog that started
+    // the work, takes the user's clicks and keys; one without a parent would
+    // sit behind them, blocked.
+    std::unique_ptr<TProgressView> createView(QWidget* parent);
     // The window most recently handed out (for tests).
-    TProgressWindow* lastWindow() const { return last_; }
+    TProgressWindow* lastWindow() const { return last_.data(); }
     ~TProgressWindowPool();
 
 private:
@@ -55,8 +84,9 @@ private:
     void giveBack(TProgressWindow* window);
     void hideSoon();
 
-    TProgressWindow* idle_ = nullptr;
-    TProgressWindow* last_ = nullptr;
+    // Guarded: a window dies with the dialog it belongs to.
+    QPointer<TProgressWindow> idle_;
+    QPointer<TProgressWindow> last_;
     std::unique_ptr<QTimer> hideTimer_;
 };
 

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <utility>
+#include <vector>
 
 namespace nirvok {
 
@@ -61,7 +63,8 @@ int QtFrontEnd::showTaskDialog(const TTaskDialogRequest& request) {
         return taskDialogHook(request);
     }
     QMessageBox box(iconOf(request.icon), qs(request.title),
-                    qs(request.mainInstruction.empty() ? request.content : request.mainInstruction));
+                    qs(request.mainInstruction.empty() ? request.content : request.mainInstruction),
+                    QMessageBox::NoButton, dialogParent());
     if (!request.mainInstruction.empty()) {
         box.setInformativeText(qs(request.content));
     }
@@ -97,7 +100,10 @@ int QtFrontEnd::messageDlg(const std::string& text, TMsgDlgType type, const TMsg
     if (messageDlgHook) {
         return messageDlgHook(text, type);
     }
-    QMessageBox box(iconOf(TaskDialogIcon(type)), qs(TaskDialogTitle(type)), qs(text));
+    QMessageBox box(iconOf(TaskDialogIcon(type)), qs(TaskDialogTitle(type)), qs(text),
+                    QMessageBox::NoButton, dialogParent());
+    // mbAll has no standard button of its own: it gets one with its word, so
+    // that it and mbYesToAll answer apart (8 and 10).
     const struct {
         TMsgDlgBtn button;
         QMessageBox::StandardButton qt;
@@ -106,25 +112,36 @@ int QtFrontEnd::messageDlg(const std::string& text, TMsgDlgType type, const TMsg
         {TMsgDlgBtn::mbYes, QMessageBox::Yes, IDYES},          {TMsgDlgBtn::mbNo, QMessageBox::No, IDNO},
         {TMsgDlgBtn::mbOK, QMessageBox::Ok, IDOK},             {TMsgDlgBtn::mbCancel, QMessageBox::Cancel, IDCANCEL},
         {TMsgDlgBtn::mbAbort, QMessageBox::Abort, 3},          {TMsgDlgBtn::mbRetry, QMessageBox::Retry, IDRETRY},
-        {TMsgDlgBtn::mbIgnore, QMessageBox::Ignore, 5},        {TMsgDlgBtn::mbAll, QMessageBox::YesToAll, 8},
+        {TMsgDlgBtn::mbIgnore, QMessageBox::Ignore, 5},        {TMsgDlgBtn::mbAll, QMessageBox::NoButton, 8},
         {TMsgDlgBtn::mbNoToAll, QMessageBox::NoToAll, 9},      {TMsgDlgBtn::mbYesToAll, QMessageBox::YesToAll, 10},
         {TMsgDlgBtn::mbHelp, QMessageBox::Help, 0},
     };
+    std::vector<std::pair<QAbstractButton*, int>> ids;
     for (const auto& row : table) {
-        if (buttons.contains(row.button)) {
-            box.addButton(row.qt);
+        if (!buttons.contains(row.button)) {
+            continue;
         }
+        QAbstractButton* added = row.qt == QMessageBox::NoButton
+                                     ? box.addButton(QString::fromUtf8("Все"), QMessageBox::AcceptRole)
+                                     : box.addButton(row.qt);
+        ids.emplace_back(added, row.id);
     }
     box.exec();
-    const auto pressed = box.standardButton(box.clickedButton());
-    for (const auto& row : table) {
-        if (row.qt == pressed) {
-            return row.id;
+    for (const auto& [button, id] : ids) {
+        if (button == box.clickedButton()) {
+            return id;
         }
     }
     return 0;
 }
 
-std::unique_ptr<TProgressView> QtFrontEnd::createProgressView() { return pool_.createView(); }
+QWidget* QtFrontEnd::dialogParent() const {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        return modal;
+    }
+    return mainWindow_.data();
+}
+
+std::unique_ptr<TProgressView> QtFrontEnd::createProgressView() { return pool_.createView(dialogParent()); }
 
 }  // namespace nirvok

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QPointer>
+#include <QWidget>
 #include <functional>
 
 #include "ui/Application.h"
@@ -29,6 +31,13 @@ public:
 
     TProgressWindowPool& progressWindows() { return pool_; }
 
+    // The window that message boxes and progress windows belong to when no
+    // modal dialog is open: the main window, which stays on top, so that
+    // they are stacked above it and not hidden behind it.
+    void setMainWindow(QWidget* window) { mainWindow_ = window; }
+    // The open modal dialog, else the main window (or null).
+    QWidget* dialogParent() const;
+
     // False: messages take the standard message dialog instead.
     bool taskDialogs = true;
     // For tests: answers messages instead of showing them.
@@ -38,6 +47,7 @@ public:
 private:
     TProgressWindowPool pool_;
     QElapsedTimer pumped_;
+    QPointer<QWidget> mainWindow_;
 };
 
 }  // namespace nirvok

@@ -1,0 +1,34 @@
+# Escape during a long Gutmann run cancels the item being destroyed within
+# two seconds, whether the keyboard is with the progress window (which takes
+# it when it opens) or with the main window; while the run goes on, nothing
+# that starts other work can be pressed.
+skip_unless_sandboxed
+export NIRVOK_PROBE_SLOW_WRITES=400
+for n in 1 2; do
+  head -c 64M /dev/urandom >"$work/large$n.bin"
+  echo "$work/large$n.bin"
+done >"$work/list.txt"
+app_start 5 "$work/list.txt"
+main=$(window '^Нирвок 2.2$') || fail "no main window"
+shown "^list $work/large2.bin" || fail "the list was not loaded"
+click "$main" 340 204   # Удалить
+progress=$(window '^Shredding.*large1' 10) || fail "no progress window"
+sleep 0.3
+[ "$(xdotool getwindowfocus)" = "$progress" ] || fail "the progress window does not have the keyboard"
+pressed=$SECONDS
+xdotool key Escape
+window '^Shredding.*large2' 3 >/dev/null || fail "Escape in the progress window did not cancel the first item"
+[ $((SECONDS - pressed)) -le 2 ] || fail "the first cancel took $((SECONDS - pressed)) s"
+click "$main" 340 268   # Очистка дисков, which must stay disabled
+sleep 0.5
+if window '^Очистка дисков$' 0 >/dev/null; then fail "the free-space dialog opened during a run"; fi
+pressed=$SECONDS
+xdotool key Escape
+shown '^list Отменено пользователем\.' 3 || fail "Escape in the main window did not cancel the run"
+[ $((SECONDS - pressed)) -le 2 ] || fail "the second cancel took $((SECONDS - pressed)) s"
+window_gone '^Shredding' 3 || fail "the progress window stayed on screen"
+for n in 1 2; do  # cancelled before a whole pass covered them: kept, at full length
+  [ "$(stat -c %s "$work/large$n.bin" 2>/dev/null)" = 67108864 ] || fail "large$n.bin did not stay"
+done
+close_window "$main"
+app_wait_exit

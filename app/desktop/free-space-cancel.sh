@@ -1,0 +1,32 @@
+# The free-space wipe of a scratch loop volume, cancelled with a mouse click
+# on the progress window's «Отмена»: the cancel message shows above the
+# dialog, and nothing of the wipe is left on the volume.
+skip_unless_sandboxed
+export NIRVOK_PROBE_SLOW_WRITES=30
+truncate -s 96M "$work/volume.img"
+mkfs.ext4 -q -F "$work/volume.img"
+mkdir "$work/volume"
+mount -o loop "$work/volume.img" "$work/volume" || { echo "SKIP: no loop device"; exit 77; }
+AT_EXIT+=('umount "$work/volume" 2>/dev/null || true')
+before=$(ls -A "$work/volume")
+APP_CWD="$work/volume" app_start
+main=$(window '^Нирвок 2.2$') || fail "no main window"
+click "$main" 340 268   # Очистка дисков
+dialog=$(window '^Очистка дисков$') || fail "the free-space dialog did not open"
+[ "$(stacking | tail -n 1)" = "$dialog" ] || fail "the free-space dialog is not on top"
+click "$dialog" 197 196   # Очистить
+progress=$(window '^Очистка свободного места' 10) || fail "no progress window"
+sleep 0.5
+[ "$(stacking | tail -n 1)" = "$progress" ] || fail "the progress window is not on top"
+click "$progress" 338 49   # Отмена
+shown '^message Очистка отменена пользователем!' 10 || fail "no cancel message"
+sleep 0.3
+box=$(stacking | tail -n 1)
+[ "$box" != "$dialog" ] && [ "$box" != "$main" ] || fail "the message is not on top"
+[ "$(ls -A "$work/volume")" = "$before" ] || fail "the wipe left: $(ls -A "$work/volume")"
+xdotool key Return
+window_gone '^Очистка свободного места' 3 || fail "the progress window stayed"
+xdotool key Escape
+window_gone '^Очистка дисков$' 3 || fail "the dialog did not close"
+close_window "$main"
+app_wait_exit
