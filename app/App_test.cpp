@@ -4,8 +4,12 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
+#include <QElapsedTimer>
 #include <QMimeData>
+#include <QTranslator>
 #include <QScreen>
 #include <QTimer>
 #include <QUrl>
@@ -350,6 +354,62 @@ TEST(ProgressWindow, ShowsPercentEstimateAndCancelsOnce) {
     EXPECT_TRUE(dlg.UserCancelled());
 }
 
+TEST(QtFrontEnd, EachMessageButtonAnswersItsOwnValue) {
+    QtFrontEnd fe;
+    // NoButton: the button of mbAll, which has no standard button of its own.
+    const struct {
+        QMessageBox::StandardButton press;
+        int answer;
+    } cases[] = {{QMessageBox::Yes, IDYES}, {QMessageBox::NoButton, 8}, {QMessageBox::NoToAll, 9},
+                 {QMessageBox::YesToAll, 10}};
+    for (const auto& c : cases) {
+        QTimer::singleShot(0, [press = c.press] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            QAbstractButton* button = box->button(press);
+            for (QAbstractButton* b : box->buttons()) {
+                button = (press == QMessageBox::NoButton && b->text() == "Все") ? b : button;
+            }
+            ASSERT_NE(button, nullptr);
+            button->click();
+        });
+        const int answer = fe.messageDlg(
+            "?", TMsgDlgType::mtConfirmation,
+            {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbAll, TMsgDlgBtn::mbNoToAll, TMsgDlgBtn::mbYesToAll}, 0);
+        EXPECT_EQ(answer, c.answer) << "button " << c.press;
+    }
+}
+
+TEST(QtFrontEnd, QtsOwnButtonsSpeakRussian) {
+    QTranslator translator;
+    ASSERT_TRUE(LoadQtTranslations(translator)) << "is qt6-translations-l10n installed?";
+    QApplication::installTranslator(&translator);
+    QMessageBox box(QMessageBox::Question, "", "?", QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    EXPECT_EQ(box.button(QMessageBox::Yes)->text(), "&Да");
+    EXPECT_EQ(box.button(QMessageBox::No)->text(), "&Нет");
+    EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), "Отмена");
+    QApplication::removeTranslator(&translator);
+}
+
+TEST(TKVProgressBarIndeterminate, SweepsAtTheStoredPaceFromTheNextStart) {
+    TKVProgressBarIndeterminate bar;
+    EXPECT_EQ(bar.MarqueeUpdate(), 200);
+    bar.SetMarqueeUpdate(20);
+    EXPECT_EQ(bar.marqueeInterval(), 0);  // stored only
+    bar.SetMarquee(true);
+    EXPECT_EQ(bar.marqueeInterval(), 20);
+    bar.SetMarqueeUpdate(500);
+    EXPECT_EQ(bar.marqueeInterval(), 20);  // until the next start
+    QElapsedTimer waited;
+    waited.start();
+    while (bar.marqueeStep() < 3 && waited.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    EXPECT_GE(bar.marqueeStep(), 3);
+    bar.SetMarquee(false);
+    EXPECT_EQ(bar.marqueeInterval(), 0);
+}
+
 TEST(TForm2, TheThreeMessagesOfAWipe) {
     test::ScratchMount mnt(test::ScratchMount::Kind::tmpfs, 12 << 20);
     if (!mnt.ok()) {
@@ -378,6 +438,16 @@ TEST(TForm2, TheThreeMessagesOfAWipe) {
     });
     form.Button1Click();
     EXPECT_EQ(desktop.messages.back().content, "Очистка отменена пользователем!");
+
+    // Closing the dialog during a wipe cancels the wipe, not the dialog.
+    form.show();
+    QTimer::singleShot(0, &form, [&form] { form.reject(); });
+    form.Button1Click();
+    EXPECT_EQ(desktop.messages.back().content, "Очистка отменена пользователем!");
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(form.Button1->isEnabled());
+    form.reject();
+    EXPECT_FALSE(form.isVisible());
 
     // A folder of the user's that only looks like a wipe's is left, and said.
     test::makeDir(mnt.mountPoint() + "/~QRWfree5.tmp");

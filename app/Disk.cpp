@@ -5,6 +5,7 @@
 #include <QAbstractItemView>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QStorageInfo>
 #include <QStyle>
 
@@ -112,6 +113,9 @@ TForm2::TForm2(QWidget* parent)
     Button1->setGeometry(160, 184, 75, 25);
     connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
     Shredder1.IntSegmentLength = 1048576;
+    Shredder1.OnCheckForUserCancel = [this](TShredder&, bool& userCancelled) {
+        userCancelled = userCancelled || cancelRequested_;
+    };
 
     const QString current = QStorageInfo(QDir::currentPath()).rootPath();
     for (const TVolume& v : ListVolumes()) {
@@ -134,11 +138,17 @@ void TForm2::AddVolume(const TVolume& volume, bool select) {
 }
 
 void TForm2::Button1Click() {
-    // One wipe at a time: the button stays disabled while this one runs.
+    // One wipe at a time: the button stays off while this one runs, and
+    // comes back however it ends.
     Button1->setEnabled(false);
+    wiping_ = true;
+    cancelRequested_ = false;
+    const auto restore = qScopeGuard([this] {
+        wiping_ = false;
+        Button1->setEnabled(true);
+    });
     const QString folder = DriveComboBox1->currentData().toString();
     const ShredResult r = Shredder1.ShredFreeSpace(QFile::encodeName(folder).toStdString(), false);
-    Button1->setEnabled(true);
     std::string message = r == ShredResult::success   ? "Очистка завершена успешно!"
                           : r == ShredResult::failure ? "Ошибка операции. Код: #-1"
                                                       : "Очистка отменена пользователем!";
@@ -148,6 +158,16 @@ void TForm2::Button1Click() {
         message += "\n\n" + note;
     }
     TaskMessageDlg(message, TMsgDlgType::mtCustom, {TMsgDlgBtn::mbOK}, 0);
+}
+
+void TForm2::reject() {
+    // Closing the dialog during a wipe cancels the wipe; the dialog stays
+    // to say how it ended.
+    if (wiping_) {
+        cancelRequested_ = true;
+        return;
+    }
+    TKVXForm::reject();
 }
 
 }  // namespace nirvok

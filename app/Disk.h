@@ -34,6 +34,9 @@ public:
     explicit TForm2(QWidget* parent = nullptr);
 
     void Button1Click();
+    // Closing the dialog (Escape, the close button) during a wipe cancels it.
+    void reject() override;
+    bool Wiping() const { return wiping_; }
     // Adds a volume to the drop-down and selects it (tests, and folders the
     // list does not show).
     void AddVolume(const TVolume& volume, bool select);
@@ -46,6 +49,10 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+
+private:
+    bool wiping_ = false;
+    bool cancelRequested_ = false;
 };
 
 }  // namespace nirvok

@@ -108,6 +108,11 @@ TForm1::TForm1(QStringList args, QString settingsFolder) : args_(std::move(args)
     RadioGroup1 = new QGroupBox(" Алгоритм удаления ", this);
     RadioGroup1->setGeometry(8, 176, 249, 105);
     RadioGroup1->setFont(verdana(12));
+    // The caption sits on the frame's top line, above the first button, and
+    // not on a line of its own that the first button would cover.
+    RadioGroup1->setStyleSheet(
+        "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 7px; }"
+        "QGroupBox::title { subcontrol-origin: margin; left: 7px; padding: 0 1px; }");
     const int tops[5] = {192, 208, 224, 240, 256};
     const int widths[5] = {153, 113, 233, 233, 161};
     for (int i = 0; i < 5; ++i) {
@@ -545,6 +550,12 @@ void TForm1::beep() {
     QApplication::beep();
 }
 
+bool LoadQtTranslations(QTranslator& translator) {
+    // The windows speak Russian: so do Qt's own dialogs and buttons.
+    return translator.load(QLocale(QLocale::Russian, QLocale::Russia), "qtbase", "_",
+                           QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+}
+
 int RunNirvok(int argc, char** argv, const std::function<void()>& started) {
     if (argc == 2 && (std::string(argv[1]) == "--version" || std::string(argv[1]) == "-V")) {
         std::puts(NIRVOK_VERSION);
@@ -554,10 +565,8 @@ int RunNirvok(int argc, char** argv, const std::function<void()>& started) {
     (void)platform::raiseOpenFileLimit();
     QApplication app(argc, argv);
     QApplication::setApplicationName("nirvok");
-    // The windows speak Russian: so do Qt's own dialogs and buttons.
     QTranslator qtTexts;
-    if (qtTexts.load(QLocale(QLocale::Russian, QLocale::Russia), "qtbase", "_",
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    if (LoadQtTranslations(qtTexts)) {
         QApplication::installTranslator(&qtTexts);
     }
     QtFrontEnd frontEnd;

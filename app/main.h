@@ -21,6 +21,7 @@
 #include "front/RunOutcome.h"
 
 class QGroupBox;
+class QTranslator;
 
 namespace nirvok {
 
@@ -107,6 +108,10 @@ private:
     bool placementRestored_ = false;
     int beeps_ = 0;
 };
+
+// Loads Qt's own texts (standard buttons, the file dialog) in the windows'
+// language; false when the system has no such translation.
+bool LoadQtTranslations(QTranslator& translator);
 
 // Starts the program: title, the three forms, the message loop. `started`
 // runs once the main window is shown, before the loop (tests watch with it).

@@ -1,6 +1,7 @@
 #include "ui/qt/KVXControls.h"
 
 #include <QGuiApplication>
+#include <algorithm>
 #include <QPainter>
 #include <QScreen>
 #include <QStyle>
@@ -43,16 +44,48 @@ void TKVXTruncatingLabel::paintEvent(QPaintEvent*) {
                           isEnabled(), GetLabelText(), foregroundRole());
 }
 
-TKVProgressBarIndeterminate::TKVProgressBarIndeterminate(QWidget* parent) : QProgressBar(parent) {}
+void ClearPanel(QFrame* panel) {
+    // A frame has no caption of its own to empty.
+    panel->setFrameShape(QFrame::NoFrame);
+    panel->setFrameShadow(QFrame::Plain);
+    panel->setLineWidth(0);
+    panel->setMidLineWidth(0);
+}
+
+TKVProgressBarIndeterminate::TKVProgressBarIndeterminate(QWidget* parent) : QProgressBar(parent) {
+    QObject::connect(&timer_, &QTimer::timeout, this, [this] {
+        ++step_;
+        update();
+    });
+}
 
 void TKVProgressBarIndeterminate::SetMarquee(bool on) {
     marquee_ = on;
-    // A range of 0..0 is Qt's busy bar; the style animates it at its own pace.
+    step_ = 0;
     if (on) {
-        setRange(0, 0);
+        timer_.start(std::max(1, marqueeUpdate_));
     } else {
-        setRange(0, 100);
+        timer_.stop();
     }
+    update();
+}
+
+void TKVProgressBarIndeterminate::paintEvent(QPaintEvent* event) {
+    if (!marquee_) {
+        QProgressBar::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    QStyleOptionProgressBar option;
+    initStyleOption(&option);
+    style()->drawControl(QStyle::CE_ProgressBarGroove, &option, &painter, this);
+    // A block a quarter of the groove wide, sweeping left to right in 20 steps.
+    const QRect groove = style()->subElementRect(QStyle::SE_ProgressBarContents, &option, this);
+    const int block = std::max(1, groove.width() / 4);
+    const int travel = groove.width() + block;
+    const int left = groove.left() - block + (step_ % 20) * travel / 20;
+    painter.fillRect(QRect(left, groove.top(), block, groove.height()).intersected(groove),
+                     palette().highlight());
 }
 
 }  // namespace nirvok

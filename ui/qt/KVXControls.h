@@ -4,7 +4,9 @@
 
 #include <QDialog>
 #include <QLabel>
+#include <QFrame>
 #include <QProgressBar>
+#include <QTimer>
 
 namespace nirvok {
 
@@ -26,6 +28,9 @@ protected:
 // window is mapped, and a window must open in the same place every time.
 void centreOnScreen(QWidget* window);
 
+// Takes a panel's caption and both of its bevels away: a plain area.
+void ClearPanel(QFrame* panel);
+
 class TKVXLabel : public QLabel {
     Q_OBJECT
 public:
@@ -45,7 +50,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
-// A progress bar that can run as a marquee ("busy") bar.
+// A progress bar that can run as a marquee ("busy") bar: a block that sweeps
+// across the groove, one step every MarqueeUpdate milliseconds.
 class TKVProgressBarIndeterminate : public QProgressBar {
     Q_OBJECT
 public:
@@ -56,10 +62,18 @@ public:
     int MarqueeUpdate() const { return marqueeUpdate_; }
     // Stored only; takes effect at the next SetMarquee.
     void SetMarqueeUpdate(int ms) { marqueeUpdate_ = ms; }
+    // The animation's pace as it runs (0 when it does not), and its steps.
+    int marqueeInterval() const { return timer_.isActive() ? timer_.interval() : 0; }
+    int marqueeStep() const { return step_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     bool marquee_ = false;
     int marqueeUpdate_ = 200;
+    int step_ = 0;
+    QTimer timer_;
 };
 
 }  // namespace nirvok

@@ -27,18 +27,19 @@ TProgressWindow::TProgressWindow(QWidget* parent)
     small.setPixelSize(11);  // the small dialog font the layout was made for
     setFont(small);
 
-    pnlStatusText = new QWidget(this);
+    pnlStatusText = new QFrame(this);
     pnlStatusText->setObjectName("pnlStatusText");
     pnlStatusText->setGeometry(0, 0, kClientWidth, kStatusHeight);
     lblStatus = new TKVXTruncatingLabel(pnlStatusText);
     lblStatus->setObjectName("lblStatus");
     lblStatus->setGeometry(5, 8, kClientWidth - 10, 16);
 
-    pnlProgressBar = new QWidget(this);
+    pnlProgressBar = new QFrame(this);
     pnlProgressBar->setObjectName("pnlProgressBar");
     pnlProgressBar->setGeometry(0, kStatusHeight, kClientWidth, kClientHeight - kStatusHeight);
-    pnlProgressBarPlaceholder = new QWidget(pnlProgressBar);
+    pnlProgressBarPlaceholder = new QFrame(pnlProgressBar);
     pnlProgressBarPlaceholder->setGeometry(5, 10, 371, 21);
+    ClearPanel(pnlProgressBarPlaceholder);
     pgbOverall = new QProgressBar(pnlProgressBarPlaceholder);
     pgbOverall->setObjectName("pgbOverall");
     pgbOverall->setGeometry(0, 0, 371, 21);
@@ -80,6 +81,8 @@ TProgressWindow::TProgressWindow(QWidget* parent)
     lblEstTimeRemainText->hide();
     lblEstTimeRemaining->hide();
     setStatusPanelVisible(false);
+    ClearPanel(pnlStatusText);
+    ClearPanel(pnlProgressBar);
     DoCreate();
 }
 

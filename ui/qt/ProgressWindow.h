@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QFrame>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -20,10 +21,10 @@ class TProgressWindow : public TKVXForm {
 public:
     explicit TProgressWindow(QWidget* parent = nullptr);
 
-    QWidget* pnlStatusText = nullptr;
+    QFrame* pnlStatusText = nullptr;
     TKVXTruncatingLabel* lblStatus = nullptr;
-    QWidget* pnlProgressBar = nullptr;
-    QWidget* pnlProgressBarPlaceholder = nullptr;
+    QFrame* pnlProgressBar = nullptr;
+    QFrame* pnlProgressBarPlaceholder = nullptr;
     QProgressBar* pgbOverall = nullptr;
     TKVProgressBarIndeterminate* pgbIndeterminate = nullptr;
     QLabel* lblEstTimeRemainText = nullptr;
