@@ -444,7 +444,17 @@ ShredResult TShredder::ShredFreeSpace(const std::string& volume, bool silent) {
     dialog.SetMax64(freeSpace);
     dialog.SetMin64(0);
     dialog.SetPosition64(0);
+    // The cursor comes back however the wipe ends.
     const TCursor savedCursor = Screen().Cursor();
+    struct CursorBack {
+        bool active;
+        TCursor saved;
+        ~CursorBack() {
+            if (active) {
+                Screen().SetCursor(saved);
+            }
+        }
+    } cursorBack{!silent, savedCursor};
     if (!silent) {
         Screen().SetCursor(TCursor::crAppStart);
         dialog.Show();
@@ -470,9 +480,6 @@ ShredResult TShredder::ShredFreeSpace(const std::string& volume, bool silent) {
     if (destroyWipeFolder(top, name, work.id(), folder) != ShredResult::success &&
         result == ShredResult::success) {
         result = ShredResult::failure;
-    }
-    if (!silent) {
-        Screen().SetCursor(savedCursor);
     }
     return result;
 }

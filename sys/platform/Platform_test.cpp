@@ -233,10 +233,14 @@ TEST(Folder, MarksAMountPointSoThatWalksNeverEnterIt) {
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_TRUE(entries[0].info.mountRoot);
     EXPECT_EQ(attributesOf(entries[0].info, "inner"), attr::kDirectory | attr::kReparsePoint);
-    Folder inner;
-    EXPECT_EQ(top.openAt("inner", inner), std::errc::cross_device_link);
-    EXPECT_FALSE(top.openAt("inner", inner, nullptr, true));  // a start folder may be one
-    ::umount((dir / "inner").c_str());
+    {
+        Folder inner;
+        EXPECT_EQ(top.openAt("inner", inner), std::errc::cross_device_link);
+        EXPECT_FALSE(top.openAt("inner", inner, nullptr, true));  // a start folder may be one
+    }
+    // Closed first: an open folder would keep the bind mount busy, and it
+    // would outlive the test.
+    EXPECT_EQ(::umount((dir / "inner").c_str()), 0);
 }
 
 TEST(ResolveItemPath, CanonicalFolderPartLastComponentKept) {

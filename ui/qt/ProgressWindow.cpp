@@ -148,8 +148,13 @@ void TProgressWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 void TProgressWindow::closeEvent(QCloseEvent* event) {
-    // No close box: the operation frees its window when it ends.
-    event->ignore();
+    // No close box: the operation frees its window when it ends. The
+    // program's own close (at quit) goes through, or it would stop the quit.
+    if (event->spontaneous()) {
+        event->ignore();
+    } else {
+        TKVXForm::closeEvent(event);
+    }
 }
 
 // The view a dialog drives: a window of the pool while the dialog lives.

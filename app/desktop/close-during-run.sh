@@ -1,0 +1,25 @@
+# Closing the main window during a run asks first, above the main window;
+# Enter answers yes: the item being destroyed is cancelled, the next ones are
+# left, and the program ends.
+skip_unless_sandboxed
+export NIRVOK_PROBE_SLOW_WRITES=400
+for n in 1 2; do
+  head -c 64M /dev/urandom >"$work/large$n.bin"
+  echo "$work/large$n.bin"
+done >"$work/list.txt"
+app_start 5 "$work/list.txt"
+main=$(window '^Нирвок 2.2$') || fail "no main window"
+shown "^list $work/large2.bin" || fail "the list was not loaded"
+click "$main" 340 204   # Удалить
+window '^Shredding.*large1' 10 >/dev/null || fail "no progress window"
+close_window "$main"
+shown '^message Идёт удаление\. Остановить его и закрыть программу\?' 5 || fail "no question"
+sleep 0.3
+top=$(stacking | tail -n 1)
+[ "$top" != "$main" ] || fail "the question is below the main window"
+case "$(name_of "$top")" in Shredding*) fail "the question is below the progress window" ;; esac
+xdotool key Return
+app_wait_exit 5
+for n in 1 2; do
+  [ "$(stat -c %s "$work/large$n.bin" 2>/dev/null)" = 67108864 ] || fail "large$n.bin did not stay"
+done
