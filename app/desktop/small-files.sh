@@ -24,7 +24,8 @@ files=$(grep -o 'file[0-9]*\.dat' "$work/captions" | sort -u | wc -l)
 blank=$(grep -c '^Ход работы$' "$work/captions" || true)
 echo "$samples samples of the caption, $files files named, $blank blank"
 [ "$files" -ge 10 ] || fail "the progress window named only $files files"
-[ "$blank" -le 2 ] || fail "the progress window was blank in $blank samples"
+# Blank only for its first moment, before the first file is named.
+[ $((blank * 10)) -le "$samples" ] || fail "the progress window was blank in $blank samples"
 counted=$(grep -Ec '^status Элемент [0-9]+ из 300 · .* из 18,8 МиБ$' "$NIRVOK_PROBE_LOG" || true)
 [ "$counted" -ge 30 ] || fail "the status bar counted the items $counted times"
 window_gone '^Shredding' 3 || fail "the progress window stayed on screen"

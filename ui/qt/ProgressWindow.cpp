@@ -1,6 +1,7 @@
 #include "ui/qt/ProgressWindow.h"
 
 #include <QCloseEvent>
+#include <algorithm>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -100,8 +101,15 @@ void TProgressWindow::requestPaint() {
     if (!painted_.isValid() || painted_.elapsed() >= 40) {
         paintTimer_.stop();
         paintState();
-    } else if (!paintTimer_.isActive()) {
-        paintTimer_.start(static_cast<int>(40 - painted_.elapsed()));
+    } else {
+        paintSoon();
+    }
+}
+
+void TProgressWindow::paintSoon() {
+    if (!paintTimer_.isActive()) {
+        const qint64 since = painted_.isValid() ? painted_.elapsed() : 40;
+        paintTimer_.start(static_cast<int>(std::max<qint64>(0, 40 - since)));
     }
 }
 
@@ -204,7 +212,8 @@ public:
             // Focused, so that Enter and Escape reach its cancel button.
             w_->activateWindow();
         } else {
-            w_->requestPaint();
+            // Not now: the dialog names its file right after showing it.
+            w_->paintSoon();
         }
     }
     // Painted by the message pump that follows every position update.

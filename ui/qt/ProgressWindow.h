@@ -54,6 +54,8 @@ public:
     void centre();
     // Paints the state now when the last paint is 40 ms old, else soon.
     void requestPaint();
+    // Paints the state at the next pump, or 40 ms after the last paint.
+    void paintSoon();
     // Brings the state to the widgets.
     void paintState();
 
