@@ -1,12 +1,12 @@
 #include "ui/qt/ProgressWindow.h"
 
 #include <QCloseEvent>
-#include <algorithm>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QTimer>
+#include <algorithm>
 
 namespace nirvok {
 
