@@ -64,9 +64,10 @@ bool Options::*flagNamed(const std::string& arg) {
         {"-V", "--version", &Options::version},
         {"-q", "--quiet", &Options::quiet},
         {"-k", "--keep", &Options::keep},
+        {nullptr, "--verify", &Options::verify},
     };
     for (const auto& f : flags) {
-        if (arg == f.shortName || arg == f.longName) {
+        if ((f.shortName != nullptr && arg == f.shortName) || arg == f.longName) {
             return f.field;
         }
     }
@@ -168,6 +169,11 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
                 return std::nullopt;
             }
             o.freeSpace = value;
+        } else if (arg == "--report") {
+            if (!needValue()) {
+                return std::nullopt;
+            }
+            o.report = value;
         } else if (arg == "-l" || arg == "--list") {
             if (!needValue()) {
                 return std::nullopt;
@@ -194,8 +200,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         return std::nullopt;
     }
     if (o.freeSpace) {
-        if (!o.items.empty() || o.keep || o.segmentOnly) {
-            error = "--free-space takes no PATH, --list, --keep or --segment";
+        if (!o.items.empty() || o.keep || o.segmentOnly || o.report) {
+            error = "--free-space takes no PATH, --list, --keep, --segment or --report";
             return std::nullopt;
         }
         return o;
@@ -238,14 +244,26 @@ which are overwritten and destroyed.
                         (with --keep)
   -f, --free-space FOLDER
                         wipe the free space of FOLDER's file system
+      --verify          read each file back from the disk after its last pass
+                        and compare; a difference fails the file
+      --report FILE     write a JSON report of the run to FILE: each item's
+                        kind, size, method, passes, verification, warnings,
+                        result and times, and what the run can claim
   -q, --quiet           show no progress line
   -h, --help            show this help and exit
   -V, --version         show the version and exit
 
 Nothing is removed that was not overwritten: a file that cannot be opened or
-written stays where it is. Ctrl-C cancels the item being shredded (it is
-removed only when one whole pass covered it) or the free-space wipe (its
-files are destroyed); a second Ctrl-C stops the run.
+written stays where it is. Before the work starts, a warning line names each
+item whose data an overwrite in place cannot be sure to reach (a copy-on-write,
+network or in-memory file system, shared or compressed extents, other hard
+links, flash storage); the work is done as asked all the same. Run as root,
+the journals of the ext4 file systems touched are scrubbed afterwards, so
+that the removed names are gone from them too.
+
+Ctrl-C cancels the item being shredded (it is removed only when one whole
+pass covered it) or the free-space wipe (its files are destroyed); a second
+Ctrl-C stops the run.
 
 Exit status: 0 every item was destroyed, 1 some item failed, 2 usage error,
 130 the user cancelled.

@@ -415,9 +415,12 @@ TEST(NirvokCli, AUsersWipeSaysWhatItCouldNotReachAndStillSucceeds) {
             "administrator's share\n";
         const std::string look = "nirvok-cli: " + fs.mountPoint() + ": left alone: " +
                                  fs.mountPoint() + "/~QRWfree3.tmp (not made by a wipe of this program)\n";
+        // Without root the journal keeps the fill files' names, and says so.
+        const std::string journal = "nirvok-cli: names of what was removed may remain in the journal "
+                                    "of the file system of " + fs.mountPoint() + ": scrubbing it needs root\n";
         std::fputs(r.output.c_str(), stderr);
         return r.status == 0 && r.output.find(reserve) != std::string::npos &&
-                       r.output.ends_with(look)
+                       r.output.ends_with(look + journal)
                    ? 0
                    : 1;
     });

@@ -12,7 +12,9 @@
 
 #include "cli/CliOptions.h"
 #include "cli/TerminalFrontEnd.h"
+#include "front/Reach.h"
 #include "front/RunOutcome.h"
+#include "front/RunReport.h"
 #include "front/VisibleText.h"
 #include "sys/platform/Platform.h"
 #include "ui/Application.h"
@@ -41,11 +43,103 @@ int main(int argc, char** argv) {
 
 namespace {
 
+using namespace nirvok;
+
+int exitStatus(ShredResult result, bool stopped) {
+    if (result == ShredResult::failure) {
+        return 1;
+    }
+    return stopped || result == ShredResult::cancelled ? 130 : 0;
+}
+
+int wipeFreeSpace(TShredder& shredder, cli::TerminalFrontEnd& frontEnd, const std::string& volume) {
+    JournalScrub journals;
+    journals.noteFolder(volume);
+    const TItemOutcome outcome = WipeFreeSpace(shredder, volume);
+    frontEnd.clearLine();
+    if (outcome.result != ShredResult::success) {
+        printLine(volume + ": " + outcome.message);
+    }
+    for (const std::string& note : outcome.notes) {
+        printLine(volume + ": " + note);
+    }
+    for (const std::string& note : journals.scrub(TLanguage::english)) {
+        printLine(note);
+    }
+    return exitStatus(outcome.result, false);
+}
+
+// One warning line for each item an overwrite in place cannot be sure to
+// reach, before anything is touched.
+std::vector<ItemReach> checkItems(const std::vector<std::string>& items) {
+    std::vector<ItemReach> reach;
+    for (const std::string& item : items) {
+        reach.push_back(CheckReach(item));
+        if (!reach.back().warnings.empty()) {
+            printLine("warning: " + item + ": " + DescribeReach(reach.back(), TLanguage::english));
+        }
+    }
+    return reach;
+}
+
+bool writeReport(const std::string& path, const std::string& text) {
+    std::FILE* f = std::fopen(path.c_str(), "we");
+    const bool ok = f != nullptr && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (f != nullptr && std::fclose(f) != 0) {
+        return false;
+    }
+    return ok;
+}
+
+int shredItems(TShredder& shredder, cli::TerminalFrontEnd& frontEnd, const cli::Options& options) {
+    const std::vector<ItemReach> reach = checkItems(options.items);
+    RunReport report(TShredder::MethodTitle(options.method));
+    JournalScrub journals;
+    TRunOutcome run;
+    TRunItems items(options.items);
+    std::size_t done = 0;
+    for (std::size_t i = 0; i < options.items.size() && !frontEnd.stopRequested(); ++i, ++done) {
+        const std::string& item = options.items[i];
+        report.begin(item, reach[i]);
+        TItemOutcome outcome;
+        if (!items.AlreadyDone(i)) {
+            outcome = ShredListedItem(shredder, item, options.segmentOnly, options.keep);
+        }
+        report.end(outcome);
+        frontEnd.clearLine();
+        if (outcome.result != ShredResult::success) {
+            printLine(item + ": " + outcome.message);
+        } else {
+            items.MarkDone(i);
+            if (!options.keep) {
+                journals.noteItem(item);
+            }
+        }
+        for (const std::string& note : outcome.notes) {
+            printLine(item + ": " + note);
+        }
+        run.add(outcome.result);
+    }
+    const bool stopped = done < options.items.size();
+    if (stopped) {
+        printLine("stopped; " + std::to_string(options.items.size() - done) +
+                  " item(s) not shredded");
+    }
+    for (const std::string& note : journals.scrub(TLanguage::english)) {
+        printLine(note);
+        report.addNote(note);
+    }
+    if (options.report && !writeReport(*options.report, report.json())) {
+        printLine("cannot write the report " + *options.report);
+        return 1;
+    }
+    return exitStatus(run.result(), stopped);
+}
+
 int run(int argc, char** argv) {
-    using namespace nirvok;
     std::setlocale(LC_ALL, "");
     // One open folder per level of a tree being walked.
-    (void)nirvok::platform::raiseOpenFileLimit();
+    (void)platform::raiseOpenFileLimit();
     const std::vector<std::string> args(argv + 1, argv + argc);
     std::string error;
     const auto options = cli::ParseOptions(args, error);
@@ -62,79 +156,27 @@ int run(int argc, char** argv) {
         std::puts("nirvok-cli " NIRVOK_VERSION);
         return 0;
     }
+    // Refused before anything is touched, however the root is written.
+    for (const std::string& item : options->items) {
+        if (IsRootFolder(item) || IsDotItem(item)) {
+            printLine(item + (IsRootFolder(item) ? ": refusing to shred the root folder"
+                                                 : ": refusing to shred '.' or '..'"));
+            return 2;
+        }
+    }
 
     Application().SetTitle("Нирвок");
     TShredder shredder;
     shredder.IntMethod = options->method;
     shredder.IntPasses = options->passes.value_or(1);
+    shredder.verifyWrites = options->verify;
     if (options->segmentOnly) {
         shredder.IntSegmentOffset = options->segmentOffset;
         shredder.IntSegmentLength = options->segmentLength;
     }
     cli::TerminalFrontEnd frontEnd(STDERR_FILENO, !options->quiet && ::isatty(STDERR_FILENO) != 0);
-
-    if (options->freeSpace) {
-        const std::string& volume = *options->freeSpace;
-        const TItemOutcome outcome = WipeFreeSpace(shredder, volume);
-        frontEnd.clearLine();
-        if (outcome.result != ShredResult::success) {
-            printLine(volume + ": " + outcome.message);
-        }
-        for (const std::string& note : outcome.notes) {
-            printLine(volume + ": " + note);
-        }
-        return outcome.result == ShredResult::success   ? 0
-               : outcome.result == ShredResult::failure ? 1
-                                                        : 130;
-    }
-
-    // Refused before anything is touched, however the root is written.
-    for (const std::string& item : options->items) {
-        if (IsRootFolder(item)) {
-            printLine(item + ": refusing to shred the root folder");
-            return 2;
-        }
-        if (IsDotItem(item)) {
-            printLine(item + ": refusing to shred '.' or '..'");
-            return 2;
-        }
-    }
-
-    TRunOutcome run;
-    TRunItems items(options->items);
-    std::size_t done = 0;
-    for (std::size_t i = 0; i < options->items.size(); ++i) {
-        if (frontEnd.stopRequested()) {
-            break;
-        }
-        ++done;
-        const std::string& item = options->items[i];
-        if (items.AlreadyDone(i)) {
-            run.add(ShredResult::success);
-            continue;
-        }
-        const TItemOutcome outcome =
-            ShredListedItem(shredder, item, options->segmentOnly, options->keep);
-        frontEnd.clearLine();
-        if (outcome.result != ShredResult::success) {
-            printLine(item + ": " + outcome.message);
-        } else {
-            items.MarkDone(i);
-        }
-        for (const std::string& note : outcome.notes) {
-            printLine(item + ": " + note);
-        }
-        run.add(outcome.result);
-    }
-    const bool stopped = done < options->items.size();
-    if (stopped) {
-        printLine("stopped; " + std::to_string(options->items.size() - done) +
-                  " item(s) not shredded");
-    }
-    if (run.result() == ShredResult::failure) {
-        return 1;
-    }
-    return stopped || run.result() == ShredResult::cancelled ? 130 : 0;
+    return options->freeSpace ? wipeFreeSpace(shredder, frontEnd, *options->freeSpace)
+                              : shredItems(shredder, frontEnd, *options);
 }
 
 }  // namespace

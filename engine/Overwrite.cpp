@@ -104,6 +104,16 @@ bool TShredder::writePasses(const pf::File& file, const std::string& path, std::
                             std::int64_t segmentStart, TKVXProgressDialog& dialog,
                             const TKVXProgressDialog* parentDialog, std::int32_t& passesDone) {
     bool userCancelled = false;
+    // Whatever way the passes end (a failure, a cancel), the item's record
+    // gets what they did.
+    using V = ItemRecord::Verification;
+    V verification = V::notRequested;
+    struct Record {
+        TShredder& shredder;
+        const std::int32_t& passes;
+        const V& verification;
+        ~Record() { shredder.recordItem(passes, verification); }
+    } record{*this, passesDone, verification};
     const std::int32_t passCount = PassCount();
     dialog.SetMin64(0);
     dialog.SetMax64(total);
@@ -168,7 +178,59 @@ bool TShredder::writePasses(const pf::File& file, const std::string& path, std::
         }
         ++passesDone;
     }
+    if (!verifyWrites || total == 0) {
+        return true;
+    }
+    if (OnOverwriteDataReq || passBuffer_.empty() || IntFileBufferSize <= 0) {
+        verification = V::notApplicable;
+        return true;
+    }
+    const bool same = verifyLastPass(file, path, total, segmentStart);
+    verification = same ? V::passed : V::failed;
+    return same;
+}
+
+bool TShredder::verifyLastPass(const pf::File& file, const std::string& path, std::int64_t total,
+                               std::int64_t segmentStart) {
+    // Past the page cache: what the disk gives back, not what was handed to
+    // it. A file system that keeps no pages of its own (tmpfs) answers from
+    // memory, which is where its data is.
+    (void)pf::setDirectIo(file, false);  // any buffer and length may be read then
+    (void)pf::dropCachedPages(file);
+    const std::size_t size = std::min(static_cast<std::size_t>(IntFileBufferSize), passBuffer_.size());
+    std::vector<std::uint8_t> read(std::size_t{1} << 20);
+    std::uint64_t done = 0;
+    while (done < static_cast<std::uint64_t>(total)) {
+        const std::size_t want = static_cast<std::size_t>(
+            std::min<std::uint64_t>(read.size(), static_cast<std::uint64_t>(total) - done));
+        std::size_t got = 0;
+        const std::uint64_t offset = static_cast<std::uint64_t>(segmentStart) + done;
+        if (const std::error_code ec = pf::readAt(file, read.data(), want, offset, got); ec || got == 0) {
+            noteError(path, "cannot read back", ec ? ec : std::make_error_code(std::errc::io_error));
+            return false;
+        }
+        // Every request of the last pass repeats the pass buffer from its start.
+        for (std::size_t i = 0; i < got; ++i) {
+            if (read[i] != passBuffer_[static_cast<std::size_t>((done + i) % size)]) {
+                noteError(path,
+                          "read back other bytes than written at offset " + std::to_string(offset + i),
+                          std::make_error_code(std::errc::io_error));
+                return false;
+            }
+        }
+        done += got;
+    }
     return true;
+}
+
+void TShredder::recordItem(std::int32_t passesDone, ItemRecord::Verification verification) {
+    using V = ItemRecord::Verification;
+    itemRecord.passesDone = itemRecord.passesDone ? std::min(*itemRecord.passesDone, passesDone) : passesDone;
+    // The worst outcome of the item's files: failed, then passed, then the rest.
+    const auto rank = [](V v) { return v == V::failed ? 3 : v == V::passed ? 2 : v == V::notApplicable ? 1 : 0; };
+    if (rank(verification) > rank(itemRecord.verification)) {
+        itemRecord.verification = verification;
+    }
 }
 
 ShredResult TShredder::overwriteEntry(const pf::Folder& dir, const std::string& name,

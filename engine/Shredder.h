@@ -9,6 +9,7 @@
 #include <functional>
 #include <new>
 #include <stdexcept>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -193,6 +194,20 @@ public:
     std::int32_t IntFreeSpcFileCreationBlkSize = 1048576;
     // Length of the pass buffer, and so the largest single write.
     std::int32_t IntFileBufferSize = 1048576;
+    // After the last pass, read each file back from the disk (its cached
+    // pages dropped) and compare it with what that pass wrote: a difference
+    // fails the file with -1 and names its offset. The method's data only:
+    // data from OnOverwriteDataReq is not kept to compare.
+    bool verifyWrites = false;
+
+    // What the overwrites of the item being shredded did, for a run report:
+    // the fewest passes any of its files had, and how reading back went.
+    struct ItemRecord {
+        enum class Verification { notRequested, passed, failed, notApplicable };
+        std::optional<std::int32_t> passesDone;  // none: no file of it was written
+        Verification verification = Verification::notRequested;
+    };
+    ItemRecord itemRecord;
 
     // --- Operations ---
 
@@ -345,6 +360,10 @@ private:
                              FolderContent content);
     ShredResult destroyPath(const std::string& path, FolderContent content);
     ShredResult shredFolder(const std::string& path, const std::string& shown, bool silent);
+    // Reads the last pass back and compares it with the pass buffer.
+    bool verifyLastPass(const platform::File& file, const std::string& path, std::int64_t total,
+                        std::int64_t segmentStart);
+    void recordItem(std::int32_t passesDone, ItemRecord::Verification verification);
     bool writePasses(const platform::File& file, const std::string& path, std::int64_t total,
                      std::int64_t segmentStart, TKVXProgressDialog& dialog,
                      const TKVXProgressDialog* parentDialog, std::int32_t& passesDone);

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -206,6 +207,14 @@ std::error_code setDirectIo(const File& file, bool on);
 // Writes everything written to the file so far to the device (fdatasync).
 std::error_code flushData(const File& file);
 
+// Reads up to `size` bytes at `offset`; `got` is 0 at the end of the file.
+std::error_code readAt(const File& file, void* data, std::size_t size, std::uint64_t offset,
+                       std::size_t& got);
+
+// Drops the file's clean pages from the page cache, so that the next read
+// comes from the disk (call after flushData).
+std::error_code dropCachedPages(const File& file);
+
 // Cuts (or extends) an open file to `length` bytes.
 std::error_code truncateFile(const File& file, std::uint64_t length);
 
@@ -381,6 +390,45 @@ struct VolumeSpace {
 };
 Result<VolumeSpace> volumeSpace(const std::string& path);
 
+// --- Where an overwrite in place can reach ---
+
+// Kinds of file system that matter to an overwrite in place.
+enum class FileSystemKind {
+    ordinary,     // a write lands on the blocks the data had (ext4, xfs, vfat...)
+    copyOnWrite,  // btrfs, bcachefs, zfs, f2fs, nilfs2: each write goes to new blocks
+    memory,       // tmpfs, ramfs: pages that may have gone to swap
+    network,      // nfs, smb, fuse, 9p, ceph...: another machine or program decides
+};
+
+// What FIEMAP tells of a file's extents, as bits.
+namespace extent {
+constexpr std::uint32_t kShared = 1;      // blocks shared with other files (reflinks, snapshots)
+constexpr std::uint32_t kEncoded = 2;     // compressed or encrypted on the disk
+constexpr std::uint32_t kInline = 4;      // kept inside the file system's own records
+constexpr std::uint32_t kUnknown = 8;     // where the data lies is not known
+}  // namespace extent
+
+struct StorageFacts {
+    EntryType type = EntryType::other;
+    std::uint32_t links = 1;
+    FileSystemKind kind = FileSystemKind::ordinary;
+    std::string fileSystem;            // its name ("btrfs"), or its magic number in hex
+    std::optional<bool> rotational;    // the device under it spins; none: not known
+    bool extentsListed = false;        // FIEMAP answered for a regular file
+    std::uint32_t extentFlags = 0;     // extent:: bits met in any extent
+};
+
+// The facts about `path` (a link is not followed) that decide whether an
+// overwrite in place reaches its data. The file's dirty pages are written
+// first, so that its extents have their places.
+Result<StorageFacts> storageFacts(const std::string& path);
+
+// Flushes the journal of the ext4 file system holding `path` and zeroes it
+// (EXT4_IOC_CHECKPOINT with the zero-out flag), so that no name or record
+// of what was removed stays in it. Needs root and Linux 5.14; EOPNOTSUPP
+// for another file system.
+std::error_code scrubJournal(const std::string& path);
+
 // Bytes available to the caller on the file system holding `path`:
 // f_bavail * f_frsize for an ordinary user, f_bfree * f_frsize for root, who
 // may also write the blocks a file system keeps in reserve.
@@ -439,6 +487,7 @@ enum class Call {
     rename,       // Folder::renameAtNoReplace
     makeFolder,   // Folder::mkdirAt
     readFile,     // Folder::readFileAt
+    read,         // readAt
 };
 
 // Asked before every call named above with the call and the entry name (the

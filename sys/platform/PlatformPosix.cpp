@@ -1,12 +1,14 @@
 // POSIX (Linux) implementation of the OS layer.
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fiemap.h>
 #include <linux/fs.h>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <sys/uio.h>
@@ -28,6 +30,7 @@ extern char** environ;
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "sys/platform/Platform.h"
 
@@ -482,6 +485,30 @@ std::error_code flushData(const File& file) {
         return lastPosixError();
     }
     return {};
+}
+
+std::error_code readAt(const File& file, void* data, std::size_t size, std::uint64_t offset,
+                       std::size_t& got) {
+    got = 0;
+    if (const std::error_code fault = injected(Call::read, "")) {
+        return fault;
+    }
+    for (;;) {
+        const ssize_t n = ::pread(file.fd(), data, size, static_cast<off_t>(offset));
+        if (n >= 0) {
+            got = static_cast<std::size_t>(n);
+            return {};
+        }
+        if (errno != EINTR) {
+            return lastPosixError();
+        }
+    }
+}
+
+std::error_code dropCachedPages(const File& file) {
+    // posix_fadvise answers with the error rather than through errno.
+    const int err = ::posix_fadvise(file.fd(), 0, 0, POSIX_FADV_DONTNEED);
+    return err == 0 ? std::error_code() : posixError(err);
 }
 
 std::error_code truncateFile(const File& file, std::uint64_t length) {
@@ -1034,6 +1061,180 @@ Result<VolumeSpace> volumeSpace(const std::string& path) {
              static_cast<std::uint64_t>(vfs.f_bavail) * *unit, *unit,
              static_cast<std::uint64_t>(vfs.f_ffree)},
             {}};
+}
+
+namespace {
+
+// Magic numbers of statfs f_type, as the kernel defines them.
+struct KnownFileSystem {
+    std::uint64_t magic;
+    const char* name;
+    FileSystemKind kind;
+};
+constexpr KnownFileSystem kFileSystems[] = {
+    {0xEF53, "ext4", FileSystemKind::ordinary},
+    {0x58465342, "xfs", FileSystemKind::ordinary},
+    {0x4d44, "vfat", FileSystemKind::ordinary},
+    {0x2011BAB0, "exfat", FileSystemKind::ordinary},
+    {0x5346544e, "ntfs", FileSystemKind::ordinary},
+    {0x9123683E, "btrfs", FileSystemKind::copyOnWrite},
+    {0xca451a4e, "bcachefs", FileSystemKind::copyOnWrite},
+    {0x2fc12fc1, "zfs", FileSystemKind::copyOnWrite},
+    {0xF2F52010, "f2fs", FileSystemKind::copyOnWrite},
+    {0x3434, "nilfs2", FileSystemKind::copyOnWrite},
+    {0x01021994, "tmpfs", FileSystemKind::memory},
+    {0x858458f6, "ramfs", FileSystemKind::memory},
+    {0x6969, "nfs", FileSystemKind::network},
+    {0x517B, "smb", FileSystemKind::network},
+    {0xFF534D42, "cifs", FileSystemKind::network},
+    {0xFE534D42, "smb2", FileSystemKind::network},
+    {0x65735546, "fuse", FileSystemKind::network},
+    {0x01021997, "9p", FileSystemKind::network},
+    {0x00c36400, "ceph", FileSystemKind::network},
+    {0x5346414F, "afs", FileSystemKind::network},
+    {0x73757245, "coda", FileSystemKind::network},
+};
+
+// Whether the block device `device` (or the disk a partition of it lies on)
+// spins, from sysfs; none when the system does not say.
+std::optional<bool> deviceRotates(dev_t device) {
+    if (major(device) == 0) {
+        return std::nullopt;  // no block device of its own (tmpfs, nfs, btrfs)
+    }
+    const std::string link =
+        "/sys/dev/block/" + std::to_string(major(device)) + ":" + std::to_string(minor(device));
+    char resolved[PATH_MAX];
+    if (::realpath(link.c_str(), resolved) == nullptr) {
+        return std::nullopt;
+    }
+    std::string folder = resolved;
+    if (::access((folder + "/partition").c_str(), F_OK) == 0) {
+        folder = folderPart(folder);
+    }
+    std::FILE* f = std::fopen((folder + "/queue/rotational").c_str(), "re");
+    if (f == nullptr) {
+        return std::nullopt;
+    }
+    const int c = std::fgetc(f);
+    std::fclose(f);
+    if (c != '0' && c != '1') {
+        return std::nullopt;
+    }
+    return c == '1';
+}
+
+// The FIEMAP flags met in any extent of the open regular file, after its
+// dirty pages were written (delayed allocation has no place yet).
+std::error_code extentFlagsOf(int fd, std::uint32_t& flags) {
+    constexpr std::uint32_t kBatch = 128;
+    std::vector<std::uint8_t> buffer(sizeof(fiemap) + kBatch * sizeof(fiemap_extent));
+    auto* map = reinterpret_cast<fiemap*>(buffer.data());
+    std::uint64_t start = 0;
+    std::uint32_t syncFlag = FIEMAP_FLAG_SYNC;
+    for (;;) {
+        std::fill(buffer.begin(), buffer.end(), 0);
+        map->fm_start = start;
+        map->fm_length = FIEMAP_MAX_OFFSET - start;
+        map->fm_flags = syncFlag;
+        map->fm_extent_count = kBatch;
+        if (::ioctl(fd, FS_IOC_FIEMAP, map) != 0) {
+            return lastPosixError();
+        }
+        syncFlag = 0;
+        if (map->fm_mapped_extents == 0) {
+            return {};
+        }
+        for (std::uint32_t i = 0; i < map->fm_mapped_extents; ++i) {
+            const fiemap_extent& e = map->fm_extents[i];
+            if ((e.fe_flags & FIEMAP_EXTENT_SHARED) != 0) {
+                flags |= extent::kShared;
+            }
+            if ((e.fe_flags & (FIEMAP_EXTENT_ENCODED | FIEMAP_EXTENT_DATA_ENCRYPTED)) != 0) {
+                flags |= extent::kEncoded;
+            }
+            if ((e.fe_flags & (FIEMAP_EXTENT_DATA_INLINE | FIEMAP_EXTENT_DATA_TAIL)) != 0) {
+                flags |= extent::kInline;
+            }
+            if ((e.fe_flags & (FIEMAP_EXTENT_UNKNOWN | FIEMAP_EXTENT_DELALLOC)) != 0) {
+                flags |= extent::kUnknown;
+            }
+            if ((e.fe_flags & FIEMAP_EXTENT_LAST) != 0) {
+                return {};
+            }
+            start = e.fe_logical + e.fe_length;
+        }
+    }
+}
+
+}  // namespace
+
+Result<StorageFacts> storageFacts(const std::string& path) {
+    Result<StorageFacts> out;
+    const std::string entry = trimTrailingSeparators(path);
+    struct stat st {};
+    if (::lstat(entry.c_str(), &st) != 0) {
+        out.error = lastPosixError();
+        return out;
+    }
+    StorageFacts& facts = out.value;
+    facts.type = S_ISREG(st.st_mode)   ? EntryType::regular
+                 : S_ISDIR(st.st_mode) ? EntryType::directory
+                 : S_ISLNK(st.st_mode) ? EntryType::symlink
+                 : S_ISBLK(st.st_mode) ? EntryType::blockDevice
+                                       : EntryType::other;
+    facts.links = static_cast<std::uint32_t>(st.st_nlink);
+    if (facts.type == EntryType::symlink || facts.type == EntryType::other) {
+        return out;  // nothing of its own to overwrite
+    }
+    // O_NONBLOCK: a FIFO swapped in cannot hang the check.
+    const int fd = ::open(entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        out.error = lastPosixError();
+        return out;
+    }
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) == 0) {
+        const auto magic = static_cast<std::uint64_t>(static_cast<std::uint32_t>(fs.f_type));
+        char hex[24];
+        std::snprintf(hex, sizeof hex, "0x%llx", static_cast<unsigned long long>(magic));
+        facts.fileSystem = hex;
+        for (const KnownFileSystem& known : kFileSystems) {
+            if (known.magic == magic) {
+                facts.fileSystem = known.name;
+                facts.kind = known.kind;
+            }
+        }
+    }
+    facts.rotational = deviceRotates(facts.type == EntryType::blockDevice ? st.st_rdev : st.st_dev);
+    if (facts.type == EntryType::regular && st.st_size > 0) {
+        facts.extentsListed = !extentFlagsOf(fd, facts.extentFlags);
+    }
+    ::close(fd);
+    return out;
+}
+
+std::error_code scrubJournal(const std::string& path) {
+    // The ioctl of ext4 and its flag, as the kernel defines them.
+    constexpr unsigned long kCheckpoint = _IOW('f', 43, std::uint32_t);
+    constexpr std::uint32_t kZeroOut = 0x2;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return lastPosixError();
+    }
+    struct statfs fs {};
+    std::error_code ec;
+    if (::fstatfs(fd, &fs) != 0) {
+        ec = lastPosixError();
+    } else if (static_cast<std::uint32_t>(fs.f_type) != 0xEF53) {
+        ec = posixError(EOPNOTSUPP);
+    } else {
+        std::uint32_t flags = kZeroOut;
+        if (::ioctl(fd, kCheckpoint, &flags) != 0) {
+            ec = lastPosixError();
+        }
+    }
+    ::close(fd);
+    return ec;
 }
 
 Result<std::uint64_t> freeBytesAvailable(const std::string& path) {

@@ -1,0 +1,59 @@
+// Honesty about what an overwrite in place can reach: the checks made of
+// each item before a run, and the journal scrub after it.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "front/Language.h"
+
+namespace nirvok {
+
+// Something that keeps an overwrite in place from reaching, or from
+// promising to reach, every copy of an item's data.
+enum class ReachWarning {
+    copyOnWrite,     // each pass goes to new blocks
+    sharedExtents,   // blocks shared with other files or snapshots
+    encodedExtents,  // stored compressed or encrypted
+    inlineData,      // kept inside the file system's own records
+    unknownExtents,  // where the data lies cannot be checked
+    hardLinks,       // other names of the same file
+    flash,           // flash storage remaps its cells
+    memory,          // tmpfs: pages may be in swap
+    network,         // another machine or program decides
+};
+
+struct ItemReach {
+    std::string fileSystem;  // its name, as the system gives it
+    std::uint32_t otherNames = 0;
+    std::vector<ReachWarning> warnings;
+};
+
+// The warnings for one item as the run would meet it. A folder is judged by
+// its file system and the device under it; its files are not listed.
+ItemReach CheckReach(const std::string& item);
+
+// One warning in words, and all of an item's joined with "; ".
+std::string DescribeReach(ReachWarning warning, const ItemReach& reach, TLanguage language);
+std::string DescribeReach(const ItemReach& reach, TLanguage language);
+
+// The file systems a run removed names on, scrubbed of their journals once
+// the run is over (as root, on ext4), so that the names are gone from there
+// too.
+class JournalScrub {
+public:
+    // The item's folder is where its names were removed.
+    void noteItem(const std::string& item);
+    // Also for a free-space wipe: the folder it worked in.
+    void noteFolder(const std::string& folder);
+    // Scrubs each file system once; answers a line for each whose journal
+    // may still hold names, with the reason.
+    std::vector<std::string> scrub(TLanguage language);
+
+private:
+    std::map<std::uint64_t, std::string> folders_;  // by device
+};
+
+}  // namespace nirvok
