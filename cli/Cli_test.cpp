@@ -13,6 +13,7 @@
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "cli/CliOptions.h"
 #include "sys/platform/Platform.h"
@@ -59,6 +60,9 @@ TEST(ParseOptions, MethodsListsAndSegments) {
         {{"-l", dir / "missing", "x"}, "cannot read list"},
         {{"-f", "/a", "-f", "/b"}, "takes one folder"},
         {{"-f", "/a", "--keep"}, "takes no PATH"},
+        {{"-f", "/a", "--report", "r.json"}, "--report"},
+        {{"a", "--report"}, "option --report needs a value"},
+        {{"a", "--verify=yes"}, "option --verify takes no value"},
     };
     for (const auto& c : bad) {
         error.clear();
@@ -425,6 +429,57 @@ TEST(NirvokCli, AUsersWipeSaysWhatItCouldNotReachAndStillSucceeds) {
                    : 1;
     });
     EXPECT_EQ(status, 0);
+}
+
+TEST(NirvokCli, WarnsBeforeTheWorkVerifiesAndReportsEveryItem) {
+    test::ScratchMount fs(test::ScratchMount::Kind::ext4, 32 << 20);
+    if (!fs.ok()) {
+        GTEST_SKIP() << fs.reason();
+    }
+    const std::string plain = fs.mountPoint() + "/plain.bin";
+    const std::string linked = fs.mountPoint() + "/linked.bin";
+    const std::string missing = fs.mountPoint() + "/missing";
+    const std::string report = fs.mountPoint() + "/report.json";
+    test::writeFile(plain, std::string(100000, 'p'));
+    test::writeFile(linked, std::string(5000, 'l'));
+    ASSERT_EQ(::link(linked.c_str(), (fs.mountPoint() + "/other-name").c_str()), 0);
+    const CliRun r = runCli({"-q", "--verify", "--report", report, plain, linked, missing});
+    EXPECT_EQ(r.status, 1);  // the missing item; a warning changes nothing
+    EXPECT_TRUE(r.output.starts_with("nirvok-cli: warning: " + linked + ": it has 1 other name(s)"))
+        << r.output;
+    EXPECT_FALSE(platform::fileExists(plain));
+    EXPECT_FALSE(platform::fileExists(linked));
+
+    const auto json = nlohmann::json::parse(test::readFile(report));
+    ASSERT_EQ(json["items"].size(), 3u);
+    const char* fields[] = {"path", "kind", "size", "method", "passes", "verification",
+                            "warnings", "result", "reason", "started", "ended"};
+    for (const auto& item : json["items"]) {
+        for (const char* field : fields) {
+            EXPECT_TRUE(item.contains(field)) << field << " in " << item.dump();
+        }
+        EXPECT_LE(item["started"].get<std::string>(), item["ended"].get<std::string>());
+    }
+    const auto& first = json["items"][0];
+    EXPECT_EQ(first["path"], plain);
+    EXPECT_EQ(first["kind"], "file");
+    EXPECT_EQ(first["size"], 100000);
+    EXPECT_EQ(first["method"], "US DoD 5220.22-M (E)");
+    EXPECT_EQ(first["passes"], 3);
+    EXPECT_EQ(first["verification"], "passed");
+    EXPECT_EQ(first["warnings"].size(), 0u);
+    EXPECT_EQ(first["result"], "destroyed");
+    EXPECT_EQ(json["items"][1]["warnings"].size(), 1u);
+    EXPECT_EQ(json["items"][2]["kind"], "missing");
+    EXPECT_EQ(json["items"][2]["result"], "failed");
+    EXPECT_EQ(json["items"][2]["reason"], "cannot open: No such file or directory");
+    const auto& summary = json["summary"];
+    EXPECT_EQ(summary["items"], 3);
+    EXPECT_EQ(summary["destroyed"], 2);
+    EXPECT_EQ(summary["failed"], 1);
+    EXPECT_EQ(summary["with_warnings"], 1);
+    EXPECT_EQ(summary["cleared"], 1);  // the one without a warning
+    EXPECT_NE(summary["claim"].get<std::string>().find("NIST SP 800-88"), std::string::npos);
 }
 
 }  // namespace

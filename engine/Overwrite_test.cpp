@@ -400,5 +400,46 @@ TEST(OverwriteFile, AFullDiskFailsTheWriteAndNamesTheReason) {
     EXPECT_EQ(s.LastError().code, std::errc::no_space_on_device);
 }
 
+TEST(OverwriteFile, ReadingBackPassesOnExt4AndFailsWhereTheDiskGivesOtherBytes) {
+    test::ScratchMount fs(test::ScratchMount::Kind::ext4, 32 << 20);
+    if (!fs.ok()) {
+        GTEST_SKIP() << fs.reason();
+    }
+    using V = TShredder::ItemRecord::Verification;
+    const std::string path = fs.mountPoint() + "/secret.bin";
+    // Longer than the pass buffer, and not a whole number of blocks.
+    test::writeFile(path, std::string(3 * 1048576 + 1234, 's'));
+    TShredder s;
+    s.IntMethod = TShredMethod::smUSDOD_E;
+    s.verifyWrites = true;
+    EXPECT_EQ(s.ShredItem(path, false, true, false), ShredResult::success);
+    EXPECT_EQ(s.itemRecord.verification, V::passed);
+    EXPECT_EQ(s.itemRecord.passesDone, 3);
+    EXPECT_FALSE(platform::fileExists(path));
+
+    // The disk answers one byte other than the last pass wrote: staged by
+    // the hook, which changes the file before its first read.
+    test::writeFile(path, std::string(3 * 1048576 + 1234, 's'));
+    constexpr off_t kChanged = 2 * 1048576 + 77;
+    bool changed = false;
+    test::ScopedFaults faults([&](platform::Call call, std::string_view) {
+        if (call == platform::Call::read && !changed) {
+            changed = true;
+            const int fd = ::open(path.c_str(), O_RDWR);
+            unsigned char byte = 0;
+            EXPECT_EQ(::pread(fd, &byte, 1, kChanged), 1);
+            byte = static_cast<unsigned char>(~byte);
+            EXPECT_EQ(::pwrite(fd, &byte, 1, kChanged), 1);
+            ::close(fd);
+        }
+        return std::error_code();
+    });
+    s.itemRecord = {};
+    EXPECT_EQ(s.ShredItem(path, false, true, false), ShredResult::failure);
+    EXPECT_EQ(s.itemRecord.verification, V::failed);
+    EXPECT_EQ(s.LastError().action, "read back other bytes than written at offset " + std::to_string(kChanged));
+    EXPECT_TRUE(platform::fileExists(path));  // a file that failed is not removed
+}
+
 }  // namespace
 }  // namespace nirvok

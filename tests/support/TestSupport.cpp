@@ -176,9 +176,12 @@ ScratchMount::ScratchMount(Kind kind, std::uint64_t sizeBytes, const std::string
     } else {
         image_ = dir_ / "fs.img";
         makeImage(image_, sizeBytes);
-        if (run("mkfs.ext4 -q -F " + mkfsOptions + " -E nodiscard " + quote(image_) +
-                " >/dev/null 2>&1") != 0) {
-            reason_ = "mkfs.ext4 failed (package e2fsprogs missing?)";
+        const bool btrfs = kind == Kind::btrfs;
+        const std::string mkfs = btrfs ? "mkfs.btrfs -q -f --nodiscard " + quote(image_)
+                                       : "mkfs.ext4 -q -F " + mkfsOptions + " -E nodiscard " + quote(image_);
+        if (run(mkfs + " >/dev/null 2>&1") != 0) {
+            reason_ = btrfs ? "mkfs.btrfs failed (package btrfs-progs missing?)"
+                            : "mkfs.ext4 failed (package e2fsprogs missing?)";
             return;
         }
         loop_ = capture("losetup -f --show " + quote(image_) + " 2>/dev/null");
@@ -186,9 +189,9 @@ ScratchMount::ScratchMount(Kind kind, std::uint64_t sizeBytes, const std::string
             reason_ = "no loop device available";
             return;
         }
-        if (::mount(loop_.c_str(), mountPoint_.c_str(), "ext4", 0,
+        if (::mount(loop_.c_str(), mountPoint_.c_str(), btrfs ? "btrfs" : "ext4", 0,
                     mountOptions.empty() ? nullptr : mountOptions.c_str()) != 0) {
-            reason_ = std::string("cannot mount ext4 image: ") + std::strerror(errno);
+            reason_ = std::string("cannot mount the image: ") + std::strerror(errno);
             return;
         }
     }

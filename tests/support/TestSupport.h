@@ -51,8 +51,9 @@ int run(const std::string& commandLine);
 // reason() when it could not be made (not root, no loop devices, ...).
 class ScratchMount {
 public:
-    enum class Kind { tmpfs, ext4 };
-    // `mkfsOptions` go to mkfs.ext4 (4 KiB blocks unless they say otherwise),
+    enum class Kind { tmpfs, ext4, btrfs };
+    // `mkfsOptions` go to mkfs.ext4 (4 KiB blocks unless they say otherwise;
+    // btrfs takes none and needs at least 114 MiB),
     // `mountOptions` to the mount of either kind.
     ScratchMount(Kind kind, std::uint64_t sizeBytes, const std::string& mkfsOptions = "-b 4096",
                  const std::string& mountOptions = "");
