@@ -40,7 +40,7 @@ struct Desktop {
             return answer;
         };
         fe.messageDlgHook = [this](const std::string& text, TMsgDlgType) {
-            messages.push_back({"", "", text, 0, TTaskDialogIcon::none});
+            messages.push_back({"", "", text, 0, TTaskDialogIcon::none, {}, 0});
             return answer;
         };
     }
@@ -271,6 +271,41 @@ TEST(TForm1, AListClickOnNoItemOnlyBeeps) {
     form.ListBox1Click();
     EXPECT_EQ(form.ListBox1->toolTip(), "/tmp/a very long path/that needs a hint.txt");
     EXPECT_EQ(form.Beeps(), beeps + 1);
+}
+
+TEST(TForm1, ItemsAnOverwriteCannotFullyReachAreNamedBeforeTheRunCancelFirst) {
+    Desktop desktop;
+    test::TempDir settings;
+    test::TempDir dir;
+    test::writeFile(dir / "linked", "secret");
+    ASSERT_EQ(::link((dir / "linked").c_str(), (dir / "other").c_str()), 0);
+    TForm1 form({}, QString::fromStdString(settings.path()));
+    form.show();
+    for (const int answer : {IDCANCEL, IDOK}) {
+        desktop.messages.clear();
+        desktop.answer = answer;
+        form.WMDropFiles({QString::fromStdString(dir / "linked")});
+        form.Button1Click();
+        ASSERT_EQ(desktop.messages.size(), 1u);
+        const TTaskDialogRequest& asked = desktop.messages[0];
+        EXPECT_EQ(asked.customButtons,
+                  (std::vector<std::pair<int, std::string>>{{IDOK, "Продолжить"}, {IDCANCEL, "Отмена"}}));
+        EXPECT_EQ(asked.defaultButton, IDCANCEL);
+        EXPECT_NE(asked.content.find(dir / "linked" + " — у него есть ещё 1 имя(ён) (жёсткие ссылки)"),
+                  std::string::npos)
+            << asked.content;
+        if (answer == IDCANCEL) {  // nothing touched
+            EXPECT_EQ(test::readFile(dir / "linked"), (std::vector<std::uint8_t>{'s', 'e', 'c', 'r', 'e', 't'}));
+            EXPECT_EQ(listLines(form.ListBox1), QStringList{QString::fromStdString(dir / "linked")});
+        }
+    }
+    EXPECT_FALSE(platform::fileExists(dir / "linked"));
+    EXPECT_EQ(test::readFile(dir / "other"), std::vector<std::uint8_t>{});
+    // Under the result, a line for a journal that could not be scrubbed
+    // (without root).
+    const QStringList lines = listLines(form.ListBox1);
+    EXPECT_EQ(lines.first(), "Удаление успешно завершено.");
+    EXPECT_EQ(lines.last(), TForm1::kPlaceholder);
 }
 
 TEST(TForm1, ClosingDuringARunAsksThenStopsAfterTheCurrentItem) {

@@ -30,6 +30,7 @@
 #include "app/Manual.h"
 #include "front/Algorithms.h"
 #include "front/ListFile.h"
+#include "front/Reach.h"
 #include "front/RunOutcome.h"
 #include "front/VisibleText.h"
 #include "sys/platform/Platform.h"
@@ -438,7 +439,11 @@ void TForm1::Button1Click() {
             return;
         }
     }
-    TRunOutcome run = runItems(items);
+    if (!reachConfirmed(items)) {
+        return;
+    }
+    JournalScrub journals;
+    TRunOutcome run = runItems(items, journals);
     ListBox1->clear();
     beep();
     Label4->clear();
@@ -448,6 +453,10 @@ void TForm1::Button1Click() {
                           : r == ShredResult::failure ? kResultFailure
                                                       : kResultCancelled);
     }
+    // Where the removed names may live on, said under the result.
+    for (const std::string& note : journals.scrub(TLanguage::russian)) {
+        ListBox1->addItem(QString::fromStdString(VisibleText(note)));
+    }
     ListBox1->repaint();
     ListBox1->addItem(kPlaceholder);
     Button1->setEnabled(false);
@@ -456,7 +465,23 @@ void TForm1::Button1Click() {
     }
 }
 
-TRunOutcome TForm1::runItems(const std::vector<std::string>& items) {
+bool TForm1::reachConfirmed(const std::vector<std::string>& items) {
+    std::string affected;
+    for (const std::string& item : items) {
+        const ItemReach reach = CheckReach(item);
+        if (!reach.warnings.empty()) {
+            affected += VisibleText(item) + " — " + DescribeReach(reach, TLanguage::russian) + "\n\n";
+        }
+    }
+    if (affected.empty()) {
+        return true;
+    }
+    return AskToContinue("Перезапись на месте не может ручаться, что уничтожит все копии данных "
+                         "этих элементов:",
+                         affected + "Продолжить удаление?", "Продолжить", "Отмена") == IDOK;
+}
+
+TRunOutcome TForm1::runItems(const std::vector<std::string>& items, JournalScrub& journals) {
     // Whatever starts work or changes the list stays off while the run goes
     // on, and comes back however the run ends.
     running_ = true;
@@ -494,6 +519,7 @@ TRunOutcome TForm1::runItems(const std::vector<std::string>& items) {
         }
         if (outcome.result == ShredResult::success) {
             plan.MarkDone(i);
+            journals.noteItem(items[i]);
         }
         run.add(outcome.result);
         Application().ProcessMessages();

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/Shredder.h"
+#include "front/Reach.h"
 #include "front/RunOutcome.h"
 
 class QGroupBox;
@@ -91,7 +92,10 @@ private:
     void FormClose();
     void RadioButtonClick(int value);
     void replaceList(const std::vector<std::string>& items);
-    TRunOutcome runItems(const std::vector<std::string>& items);
+    // Shows what an overwrite in place cannot reach for these items, if
+    // anything, and asks whether to go on; Cancel is the default.
+    bool reachConfirmed(const std::vector<std::string>& items);
+    TRunOutcome runItems(const std::vector<std::string>& items, JournalScrub& journals);
     void showError(const QString& text);
     void beep();
     bool canChangeList() const { return !running_; }

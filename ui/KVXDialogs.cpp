@@ -102,4 +102,20 @@ int TaskMessageDlg(const std::string& msg, TMsgDlgType type, const TMsgDlgButton
                           TaskDialogIcon(type));
 }
 
+int AskToContinue(const std::string& mainInstruction, const std::string& content,
+                  const std::string& continueCaption, const std::string& cancelCaption) {
+    FrontEnd* fe = CurrentFrontEnd();
+    if (fe == nullptr || !fe->taskDialogAvailable()) {
+        return IDCANCEL;
+    }
+    TTaskDialogRequest request;
+    request.title = Application().Title();
+    request.mainInstruction = mainInstruction;
+    request.content = ReflowMessageText(content);
+    request.icon = TTaskDialogIcon::warning;
+    request.customButtons = {{IDOK, continueCaption}, {IDCANCEL, cancelCaption}};
+    request.defaultButton = IDCANCEL;
+    return fe->showTaskDialog(request) == IDOK ? IDOK : IDCANCEL;
+}
+
 }  // namespace nirvok

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ui/Application.h"
 
@@ -59,6 +61,10 @@ struct TTaskDialogRequest {
     std::string content;
     std::uint32_t commonButtons = 0;
     TTaskDialogIcon icon = TTaskDialogIcon::none;
+    // Buttons of the dialog's own (identifier, caption), after the common
+    // ones, and the one that Enter presses (0: the front end's choice).
+    std::vector<std::pair<int, std::string>> customButtons;
+    int defaultButton = 0;
 };
 
 // The common-button flags of a button set (Ignore, All, NoToAll, YesToAll
@@ -90,5 +96,11 @@ int TaskMessageDlg(const std::string& msg, TMsgDlgType type, const TMsgDlgButton
 // application's title). Returns the pressed button, or 0.
 int ShowTaskDialog(const std::string& title, const std::string& mainInstruction,
                    const std::string& content, std::uint32_t commonButtons, TTaskDialogIcon icon);
+
+// Asks whether to go on, with a button to go on (answers IDOK) and one to
+// stop (IDCANCEL, the default, which Escape presses too). Without a front
+// end that shows task dialogs, answers IDCANCEL: nothing is done unasked.
+int AskToContinue(const std::string& mainInstruction, const std::string& content,
+                  const std::string& continueCaption, const std::string& cancelCaption);
 
 }  // namespace nirvok

@@ -2,14 +2,15 @@
 # Enter answers yes: the item being destroyed is cancelled, the next ones are
 # left, and the program ends.
 skip_unless_sandboxed
+ext4_volume "$work/vol" 160
 export NIRVOK_PROBE_SLOW_WRITES=400
 for n in 1 2; do
-  head -c 64M /dev/urandom >"$work/large$n.bin"
-  echo "$work/large$n.bin"
+  head -c 64M /dev/urandom >"$work/vol/large$n.bin"
+  echo "$work/vol/large$n.bin"
 done >"$work/list.txt"
 app_start 5 "$work/list.txt"
 main=$(window '^Нирвок 2.2$') || fail "no main window"
-shown "^list $work/large2.bin" || fail "the list was not loaded"
+shown "^list $work/vol/large2.bin" || fail "the list was not loaded"
 click "$main" 340 204   # Удалить
 window '^Shredding.*large1' 10 >/dev/null || fail "no progress window"
 close_window "$main"
@@ -21,5 +22,5 @@ case "$(name_of "$top")" in Shredding*) fail "the question is below the progress
 xdotool key Return
 app_wait_exit 5
 for n in 1 2; do
-  [ "$(stat -c %s "$work/large$n.bin" 2>/dev/null)" = 67108864 ] || fail "large$n.bin did not stay"
+  [ "$(stat -c %s "$work/vol/large$n.bin" 2>/dev/null)" = 67108864 ] || fail "large$n.bin did not stay"
 done

@@ -3,14 +3,15 @@
 # it when it opens) or with the main window; while the run goes on, nothing
 # that starts other work can be pressed.
 skip_unless_sandboxed
+ext4_volume "$work/vol" 160
 export NIRVOK_PROBE_SLOW_WRITES=400
 for n in 1 2; do
-  head -c 64M /dev/urandom >"$work/large$n.bin"
-  echo "$work/large$n.bin"
+  head -c 64M /dev/urandom >"$work/vol/large$n.bin"
+  echo "$work/vol/large$n.bin"
 done >"$work/list.txt"
 app_start 5 "$work/list.txt"
 main=$(window '^Нирвок 2.2$') || fail "no main window"
-shown "^list $work/large2.bin" || fail "the list was not loaded"
+shown "^list $work/vol/large2.bin" || fail "the list was not loaded"
 click "$main" 340 204   # Удалить
 progress=$(window '^Shredding.*large1' 10) || fail "no progress window"
 sleep 0.3
@@ -28,7 +29,7 @@ shown '^list Отменено пользователем\.' 3 || fail "Escape in
 [ $((SECONDS - pressed)) -le 2 ] || fail "the second cancel took $((SECONDS - pressed)) s"
 window_gone '^Shredding' 3 || fail "the progress window stayed on screen"
 for n in 1 2; do  # cancelled before a whole pass covered them: kept, at full length
-  [ "$(stat -c %s "$work/large$n.bin" 2>/dev/null)" = 67108864 ] || fail "large$n.bin did not stay"
+  [ "$(stat -c %s "$work/vol/large$n.bin" 2>/dev/null)" = 67108864 ] || fail "large$n.bin did not stay"
 done
 close_window "$main"
 app_wait_exit

@@ -3,11 +3,7 @@
 # dialog, and nothing of the wipe is left on the volume.
 skip_unless_sandboxed
 export NIRVOK_PROBE_SLOW_WRITES=30
-truncate -s 96M "$work/volume.img"
-mkfs.ext4 -q -F "$work/volume.img"
-mkdir "$work/volume"
-mount -o loop "$work/volume.img" "$work/volume" || { echo "SKIP: no loop device"; exit 77; }
-AT_EXIT+=('umount "$work/volume" 2>/dev/null || true')
+ext4_volume "$work/volume" 96
 before=$(ls -A "$work/volume")
 APP_CWD="$work/volume" app_start
 main=$(window '^Нирвок 2.2$') || fail "no main window"

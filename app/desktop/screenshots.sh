@@ -10,11 +10,7 @@ echo "отчёт" >"$work/Документы/Отчёты/квартал.txt"
 echo "data" >"$work/notes.txt"
 head -c 256M /dev/zero >"$work/large.bin"
 printf '%s\n' "$work/large.bin" "$work/Документы" "$work/notes.txt" >"$work/list.txt"
-truncate -s 64M "$work/volume.img"
-mkfs.ext4 -q -F "$work/volume.img"
-mkdir "$work/volume"
-mount -o loop "$work/volume.img" "$work/volume" || fail "no loop device"
-AT_EXIT+=('umount "$work/volume" 2>/dev/null || true')
+ext4_volume "$work/volume" 64
 
 APP_CWD="$work/volume" app_start 4 "$work/list.txt"
 main=$(window '^Нирвок 2.2$') || fail "no main window"
@@ -38,6 +34,9 @@ sleep 0.3
 xdotool key Escape
 window_gone '^Очистка дисков$' || fail "the dialog stayed"
 click "$main" 340 204   # Удалить
+shown '^message Перезапись на месте' || fail "no question about the items on tmpfs"
+shot reach-warning
+xdotool key shift+Tab Return   # «Продолжить»
 window '^Shredding' >/dev/null || fail "no progress window"
 sleep 1
 shot progress-window

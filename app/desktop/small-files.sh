@@ -2,15 +2,16 @@
 # and the count of the run in the status bar; the progress window leaves
 # when the run ends.
 skip_unless_sandboxed
+ext4_volume "$work/vol" 64
 export NIRVOK_PROBE_SLOW_WRITES=4
-mkdir "$work/files"
+mkdir "$work/vol/files"
 for i in $(seq -w 1 300); do
-  head -c 65536 /dev/urandom >"$work/files/file$i.dat"
-  echo "$work/files/file$i.dat"
+  head -c 65536 /dev/urandom >"$work/vol/files/file$i.dat"
+  echo "$work/vol/files/file$i.dat"
 done >"$work/list.txt"
 app_start 1 "$work/list.txt"
 main=$(window '^Нирвок 2.2$') || fail "no main window"
-shown "^list $work/files/file300.dat" || fail "the list was not loaded"
+shown "^list $work/vol/files/file300.dat" || fail "the list was not loaded"
 click "$main" 340 204   # Удалить
 progress=$(window '^Shredding' 10) || fail "no progress window"
 : >"$work/captions"
@@ -29,7 +30,7 @@ echo "$samples samples of the caption, $files files named, $blank blank"
 counted=$(grep -Ec '^status Элемент [0-9]+ из 300 · .* из 18,8 МиБ$' "$NIRVOK_PROBE_LOG" || true)
 [ "$counted" -ge 30 ] || fail "the status bar counted the items $counted times"
 window_gone '^Shredding' 3 || fail "the progress window stayed on screen"
-[ -z "$(ls "$work/files")" ] || fail "files are left: $(ls "$work/files" | head -n 3)"
+[ -z "$(ls "$work/vol/files")" ] || fail "files are left: $(ls "$work/vol/files" | head -n 3)"
 shown '^status Будьте внимательны' || fail "the status bar did not come back"
 close_window "$main"
 app_wait_exit

@@ -82,10 +82,27 @@ int QtFrontEnd::showTaskDialog(const TTaskDialogRequest& request) {
             box.addButton(row.button);
         }
     }
-    if (request.commonButtons == 0) {
+    std::vector<std::pair<QAbstractButton*, int>> own;
+    for (const auto& [id, caption] : request.customButtons) {
+        QPushButton* button =
+            box.addButton(qs(caption), id == IDCANCEL ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
+        own.emplace_back(button, id);
+        if (id == request.defaultButton) {
+            box.setDefaultButton(button);
+        }
+        if (id == IDCANCEL) {
+            box.setEscapeButton(button);
+        }
+    }
+    if (request.commonButtons == 0 && own.empty()) {
         box.addButton(QMessageBox::Ok);  // a task dialog's default button
     }
     box.exec();
+    for (const auto& [button, id] : own) {
+        if (button == box.clickedButton()) {
+            return id;
+        }
+    }
     const auto pressed = box.standardButton(box.clickedButton());
     for (const auto& row : table) {
         if (row.button == pressed) {
