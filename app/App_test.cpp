@@ -33,9 +33,16 @@ struct Desktop {
     QtFrontEnd fe;
     std::vector<TTaskDialogRequest> messages;
     int answer = IDOK;
+    // As root the tests' files are on a tmpfs, which the question before a
+    // run names (its pages may be in swap): answered "go on" unless a test
+    // looks at that question itself.
+    bool passReachQuestions = true;
     Desktop() {
         Application().SetTitle("Нирвок");
         fe.taskDialogHook = [this](const TTaskDialogRequest& r) {
+            if (passReachQuestions && r.mainInstruction.starts_with("Перезапись на месте")) {
+                return IDOK;
+            }
             messages.push_back(r);
             return answer;
         };
@@ -275,6 +282,7 @@ TEST(TForm1, AListClickOnNoItemOnlyBeeps) {
 
 TEST(TForm1, ItemsAnOverwriteCannotFullyReachAreNamedBeforeTheRunCancelFirst) {
     Desktop desktop;
+    desktop.passReachQuestions = false;
     test::TempDir settings;
     test::TempDir dir;
     test::writeFile(dir / "linked", "secret");
@@ -291,8 +299,9 @@ TEST(TForm1, ItemsAnOverwriteCannotFullyReachAreNamedBeforeTheRunCancelFirst) {
         EXPECT_EQ(asked.customButtons,
                   (std::vector<std::pair<int, std::string>>{{IDOK, "Продолжить"}, {IDCANCEL, "Отмена"}}));
         EXPECT_EQ(asked.defaultButton, IDCANCEL);
-        EXPECT_NE(asked.content.find(dir / "linked" + " — у него есть ещё 1 имя(ён) (жёсткие ссылки)"),
-                  std::string::npos)
+        // The item, then its reasons (as root, also that the test's tmpfs may swap).
+        EXPECT_TRUE(asked.content.starts_with(dir / "linked" + " — ")) << asked.content;
+        EXPECT_NE(asked.content.find("у него есть ещё 1 имя(ён) (жёсткие ссылки)"), std::string::npos)
             << asked.content;
         if (answer == IDCANCEL) {  // nothing touched
             EXPECT_EQ(test::readFile(dir / "linked"), (std::vector<std::uint8_t>{'s', 'e', 'c', 'r', 'e', 't'}));

@@ -12,6 +12,8 @@
 #include <functional>
 #include <thread>
 
+#include <sstream>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -71,6 +73,9 @@ TEST(ParseOptions, MethodsListsAndSegments) {
     }
 }
 
+const std::string kTmpfsWarning =
+    "it is in memory (tmpfs): pages of it may have gone to swap, which the overwrite does not reach";
+
 struct CliRun {
     int status = -1;
     std::string output;  // stdout and stderr together
@@ -106,6 +111,20 @@ CliRun runCli(const Args& args, const std::function<void(pid_t)>& whileRunning =
         r.output.append(buf, static_cast<std::size_t>(n));
     }
     ::close(fds[0]);
+    // As root the tests' files are on a tmpfs, of which every item is warned
+    // (its pages may be in swap); the tests of those warnings use real file
+    // systems, the others do not see them.
+    std::string shown;
+    std::istringstream lines(r.output);
+    for (std::string line; std::getline(lines, line);) {
+        if (!(line.starts_with("nirvok-cli: warning: ") && line.ends_with(kTmpfsWarning))) {
+            shown += line + "\n";
+        }
+    }
+    if (!r.output.ends_with('\n') && !shown.empty()) {
+        shown.pop_back();
+    }
+    r.output = shown;
     int status = 0;
     ::waitpid(pid, &status, 0);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -426,7 +426,7 @@ Result<StorageFacts> storageFacts(const std::string& path);
 // Flushes the journal of the ext4 file system holding `path` and zeroes it
 // (EXT4_IOC_CHECKPOINT with the zero-out flag), so that no name or record
 // of what was removed stays in it. Needs root and Linux 5.14; EOPNOTSUPP
-// for another file system.
+// for another file system, ENODEV for an ext4 without a journal.
 std::error_code scrubJournal(const std::string& path);
 
 // Bytes available to the caller on the file system holding `path`:

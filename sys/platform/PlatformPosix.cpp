@@ -1213,6 +1213,22 @@ Result<StorageFacts> storageFacts(const std::string& path) {
     return out;
 }
 
+namespace {
+
+// Whether the ext4 file system on `device` keeps a journal: jbd2 lists each
+// journal in /proc, which anyone can read. True when that cannot be told.
+bool keepsJournal(dev_t device) {
+    const std::string link =
+        "/sys/dev/block/" + std::to_string(major(device)) + ":" + std::to_string(minor(device));
+    char resolved[PATH_MAX];
+    if (::realpath(link.c_str(), resolved) == nullptr || ::access("/proc/fs/jbd2", F_OK) != 0) {
+        return true;
+    }
+    return ::access(("/proc/fs/jbd2/" + namePart(resolved) + "-8").c_str(), F_OK) == 0;
+}
+
+}  // namespace
+
 std::error_code scrubJournal(const std::string& path) {
     // The ioctl of ext4 and its flag, as the kernel defines them.
     constexpr unsigned long kCheckpoint = _IOW('f', 43, std::uint32_t);
@@ -1227,6 +1243,8 @@ std::error_code scrubJournal(const std::string& path) {
         ec = lastPosixError();
     } else if (static_cast<std::uint32_t>(fs.f_type) != 0xEF53) {
         ec = posixError(EOPNOTSUPP);
+    } else if (struct stat st {}; ::fstat(fd, &st) == 0 && !keepsJournal(st.st_dev)) {
+        ec = posixError(ENODEV);  // as the ioctl answers, but without needing root
     } else {
         std::uint32_t flags = kZeroOut;
         if (::ioctl(fd, kCheckpoint, &flags) != 0) {

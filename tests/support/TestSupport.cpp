@@ -5,6 +5,7 @@
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <grp.h>
+#include <sched.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <sys/stat.h>
@@ -19,6 +20,7 @@
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -27,6 +29,75 @@ namespace fs = std::filesystem;
 namespace nirvok::test {
 
 namespace {
+
+// A test process run as root (as CI runs them) works in a mount namespace of
+// its own, made before any test: the folder where every test makes its files
+// (TMPDIR) is a fresh tmpfs there, and every other file system is read-only,
+// so that no test that shreds or wipes can reach the machine's own disk,
+// whatever goes wrong in it. The kernel's own views (/proc, /sys, /dev) stay
+// as they are: loop devices and their settings live there.
+struct Confinement {
+    static constexpr const char* kScratch = "/tmp/nirvok-tests";
+    Confinement() {
+        if (::geteuid() != 0) {
+            return;
+        }
+        // One empty folder on the machine's /tmp serves every test process
+        // as the place of its own tmpfs.
+        (void)::mkdir(kScratch, 0755);
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("nirvok-tests", kScratch, "tmpfs", 0, "mode=1777") != 0) {
+            std::fprintf(stderr, "tests: cannot confine to a private scratch folder: %s\n",
+                         std::strerror(errno));
+            std::exit(1);
+        }
+        ::setenv("TMPDIR", kScratch, 1);
+        std::ifstream mounts("/proc/self/mountinfo");
+        std::string line;
+        std::vector<std::string> points;
+        while (std::getline(mounts, line)) {
+            std::istringstream fields(line);
+            std::string id, parent, device, root, point;
+            fields >> id >> parent >> device >> root >> point;
+            points.push_back(unescapeMountPoint(point));
+        }
+        for (const std::string& point : points) {
+            const auto under = [&](const char* top) {
+                return point == top || point.rfind(std::string(top) + "/", 0) == 0;
+            };
+            if (under(kScratch) || under("/proc") || under("/sys") || under("/dev")) {
+                continue;
+            }
+            (void)::mount(nullptr, point.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr);
+        }
+        if (::access("/", W_OK) == 0 && ::mkdir("/nirvok-confinement-check", 0700) == 0) {
+            ::rmdir("/nirvok-confinement-check");
+            std::fprintf(stderr, "tests: / is still writable; refusing to run\n");
+            std::exit(1);
+        }
+    }
+
+    // Mount points in mountinfo escape blanks and the like as \ooo.
+    static std::string unescapeMountPoint(const std::string& text) {
+        std::string out;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '\\' && i + 3 < text.size()) {
+                out += static_cast<char>(std::stoi(text.substr(i + 1, 3), nullptr, 8));
+                i += 3;
+            } else {
+                out += text[i];
+            }
+        }
+        return out;
+    }
+};
+const Confinement confinement;
+
+// /sys/block/<name>/<file> of the block device at `devicePath`.
+std::string sysBlockFile(const std::string& devicePath, const std::string& file) {
+    return "/sys/block/" + devicePath.substr(devicePath.rfind('/') + 1) + "/" + file;
+}
 
 std::string tempRoot() {
     const char* env = std::getenv("TMPDIR");
@@ -189,6 +260,10 @@ ScratchMount::ScratchMount(Kind kind, std::uint64_t sizeBytes, const std::string
             reason_ = "no loop device available";
             return;
         }
+        // A loop device over a file in memory says it is flash; the scratch
+        // volume stands for a disk, so it says it spins (a test of flash
+        // says otherwise).
+        std::ofstream(sysBlockFile(loop_, "queue/rotational")) << "1";
         if (::mount(loop_.c_str(), mountPoint_.c_str(), btrfs ? "btrfs" : "ext4", 0,
                     mountOptions.empty() ? nullptr : mountOptions.c_str()) != 0) {
             reason_ = std::string("cannot mount the image: ") + std::strerror(errno);
