@@ -9,6 +9,7 @@
 #include <QStorageInfo>
 #include <QStyle>
 
+#include "app/Notify.h"
 #include "front/RunOutcome.h"
 #include "ui/KVXDialogs.h"
 
@@ -148,6 +149,7 @@ void TForm2::Button1Click() {
         Button1->setEnabled(true);
     });
     const QString folder = DriveComboBox1->currentData().toString();
+    const WorkNotice notice(this);
     const ShredResult r = Shredder1.ShredFreeSpace(QFile::encodeName(folder).toStdString(), false);
     std::string message = r == ShredResult::success   ? "Очистка завершена успешно!"
                           : r == ShredResult::failure ? "Ошибка операции. Код: #-1"
@@ -157,6 +159,7 @@ void TForm2::Button1Click() {
          FreeSpaceNotes(Shredder1.LastFreeSpaceReport(), TLanguage::russian)) {
         message += "\n\n" + note;
     }
+    notice.finished("Нирвок", QString::fromStdString(message));
     TaskMessageDlg(message, TMsgDlgType::mtCustom, {TMsgDlgBtn::mbOK}, 0);
 }
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -27,7 +28,9 @@
 #include <cstdio>
 
 #include "app/Disk.h"
+#include "app/HandOver.h"
 #include "app/Manual.h"
+#include "app/Notify.h"
 #include "front/Algorithms.h"
 #include "front/ListFile.h"
 #include "front/Reach.h"
@@ -367,6 +370,29 @@ void TForm1::WMDropFiles(const QStringList& paths) {
     Button1->setEnabled(true);
 }
 
+void TForm1::HandOverItems(const QStringList& paths) {
+    showNormal();
+    raise();
+    activateWindow();
+    if (paths.isEmpty()) {
+        return;  // a second start without paths: this window, brought forward
+    }
+    if (!canChangeList()) {
+        pendingHandOver_ += paths;  // listed when the run is over
+        return;
+    }
+    std::vector<std::string> items = Items();
+    for (const QString& p : paths) {
+        const std::string path = QFile::encodeName(p).toStdString();
+        if (std::find(items.begin(), items.end(), path) == items.end()) {
+            items.push_back(path);
+        }
+    }
+    replaceList(items);
+    Label4->setText(QString::number(items.size()) + " файл(ов)/папок");
+    Button1->setEnabled(true);
+}
+
 void TForm1::LoadListFile(const QString& path) {
     TListProblem problem;
     const auto lines = ReadListFile(QFile::encodeName(path).toStdString(), problem);
@@ -442,6 +468,7 @@ void TForm1::Button1Click() {
     if (!reachConfirmed(items)) {
         return;
     }
+    const WorkNotice notice(this);
     JournalScrub journals;
     TRunOutcome run = runItems(items, journals);
     ListBox1->clear();
@@ -458,10 +485,17 @@ void TForm1::Button1Click() {
         ListBox1->addItem(QString::fromStdString(VisibleText(note)));
     }
     ListBox1->repaint();
+    if (!run.empty()) {
+        notice.finished("Нирвок", ListBox1->item(0)->text());
+    }
     ListBox1->addItem(kPlaceholder);
     Button1->setEnabled(false);
     if (stopAndClose_) {
         close();
+        return;
+    }
+    if (!pendingHandOver_.isEmpty()) {
+        HandOverItems(std::exchange(pendingHandOver_, {}));
     }
 }
 
@@ -599,6 +633,16 @@ int RunNirvok(int argc, char** argv, const std::function<void()>& started) {
     Application().SetTitle("Нирвок");
     QStringList args = QApplication::arguments();
     args.removeFirst();
+    // Paths from a file manager (or a second start) go to the window that
+    // is open already.
+    const bool pathsOnly = std::all_of(args.begin(), args.end(), [](const QString& a) {
+        bool isNumber = false;
+        a.toInt(&isNumber);
+        return !isNumber && QFileInfo::exists(a);
+    });
+    if (pathsOnly && HandOver::sendToRunningWindow(args)) {
+        return 0;
+    }
     // The forms in the order the program has always made them.
     TForm1 form1(args);
     // Owned by the main window so that they open above it: it stays on top.
@@ -607,6 +651,8 @@ int RunNirvok(int argc, char** argv, const std::function<void()>& started) {
     QApplication::setWindowIcon(QIcon(":/nirvok.png"));
     form1.setForms(&form2, &form3);
     frontEnd.setMainWindow(&form1);
+    HandOver handOver;
+    (void)handOver.listen([&form1](const QStringList& paths) { form1.HandOverItems(paths); });
     form1.show();
     if (started) {
         started();

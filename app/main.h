@@ -43,6 +43,9 @@ public:
 
     // The handlers, by the names the form binds.
     void WMDropFiles(const QStringList& paths);
+    // Paths handed over by a file manager or a second start: added to the
+    // list (after the run, when one goes on); none brings the window forward.
+    void HandOverItems(const QStringList& paths);
     void Timer1Timer();
     void SpeedButton1Click();
     void LoadListFile(const QString& path);
@@ -101,6 +104,7 @@ private:
     bool canChangeList() const { return !running_; }
 
     QLabel* statusPanel_ = nullptr;
+    QStringList pendingHandOver_;
     QStringList args_;
     QString choiceFile_;
     QString placementFile_;
