@@ -1,20 +1,20 @@
 #include "app/Notify.h"
 
 #include <QDBusConnection>
-#include <QDBusInterface>
+#include <QDBusMessage>
 #include <QDBusReply>
 #include <QVariantMap>
 
 namespace nirvok {
 
 bool NotifyDesktop(const QString& summary, const QString& body) {
-    QDBusInterface service("org.freedesktop.Notifications", "/org/freedesktop/Notifications",
-                           "org.freedesktop.Notifications", QDBusConnection::sessionBus());
-    if (!service.isValid()) {
-        return false;
-    }
-    const QDBusReply<uint> reply = service.call("Notify", QString("Нирвок"), uint{0}, QString("nirvok"),
-                                                summary, body, QStringList(), QVariantMap(), int{-1});
+    // Called without asking first whether the service is there: a bus may
+    // start one on the call.
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        "org.freedesktop.Notifications", "/org/freedesktop/Notifications", "org.freedesktop.Notifications", "Notify");
+    call << QString("Нирвок") << uint{0} << QString("nirvok") << summary << body << QStringList()
+         << QVariantMap() << int{-1};
+    const QDBusReply<uint> reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 2000);
     return reply.isValid();
 }
 

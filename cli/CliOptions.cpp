@@ -20,6 +20,13 @@ std::optional<Int> parseInt(const std::string& text) {
     return value;
 }
 
+TLanguage language() { return CurrentLanguage().value_or(TLanguage::english); }
+
+// The text in the language the user reads.
+std::string say(const char* english, const char* russian) {
+    return language() == TLanguage::russian ? russian : english;
+}
+
 bool takesPasses(TShredMethod m) {
     return m == TShredMethod::smZeros || m == TShredMethod::smOnes ||
            m == TShredMethod::smPseudorandom;
@@ -95,7 +102,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
                 return true;
             }
             if (i + 1 >= args.size()) {
-                error = "option " + arg + " needs a value";
+                error = say("option ", "параметру ") + arg + say(" needs a value", " нужно значение");
                 return false;
             }
             value = args[++i];
@@ -105,13 +112,13 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         // "--keep=no" that means the opposite of what it does.
         const auto noValue = [&]() {
             if (hasInlineValue) {
-                error = "option " + arg + " takes no value";
+                error = say("option ", "параметр ") + arg + say(" takes no value", " не принимает значения");
                 return false;
             }
             return true;
         };
         if (!onlyPaths && hasInlineValue && arg == "--") {
-            error = "unknown option " + args[i];
+            error = say("unknown option ", "неизвестный параметр ") + args[i];
             return std::nullopt;
         }
         if (onlyPaths || arg.empty() || arg[0] != '-' || arg == "-") {
@@ -129,7 +136,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             }
             const auto m = MethodFromArgument(value);
             if (!m) {
-                error = "unknown method '" + value +
+                error = say("unknown method '", "неизвестный алгоритм '") + value +
                         "' (1-5, random, rcmp, dod-e, dod-ece, gutmann, zeros, ones)";
                 return std::nullopt;
             }
@@ -140,7 +147,9 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             }
             const auto n = parseInt<std::int32_t>(value);
             if (!n || *n < 1) {
-                error = "passes must be a whole number of at least 1, not '" + value + "'";
+                error = say("passes must be a whole number of at least 1, not '",
+                            "число проходов должно быть целым, не меньше 1, а не '") +
+                        value + "'";
                 return std::nullopt;
             }
             o.passes = *n;
@@ -154,7 +163,9 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
                                     ? std::nullopt
                                     : parseInt<std::int64_t>(value.substr(colon + 1));
             if (!offset || !length || *offset < 0 || *length < 0) {
-                error = "segment must be OFFSET:LENGTH in bytes, not '" + value + "'";
+                error = say("segment must be OFFSET:LENGTH in bytes, not '",
+                            "участок задаётся как СМЕЩЕНИЕ:ДЛИНА в байтах, а не '") +
+                        value + "'";
                 return std::nullopt;
             }
             o.segmentOnly = true;
@@ -165,7 +176,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
                 return std::nullopt;
             }
             if (o.freeSpace) {
-                error = "--free-space takes one folder";
+                error = say("--free-space takes one folder", "--free-space принимает одну папку");
                 return std::nullopt;
             }
             o.freeSpace = value;
@@ -181,14 +192,15 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             TListProblem problem;
             const auto lines = ReadListFile(value, problem);
             if (!lines) {
-                error = (problem.kind == TListProblem::Kind::unreadable ? "cannot read list "
-                                                                         : "refusing list ") +
-                        value + ": " + DescribeListProblem(problem, TLanguage::english);
+                error = (problem.kind == TListProblem::Kind::unreadable
+                             ? say("cannot read list ", "не удалось прочитать список ")
+                             : say("refusing list ", "список отвергнут: ")) +
+                        value + ": " + DescribeListProblem(problem, language());
                 return std::nullopt;
             }
             o.items.insert(o.items.end(), lines->begin(), lines->end());
         } else {
-            error = "unknown option " + arg;
+            error = say("unknown option ", "неизвестный параметр ") + arg;
             return std::nullopt;
         }
     }
@@ -196,30 +208,92 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         return o;
     }
     if (o.passes && !takesPasses(o.method)) {
-        error = "--passes applies only to the methods random, zeros and ones";
+        error = say("--passes applies only to the methods random, zeros and ones",
+                    "--passes применим только к алгоритмам random, zeros и ones");
         return std::nullopt;
     }
     if (o.freeSpace) {
         if (!o.items.empty() || o.keep || o.segmentOnly || o.report) {
-            error = "--free-space takes no PATH, --list, --keep, --segment or --report";
+            error = say("--free-space takes no PATH, --list, --keep, --segment or --report",
+                        "--free-space не сочетается с ПУТЁМ, --list, --keep, --segment и --report");
             return std::nullopt;
         }
         return o;
     }
     if (o.items.empty()) {
-        error = "nothing to shred: give a PATH or --list FILE";
+        error = say("nothing to shred: give a PATH or --list FILE",
+                    "нечего уничтожать: укажите ПУТЬ или --list ФАЙЛ");
         return std::nullopt;
     }
     // Removing a file of which a segment alone was overwritten would leave the
     // rest of its content on the disk.
     if (o.segmentOnly && !o.keep) {
-        error = "--segment overwrites part of a file only: give --keep as well";
+        error = say("--segment overwrites part of a file only: give --keep as well",
+                    "--segment перезаписывает лишь часть файла: укажите и --keep");
         return std::nullopt;
     }
     return o;
 }
 
-std::string UsageText() {
+namespace {
+
+const char* const kRussianUsage = R"(Использование: nirvok-cli [ПАРАМЕТР]... ПУТЬ...
+  или:  nirvok-cli [-m M] [-p N] [-q] --free-space ПАПКА
+Безвозвратно уничтожает файлы, деревья папок и блочные устройства: каждый
+файл перезаписывается на месте, переименовывается, обрезается до нулевой
+длины, получает дату 1 января 1980 года и удаляется; папки очищаются и
+удаляются, начиная с самых глубоких. Блочное устройство перезаписывается
+целиком и остаётся на месте.
+С --free-space уничтожает остатки удалённых файлов в свободном месте
+файловой системы, на которой лежит ПАПКА: оно заполняется временными
+файлами в ПАПКЕ, которые перезаписываются и уничтожаются.
+
+  -m, --method M        алгоритм перезаписи: 1 random (один проход), 2 rcmp,
+                        3 dod-e (по умолчанию), 4 dod-ece, 5 gutmann; а также
+                        zeros, ones
+  -p, --passes N        число проходов алгоритмов random, zeros и ones (1)
+  -l, --list ФАЙЛ       уничтожить и пути из ФАЙЛА, по одному в строке
+                        (относительный путь берётся от текущей папки, а не
+                        от папки ФАЙЛА); список с байтом NUL или не являющийся
+                        текстом в кодировке локали отвергается целиком
+  -k, --keep            перезаписать указанные файлы, но не удалять их,
+                        сохранив их длину (указанная папка уничтожается всегда)
+  -s, --segment СМЕЩЕНИЕ:ДЛИНА
+                        перезаписать лишь ДЛИНУ байт от СМЕЩЕНИЯ каждого
+                        файла (вместе с --keep)
+  -f, --free-space ПАПКА
+                        очистить свободное место файловой системы ПАПКИ
+      --verify          после последнего прохода прочитать каждый файл с диска
+                        и сравнить; расхождение считается ошибкой файла
+      --report ФАЙЛ     записать отчёт о работе в ФАЙЛ (JSON): вид, размер,
+                        алгоритм, проходы, проверку, предупреждения, итог и
+                        время каждого элемента и то, что можно утверждать
+  -q, --quiet           не показывать строку хода работы
+  -h, --help            показать эту справку и выйти
+  -V, --version         показать версию и выйти
+
+Ничто не удаляется без перезаписи: файл, который не удалось открыть или
+записать, остаётся на месте. До начала работы строка предупреждения называет
+каждый элемент, до данных которого перезапись на месте может не добраться
+(файловая система с копированием при записи, сетевая или в памяти; общие или
+сжатые экстенты; другие жёсткие ссылки; флеш-память); работа всё равно
+выполняется. При запуске от root журналы затронутых файловых систем ext4
+затем очищаются, чтобы из них исчезли и имена удалённого.
+
+Ctrl-C прерывает уничтожение текущего элемента (он удаляется, только если
+его покрыл хотя бы один полный проход) или очистку свободного места (её
+файлы уничтожаются); второе нажатие Ctrl-C останавливает всю работу.
+
+Код выхода: 0 все элементы уничтожены, 1 ошибка хотя бы одного элемента,
+2 ошибка в командной строке, 130 отменено пользователем.
+)";
+
+}  // namespace
+
+std::string UsageText(TLanguage language) {
+    if (language == TLanguage::russian) {
+        return kRussianUsage;
+    }
     return R"(Usage: nirvok-cli [OPTION]... PATH...
   or:  nirvok-cli [-m M] [-p N] [-q] --free-space FOLDER
 Destroy files, folder trees and block devices so that their data cannot be

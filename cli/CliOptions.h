@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/Shredder.h"
+#include "front/Language.h"
 
 namespace nirvok::cli {
 
@@ -34,7 +35,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
 // dod-ece, gutmann, zeros, ones); none for anything else.
 std::optional<TShredMethod> MethodFromArgument(const std::string& text);
 
-std::string UsageText();
+std::string UsageText(TLanguage language);
 
 
 }  // namespace nirvok::cli

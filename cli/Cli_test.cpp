@@ -81,8 +81,10 @@ struct CliRun {
     std::string output;  // stdout and stderr together
 };
 
-// Starts nirvok-cli; `whileRunning` gets its process id.
-CliRun runCli(const Args& args, const std::function<void(pid_t)>& whileRunning = nullptr) {
+// Starts nirvok-cli; `whileRunning` gets its process id; `environment`
+// ("NAME=VALUE") is set for it alone.
+CliRun runCli(const Args& args, const std::function<void(pid_t)>& whileRunning = nullptr,
+              const Args& environment = {}) {
     int fds[2];
     if (::pipe(fds) != 0) {
         return {};
@@ -92,6 +94,11 @@ CliRun runCli(const Args& args, const std::function<void(pid_t)>& whileRunning =
         ::dup2(fds[1], 1);
         ::dup2(fds[1], 2);
         ::close(fds[0]);
+        // The tests read the English texts, whatever language the machine speaks.
+        ::setenv("LC_MESSAGES", "C", 1);
+        for (const auto& variable : environment) {
+            ::putenv(const_cast<char*>(variable.c_str()));
+        }
         std::vector<char*> argv{const_cast<char*>(NIRVOK_CLI)};
         for (const auto& a : args) {
             argv.push_back(const_cast<char*>(a.c_str()));
@@ -499,6 +506,31 @@ TEST(NirvokCli, WarnsBeforeTheWorkVerifiesAndReportsEveryItem) {
     EXPECT_EQ(summary["with_warnings"], 1);
     EXPECT_EQ(summary["cleared"], 1);  // the one without a warning
     EXPECT_NE(summary["claim"].get<std::string>().find("NIST SP 800-88"), std::string::npos);
+}
+
+TEST(NirvokCli, SpeaksRussianUnderARussianLocaleAndEnglishUnderAnyOther) {
+    const struct {
+        Args environment;
+        const char* helpStart;
+        const char* errorLine;
+    } cases[] = {
+        {{"LC_ALL=", "LC_MESSAGES=", "LANG=ru_RU.UTF-8"}, "Использование: nirvok-cli",
+         "nirvok-cli: неизвестный параметр --bogus\nПодробнее: «nirvok-cli --help».\n"},
+        {{"LC_ALL=", "LC_MESSAGES=", "LANG=en_US.UTF-8"}, "Usage: nirvok-cli",
+         "nirvok-cli: unknown option --bogus\nTry 'nirvok-cli --help' for more information.\n"},
+        {{"LC_ALL=", "LC_MESSAGES=", "LANG=C.UTF-8"}, "Usage: nirvok-cli", nullptr},
+        {{"LC_ALL=C.UTF-8", "LANG=ru_RU.UTF-8"}, "Usage: nirvok-cli", nullptr},  // LC_ALL first
+        {{"LC_ALL=", "LC_MESSAGES=ru_RU.UTF-8", "LANG=C"}, "Использование: nirvok-cli", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.environment.back());
+        const CliRun help = runCli({"--help"}, nullptr, c.environment);
+        EXPECT_EQ(help.status, 0);
+        EXPECT_TRUE(help.output.starts_with(c.helpStart)) << help.output.substr(0, 80);
+        if (c.errorLine != nullptr) {
+            EXPECT_EQ(runCli({"--bogus"}, nullptr, c.environment).output, c.errorLine);
+        }
+    }
 }
 
 }  // namespace

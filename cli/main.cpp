@@ -21,6 +21,11 @@
 
 namespace {
 
+// The text in the language the user reads.
+std::string say(const char* english, const char* russian) {
+    return nirvok::CurrentLanguage() == nirvok::TLanguage::russian ? russian : english;
+}
+
 void printLine(const std::string& text) {
     std::fputs(("nirvok-cli: " + nirvok::VisibleText(text) + "\n").c_str(), stderr);
 }
@@ -34,9 +39,9 @@ int main(int argc, char** argv) {
     try {
         return run(argc, argv);
     } catch (const std::exception& e) {
-        printLine(std::string("error: ") + e.what());
+        printLine(say("error: ", "ошибка: ") + e.what());
     } catch (...) {
-        printLine("error: unexpected failure");
+        printLine(say("error: unexpected failure", "ошибка: непредвиденный сбой"));
     }
     return 1;
 }
@@ -63,7 +68,7 @@ int wipeFreeSpace(TShredder& shredder, cli::TerminalFrontEnd& frontEnd, const st
     for (const std::string& note : outcome.notes) {
         printLine(volume + ": " + note);
     }
-    for (const std::string& note : journals.scrub(TLanguage::english)) {
+    for (const std::string& note : journals.scrub(*CurrentLanguage())) {
         printLine(note);
     }
     return exitStatus(outcome.result, false);
@@ -76,7 +81,8 @@ std::vector<ItemReach> checkItems(const std::vector<std::string>& items) {
     for (const std::string& item : items) {
         reach.push_back(CheckReach(item));
         if (!reach.back().warnings.empty()) {
-            printLine("warning: " + item + ": " + DescribeReach(reach.back(), TLanguage::english));
+            printLine(say("warning: ", "предупреждение: ") + item + ": " +
+                      DescribeReach(reach.back(), *CurrentLanguage()));
         }
     }
     return reach;
@@ -122,15 +128,16 @@ int shredItems(TShredder& shredder, cli::TerminalFrontEnd& frontEnd, const cli::
     }
     const bool stopped = done < options.items.size();
     if (stopped) {
-        printLine("stopped; " + std::to_string(options.items.size() - done) +
-                  " item(s) not shredded");
+        const std::string left = std::to_string(options.items.size() - done);
+        printLine(say("stopped; ", "остановлено; ") + left +
+                  say(" item(s) not shredded", " элемент(ов) не уничтожено"));
     }
-    for (const std::string& note : journals.scrub(TLanguage::english)) {
+    for (const std::string& note : journals.scrub(*CurrentLanguage())) {
         printLine(note);
         report.addNote(note);
     }
     if (options.report && !writeReport(*options.report, report.json())) {
-        printLine("cannot write the report " + *options.report);
+        printLine(say("cannot write the report ", "не удалось записать отчёт ") + *options.report);
         return 1;
     }
     return exitStatus(run.result(), stopped);
@@ -138,6 +145,7 @@ int shredItems(TShredder& shredder, cli::TerminalFrontEnd& frontEnd, const cli::
 
 int run(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
+    SetLanguage(LanguageFromEnvironment());
     // One open folder per level of a tree being walked.
     (void)platform::raiseOpenFileLimit();
     const std::vector<std::string> args(argv + 1, argv + argc);
@@ -145,11 +153,14 @@ int run(int argc, char** argv) {
     const auto options = cli::ParseOptions(args, error);
     if (!options) {
         printLine(error);
-        std::fputs("Try 'nirvok-cli --help' for more information.\n", stderr);
+        std::fputs(say("Try 'nirvok-cli --help' for more information.\n",
+                       "Подробнее: «nirvok-cli --help».\n")
+                       .c_str(),
+                   stderr);
         return 2;
     }
     if (options->help) {
-        std::fputs(cli::UsageText().c_str(), stdout);
+        std::fputs(cli::UsageText(*CurrentLanguage()).c_str(), stdout);
         return 0;
     }
     if (options->version) {
@@ -159,8 +170,9 @@ int run(int argc, char** argv) {
     // Refused before anything is touched, however the root is written.
     for (const std::string& item : options->items) {
         if (IsRootFolder(item) || IsDotItem(item)) {
-            printLine(item + (IsRootFolder(item) ? ": refusing to shred the root folder"
-                                                 : ": refusing to shred '.' or '..'"));
+            printLine(item + ": " +
+                      TranslateText(IsRootFolder(item) ? "refusing to shred the root folder"
+                                                       : "refusing to shred '.' or '..'"));
             return 2;
         }
     }

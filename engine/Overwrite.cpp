@@ -213,7 +213,8 @@ bool TShredder::verifyLastPass(const pf::File& file, const std::string& path, st
         for (std::size_t i = 0; i < got; ++i) {
             if (read[i] != passBuffer_[static_cast<std::size_t>((done + i) % size)]) {
                 noteError(path,
-                          "read back other bytes than written at offset " + std::to_string(offset + i),
+                          SubstituteParams(TranslateText("read back other bytes than written at offset %1"),
+                                           {static_cast<std::int64_t>(offset + i)}),
                           std::make_error_code(std::errc::io_error));
                 return false;
             }
@@ -403,10 +404,13 @@ ShredResult TShredder::overwriteEntry(const pf::Folder& dir, const std::string& 
     // Named by the user, an entry with no content is said to be one: what a
     // link points to, or what a device node stands for, was not touched.
     if (entryOnly) {
-        warn(shown, std::string(info.type == pf::EntryType::symlink
-                                    ? "is a symbolic link, never followed"
-                                    : "has no content of its own (a FIFO, socket or device node)") +
-                        (removing ? ": only the entry was removed" : ": nothing was overwritten"));
+        const bool link = info.type == pf::EntryType::symlink;
+        warn(shown, link ? (removing ? "is a symbolic link, never followed: only the entry was removed"
+                                     : "is a symbolic link, never followed: nothing was overwritten")
+                         : (removing ? "has no content of its own (a FIFO, socket or device node): "
+                                       "only the entry was removed"
+                                     : "has no content of its own (a FIFO, socket or device node): "
+                                       "nothing was overwritten"));
     }
     return result;
 }

@@ -1,8 +1,4 @@
-// The languages the program speaks: the command line's and the windows'.
+// The languages the program speaks (declared with the translation hook).
 #pragma once
 
-namespace nirvok {
-
-enum class TLanguage { english, russian };
-
-}  // namespace nirvok
+#include "sys/KVXi18n.h"

@@ -1,7 +1,129 @@
 #include "sys/KVXi18n.h"
 
+#include <cstdlib>
+
 namespace nirvok {
 
-std::string TranslateText(std::string_view text) { return std::string(text); }
+namespace {
+
+std::optional<TLanguage> g_language;
+
+// Each built-in text once, in both languages; a text is looked up by either.
+struct Entry {
+    const char* english;
+    const char* russian;
+};
+constexpr Entry kCatalogue[] = {
+    // Progress windows and dialog titles.
+    {"Shredding (%1 pass %2/%3) %4", "Уничтожение (%1, проход %2 из %3) %4"},
+    {"Wiping the free space of %1:", "Очистка свободного места на диске %1:"},
+    {"Wiping", "Очистка"},
+    {"Progress", "Ход работы"},
+    {"<unknown>", "<неизвестно>"},
+    {"%1 day(s), %2 hour(s)", "%1 день, %2 час(а)"},
+    {"%1 hour(s), %2 minute(s)", "%1 час(а), %2 минут(а)"},
+    {"%1 minute(s), %2 second(s)", "%1 минут(а), %2 секунд"},
+    {"%1 second(s)", "%1 секунд"},
+    {"Warning", "Предупреждение"},
+    {"Error", "Ошибка"},
+    {"Information", "Сведения"},
+    {"Confirm", "Подтверждение"},
+    {"Custom", "Свои данные"},
+    {"Error running external (3rd party) free space shredder",
+     "Ошибка запуска внешней программы очистки свободного места"},
+    // Methods.
+    {"Zeros", "Нули"},
+    {"Ones", "Единицы"},
+    {"Pseudorandom data", "Случайные данные"},
+    {"RCMP (DSX)", "RCMP (DSX)"},
+    {"US DoD 5220.22-M (E)", "US DoD 5220.22-M (E)"},
+    {"US DoD 5220.22-M (ECE)", "US DoD 5220.22-M (ECE)"},
+    {"Gutmann (35 pass)", "Gutmann (35 проходов)"},
+    // What a shred or a wipe could not do.
+    {"User cancelled", "Отменено пользователем"},
+    {"failed", "ошибка"},
+    {"unexpected error", "непредвиденная ошибка"},
+    {"cannot open", "не удалось открыть"},
+    {"cannot open for writing", "не удалось открыть для записи"},
+    {"cannot open the folder", "не удалось открыть папку"},
+    {"cannot read the folder", "не удалось прочитать папку"},
+    {"cannot write", "не удалось записать"},
+    {"cannot close", "не удалось закрыть"},
+    {"cannot delete", "не удалось удалить"},
+    {"cannot read back", "не удалось прочитать записанное"},
+    {"read back other bytes than written at offset %1",
+     "прочитаны не те байты, что записаны, по смещению %1"},
+    {"cannot remove the folder", "не удалось удалить папку"},
+    {"cannot remove the temporary folder", "не удалось удалить временную папку"},
+    {"cannot read the free space", "не удалось узнать свободное место"},
+    {"cannot create a fill file", "не удалось создать файл заполнения"},
+    {"cannot write a fill file", "не удалось записать файл заполнения"},
+    {"cannot start the external free-space shredder",
+     "не удалось запустить внешнюю программу очистки свободного места"},
+    {"no free space to wipe", "нет свободного места для очистки"},
+    {"no data for the pass", "нет данных для прохода"},
+    {"is a folder", "это папка"},
+    {"is a mount point, left alone", "это точка монтирования, оставлена нетронутой"},
+    {"not a folder of a mounted file system", "не папка подключённой файловой системы"},
+    {"refusing to shred the root folder", "корневая папка системы не удаляется"},
+    {"refusing to shred '.' or '..'", "папки «.» и «..» не удаляются"},
+    {"the segment is empty: nothing was overwritten", "участок пуст: ничего не перезаписано"},
+    {"grew while being overwritten, left in place", "вырос во время перезаписи, оставлен на месте"},
+    {"changed while being shredded, left alone", "изменился во время удаления, оставлен нетронутым"},
+    {"fill-file sizes must be positive", "размеры файлов заполнения должны быть положительными"},
+    {"buffer size below 1", "размер буфера меньше 1"},
+    {"a path cannot hold a NUL byte", "путь не может содержать байт NUL"},
+    // What the user should know of items that did not fail.
+    {"has other names (hard links): the content overwritten was theirs too",
+     "у него есть другие имена (жёсткие ссылки): перезаписанное содержимое было и их"},
+    {"has other names (hard links): its content lives on under them; only this name was removed",
+     "у него есть другие имена (жёсткие ссылки): под ними содержимое остаётся; удалено лишь это имя"},
+    {"the segment lies past the end of the file's data: only the slack of its last block was "
+     "overwritten",
+     "участок лежит за концом данных файла: перезаписан лишь хвост его последнего блока"},
+    {"the segment lies past the end of the file: nothing was overwritten",
+     "участок лежит за концом файла: ничего не перезаписано"},
+    {"is a symbolic link, never followed: only the entry was removed",
+     "это символическая ссылка, по ней не переходили: удалена лишь сама запись"},
+    {"is a symbolic link, never followed: nothing was overwritten",
+     "это символическая ссылка, по ней не переходили: ничего не перезаписано"},
+    {"has no content of its own (a FIFO, socket or device node): only the entry was removed",
+     "не имеет своего содержимого (FIFO, сокет или узел устройства): удалена лишь сама запись"},
+    {"has no content of its own (a FIFO, socket or device node): nothing was overwritten",
+     "не имеет своего содержимого (FIFO, сокет или узел устройства): ничего не перезаписано"},
+};
+
+bool startsWithRussian(const char* value) {
+    const std::string_view v = value == nullptr ? "" : value;
+    return v.substr(0, 2) == "ru";
+}
+
+}  // namespace
+
+TLanguage LanguageFromEnvironment() {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') {
+            return startsWithRussian(value) ? TLanguage::russian : TLanguage::english;
+        }
+    }
+    return TLanguage::english;
+}
+
+void SetLanguage(std::optional<TLanguage> language) { g_language = language; }
+
+std::optional<TLanguage> CurrentLanguage() { return g_language; }
+
+std::string TranslateText(std::string_view text) {
+    if (!g_language) {
+        return std::string(text);
+    }
+    for (const Entry& e : kCatalogue) {
+        if (text == e.english || text == e.russian) {
+            return *g_language == TLanguage::russian ? e.russian : e.english;
+        }
+    }
+    return std::string(text);
+}
 
 }  // namespace nirvok

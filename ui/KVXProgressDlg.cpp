@@ -56,7 +56,7 @@ std::string RemainingTimeText(double estimate) {
 TKVXProgressDialog::TKVXProgressDialog() : TKVXProgressDialog(viewFromFrontEnd()) {}
 
 TKVXProgressDialog::TKVXProgressDialog(std::unique_ptr<TProgressView> view)
-    : view_(std::move(view)) {
+    : view_(std::move(view)), caption_(TranslateText(kDefaultCaption)) {
     if (view_) {
         view_->setCancelHandler([this] { pbCancelClick(); });
         view_->setCaption(caption_);

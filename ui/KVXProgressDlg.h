@@ -14,6 +14,9 @@ namespace nirvok {
 
 class TKVXProgressDialog;
 
+// The window's caption until an operation names itself.
+inline constexpr const char* kDefaultCaption = "Ход работы";
+
 // The window of a progress dialog, as a front end draws it. A view may be a
 // recycled window, but each new dialog drives it from a fresh state.
 class TProgressView {
@@ -98,7 +101,7 @@ private:
     void rederiveBar();
 
     std::unique_ptr<TProgressView> view_;
-    std::string caption_ = "Ход работы";
+    std::string caption_;
     bool showStatusText_ = false;
     std::int64_t min64_ = 0;
     std::int64_t max64_ = 0;

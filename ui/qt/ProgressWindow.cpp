@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "sys/KVXi18n.h"
+
 namespace nirvok {
 
 namespace {
@@ -22,7 +24,7 @@ TProgressWindow::TProgressWindow(QWidget* parent)
     : TKVXForm(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
                            Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint) {
     setObjectName("KVXProgressDialog");
-    setWindowTitle("Ход работы");
+    setWindowTitle(QString::fromStdString(TranslateText(kDefaultCaption)));
     setModal(false);
     QFont small = font();
     small.setPixelSize(11);  // the small dialog font the layout was made for
@@ -78,7 +80,7 @@ TProgressWindow::TProgressWindow(QWidget* parent)
     QObject::connect(&paintTimer_, &QTimer::timeout, this, &TProgressWindow::paintState);
     // A window starts without the estimate and without the status panel;
     // each dialog's view then sets the state it wants.
-    lblEstTimeRemaining->setText("<unknown>");
+    lblEstTimeRemaining->setText(QString::fromStdString(TranslateText("<unknown>")));
     lblEstTimeRemainText->hide();
     lblEstTimeRemaining->hide();
     setStatusPanelVisible(false);
@@ -174,6 +176,8 @@ class QtProgressView : public TProgressView {
 public:
     QtProgressView(TProgressWindowPool& pool, TProgressWindow* window) : pool_(pool), w_(window) {
         w_->state = TProgressWindow::State{};
+        w_->state.caption = QString::fromStdString(TranslateText(kDefaultCaption));
+        w_->state.timeText = QString::fromStdString(TranslateText("<unknown>"));
     }
     ~QtProgressView() override { pool_.giveBack(w_); }
     QtProgressView(const QtProgressView&) = delete;

@@ -34,7 +34,7 @@ public:
     // What the window should show. Views write here; the widgets follow at
     // most 25 times a second, and at the latest 40 ms after the last change.
     struct State {
-        QString caption = "Ход работы";
+        QString caption = kDefaultCaption;
         int min = 0;
         int max = 100;
         int position = 0;
