@@ -8,6 +8,10 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QElapsedTimer>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QMimeData>
 #include <QTranslator>
 #include <QScreen>
@@ -426,13 +430,73 @@ TEST(QtFrontEnd, EachMessageButtonAnswersItsOwnValue) {
 
 TEST(QtFrontEnd, QtsOwnButtonsSpeakRussian) {
     QTranslator translator;
-    ASSERT_TRUE(LoadQtTranslations(translator)) << "is qt6-translations-l10n installed?";
+    QTranslator unused;
+    ASSERT_TRUE(LoadTranslations(TLanguage::russian, translator, unused))
+        << "is qt6-translations-l10n installed?";
     QApplication::installTranslator(&translator);
     QMessageBox box(QMessageBox::Question, "", "?", QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     EXPECT_EQ(box.button(QMessageBox::Yes)->text(), "&Да");
     EXPECT_EQ(box.button(QMessageBox::No)->text(), "&Нет");
     EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), "Отмена");
     QApplication::removeTranslator(&translator);
+}
+
+// Every text a window shows: its title, and each label, button, group,
+// hint, list line and text box in it.
+QStringList textsOf(const QWidget& window) {
+    QStringList texts{window.windowTitle()};
+    for (const QWidget* w : window.findChildren<QWidget*>()) {
+        texts << w->toolTip();
+        if (const auto* label = qobject_cast<const QLabel*>(w)) {
+            texts << label->text();
+        } else if (const auto* button = qobject_cast<const QAbstractButton*>(w)) {
+            texts << button->text();
+        } else if (const auto* group = qobject_cast<const QGroupBox*>(w)) {
+            texts << group->title();
+        } else if (const auto* edit = qobject_cast<const QPlainTextEdit*>(w)) {
+            texts << edit->toPlainText();
+        } else if (const auto* list = qobject_cast<const QListWidget*>(w)) {
+            texts << listLines(list);
+        }
+    }
+    texts.removeAll(QString());
+    return texts;
+}
+
+TEST(Windows, SpeakRussianUnderARussianLocaleAndEnglishUnderAnyOther) {
+    test::TempDir settings;
+    const QRegularExpression cyrillic("[\\x{0400}-\\x{04FF}]");
+    for (const TLanguage language : {TLanguage::english, TLanguage::russian}) {
+        SetLanguage(language);
+        QTranslator qt;
+        QTranslator own;
+        ASSERT_TRUE(LoadTranslations(language, qt, own));
+        QApplication::installTranslator(&qt);
+        QApplication::installTranslator(&own);
+        {
+            const TForm1 main({}, QString::fromStdString(settings.path()));
+            const TForm2 freeSpace;
+            const TForm3 help;
+            const TProgressWindow progress;
+            QStringList texts;
+            for (const QWidget* w : std::initializer_list<const QWidget*>{&main, &freeSpace, &help, &progress}) {
+                texts << textsOf(*w);
+            }
+            if (language == TLanguage::english) {
+                for (const QString& t : texts) {
+                    EXPECT_FALSE(t.contains(cyrillic)) << t.toStdString();
+                }
+                EXPECT_TRUE(texts.contains("Shred") && texts.contains("Nirvok 2.2") &&
+                            texts.contains("Estimated time left:"));
+            } else {
+                EXPECT_TRUE(texts.contains("Удалить") && texts.contains("Нирвок 2.2") &&
+                            texts.contains("Примерное время работы:"));
+            }
+        }
+        QApplication::removeTranslator(&own);
+        QApplication::removeTranslator(&qt);
+    }
+    SetLanguage(std::nullopt);
 }
 
 TEST(TKVProgressBarIndeterminate, SweepsAtTheStoredPaceFromTheNextStart) {

@@ -17,7 +17,8 @@ namespace nirvok {
 
 namespace {
 
-const char* const kExplanation =
+const char* const kExplanation = QT_TRANSLATE_NOOP(
+    "nirvok::TForm2",
     "Зачистка свободно места на диске от остаточных данных,\n"
     "для предотвращения их возможного восстановления. Не\n"
     "затрагивает и не стирает пользовательские данные.\n"
@@ -25,7 +26,7 @@ const char* const kExplanation =
     "Процедура может занимать до нескольких часов в зависимости\n"
     "от размера диска и его быстродействия.\n"
     "\n"
-    "Не рекомендуется проводить процедуру для SSD-дисков!";
+    "Не рекомендуется проводить процедуру для SSD-дисков!");
 
 bool writable(const QString& folder) {
     return ::access(QFile::encodeName(folder).constData(), W_OK) == 0;
@@ -88,18 +89,18 @@ TForm2::TForm2(QWidget* parent)
     : TKVXForm(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                            Qt::CustomizeWindowHint) {
     setObjectName("Form2");
-    setWindowTitle("Очистка дисков");
+    setWindowTitle(tr("Очистка дисков"));
     QFont font("Verdana");
     font.setPixelSize(13);
     setFont(font);
     setFixedSize(480, 217);
     setModal(true);
 
-    Label1 = new QLabel(kExplanation, this);
+    Label1 = new QLabel(tr(kExplanation), this);
     Label1->setObjectName("Label1");
     Label1->setGeometry(8, 8, 464, 128);
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Label2 = new QLabel("Укажите диск:", this);
+    Label2 = new QLabel(tr("Укажите диск:"), this);
     Label2->setGeometry(8, 160, 200, 16);
     QFont bold = font;
     bold.setBold(true);
@@ -109,7 +110,7 @@ TForm2::TForm2(QWidget* parent)
     DriveComboBox1->setGeometry(8, 184, 145, 22);
     // Wide enough to read long mount points when it is open.
     DriveComboBox1->view()->setMinimumWidth(320);
-    Button1 = new QPushButton("Очистить", this);
+    Button1 = new QPushButton(tr("Очистить"), this);
     Button1->setObjectName("Button1");
     Button1->setGeometry(160, 184, 75, 25);
     connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
@@ -151,15 +152,16 @@ void TForm2::Button1Click() {
     const QString folder = DriveComboBox1->currentData().toString();
     const WorkNotice notice(this);
     const ShredResult r = Shredder1.ShredFreeSpace(QFile::encodeName(folder).toStdString(), false);
-    std::string message = r == ShredResult::success   ? "Очистка завершена успешно!"
-                          : r == ShredResult::failure ? "Ошибка операции. Код: #-1"
-                                                      : "Очистка отменена пользователем!";
+    std::string message = (r == ShredResult::success   ? tr("Очистка завершена успешно!")
+                           : r == ShredResult::failure ? tr("Ошибка операции. Код: #-1")
+                                                       : tr("Очистка отменена пользователем!"))
+                              .toStdString();
     // What the wipe could not reach, or left alone, is said with the result.
     for (const std::string& note :
-         FreeSpaceNotes(Shredder1.LastFreeSpaceReport(), TLanguage::russian)) {
+         FreeSpaceNotes(Shredder1.LastFreeSpaceReport(), CurrentLanguage().value_or(TLanguage::russian))) {
         message += "\n\n" + note;
     }
-    notice.finished("Нирвок", QString::fromStdString(message));
+    notice.finished(tr("Нирвок"), QString::fromStdString(message));
     TaskMessageDlg(message, TMsgDlgType::mtCustom, {TMsgDlgBtn::mbOK}, 0);
 }
 

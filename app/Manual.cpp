@@ -4,6 +4,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "sys/KVXi18n.h"
+
 // The resources live in a static library: they are registered by hand.
 static void initNirvokResources() { Q_INIT_RESOURCE(nirvok); }
 
@@ -14,7 +16,7 @@ TForm3::TForm3(QWidget* parent)
                            Qt::CustomizeWindowHint) {
     initNirvokResources();
     setObjectName("Form3");
-    setWindowTitle("Справка");
+    setWindowTitle(tr("Справка"));
     QFont font = this->font();
     font.setPixelSize(11);
     setFont(font);
@@ -26,7 +28,8 @@ TForm3::TForm3(QWidget* parent)
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Memo1->setTabStopDistance(24);  // a bullet, then its text close by
-    QFile text(":/HelpText.txt");
+    // The help in the windows' language: English beside the Russian.
+    QFile text(CurrentLanguage() == TLanguage::english ? ":/HelpText.en.txt" : ":/HelpText.txt");
     if (text.open(QIODevice::ReadOnly)) {
         // The text's own last line break ends its last line, not a new one.
         QString content = QString::fromUtf8(text.readAll());

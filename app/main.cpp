@@ -43,17 +43,23 @@
 
 namespace nirvok {
 
-const char* const TForm1::kPlaceholder = "Перетащите сюда файлы или папки для удаления";
+const char* const TForm1::kPlaceholder = QT_TRANSLATE_NOOP("nirvok::TForm1", "Перетащите сюда файлы или папки для удаления");
 
 namespace {
 
-const char* const kStatusWarning = "Будьте внимательны и осторожны при удалении информации!";
-const char* const kResultSuccess = "Удаление успешно завершено.";
-const char* const kResultFailure = "Ошибка удаления. Err# -1";
-const char* const kResultCancelled = "Отменено пользователем.";
+const char* const kStatusWarning = QT_TRANSLATE_NOOP("nirvok::TForm1", "Будьте внимательны и осторожны при удалении информации!");
+const char* const kResultSuccess = QT_TRANSLATE_NOOP("nirvok::TForm1", "Удаление успешно завершено.");
+const char* const kResultFailure = QT_TRANSLATE_NOOP("nirvok::TForm1", "Ошибка удаления. Err# -1");
+const char* const kResultCancelled = QT_TRANSLATE_NOOP("nirvok::TForm1", "Отменено пользователем.");
 
 // Colours of the algorithm captions: black, green, green, maroon, maroon.
 const char* const kCaptionColours[5] = {"#000000", "#008000", "#008000", "#800000", "#800000"};
+
+// An algorithm's caption, hint or pass text in the windows' language.
+QString translate(const char* text) { return QCoreApplication::translate("nirvok::Algorithms", text); }
+
+// The language of the texts the window takes from below it.
+TLanguage language() { return CurrentLanguage().value_or(TLanguage::russian); }
 
 QFont verdana(int pixels, bool bold = false) {
     QFont font("Verdana");
@@ -86,7 +92,7 @@ QString defaultSettingsFolder() {
 
 TForm1::TForm1(QStringList args, QString settingsFolder) : args_(std::move(args)) {
     setObjectName("Form1");
-    setWindowTitle("Нирвок 2.2");
+    setWindowTitle(tr("Нирвок 2.2"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                    Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint);
@@ -94,7 +100,7 @@ TForm1::TForm1(QStringList args, QString settingsFolder) : args_(std::move(args)
     setFixedSize(507, 305);
     setAcceptDrops(true);
 
-    Label2 = new QLabel("Список удаляемой информации:", this);
+    Label2 = new QLabel(tr("Список удаляемой информации:"), this);
     Label2->setGeometry(8, 8, 489, 18);
     ListBox1 = new QListWidget(this);
     ListBox1->setObjectName("ListBox1");
@@ -102,14 +108,14 @@ TForm1::TForm1(QStringList args, QString settingsFolder) : args_(std::move(args)
     ListBox1->setUniformItemSizes(true);
     ListBox1->setAcceptDrops(false);  // drops are the window's
     ListBox1->viewport()->installEventFilter(this);
-    Label3 = new QLabel("Всего будет удалено: ", this);
+    Label3 = new QLabel(tr("Всего будет удалено: "), this);
     Label3->setGeometry(8, 152, 188, 18);
     Label4 = new QLabel(this);
     Label4->setObjectName("Label4");
     Label4->setGeometry(192, 152, 300, 18);  // room for the count and its words
     Label4->setFont(verdana(16, true));
 
-    RadioGroup1 = new QGroupBox(" Алгоритм удаления ", this);
+    RadioGroup1 = new QGroupBox(tr(" Алгоритм удаления "), this);
     RadioGroup1->setGeometry(8, 176, 249, 105);
     RadioGroup1->setFont(verdana(12));
     // The caption sits on the frame's top line, above the first button, and
@@ -121,11 +127,11 @@ TForm1::TForm1(QStringList args, QString settingsFolder) : args_(std::move(args)
     const int widths[5] = {153, 113, 233, 233, 161};
     for (int i = 0; i < 5; ++i) {
         const TAlgorithm& a = kAlgorithms[i];
-        auto* rb = new QRadioButton(a.caption, this);
+        auto* rb = new QRadioButton(translate(a.caption), this);
         rb->setObjectName(QString("RadioButton%1").arg(i + 1));
         rb->setGeometry(16, tops[i], std::max(widths[i], 233), 17);
         rb->setFont(verdana(12));
-        rb->setToolTip(a.hint);
+        rb->setToolTip(translate(a.hint));
         rb->setStyleSheet(QString("QRadioButton { color: %1; }").arg(kCaptionColours[i]));
         const int value = a.value;
         connect(rb, &QRadioButton::toggled, this, [this, value](bool on) {
@@ -136,7 +142,7 @@ TForm1::TForm1(QStringList args, QString settingsFolder) : args_(std::move(args)
         RadioButtons[static_cast<std::size_t>(i)] = rb;
     }
 
-    Button1 = new QPushButton("Удалить", this);
+    Button1 = new QPushButton(tr("Удалить"), this);
     Button1->setObjectName("Button1");
     Button1->setGeometry(264, 184, 153, 41);
     Button1->setFont(verdana(13));
@@ -146,24 +152,24 @@ TForm1::TForm1(QStringList args, QString settingsFolder) : args_(std::move(args)
     SpeedButton1->setGeometry(448, 184, 49, 41);
     SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
     SpeedButton1->setIconSize(QSize(24, 24));
-    SpeedButton1->setToolTip("Загрузить список файлов");
+    SpeedButton1->setToolTip(tr("Загрузить список файлов"));
     connect(SpeedButton1, &QToolButton::clicked, this, &TForm1::SpeedButton1Click);
     Panel1 = new QLabel(this);
     Panel1->setObjectName("Panel1");
     Panel1->setGeometry(264, 224, 153, 17);
     Panel1->setFont(verdana(13));
     Panel1->setAlignment(Qt::AlignCenter);
-    Button3 = new QPushButton("Очистка дисков", this);
+    Button3 = new QPushButton(tr("Очистка дисков"), this);
     Button3->setGeometry(264, 256, 153, 25);
     connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
-    Button2 = new QPushButton("Справка", this);
+    Button2 = new QPushButton(tr("Справка"), this);
     Button2->setGeometry(424, 256, 75, 25);
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
 
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setGeometry(0, 305 - 19, 507, 19);
     StatusBar1->setSizeGripEnabled(false);
-    statusPanel_ = new QLabel(kStatusWarning);
+    statusPanel_ = new QLabel(tr(kStatusWarning));
     statusPanel_->setObjectName("StatusPanel");
     statusPanel_->setAlignment(Qt::AlignCenter);
     statusPanel_->setFont(verdana(12));
@@ -184,7 +190,7 @@ TForm1::TForm1(QStringList args, QString settingsFolder) : args_(std::move(args)
     const QString folder = settingsFolder.isEmpty() ? defaultSettingsFolder() : settingsFolder;
     choiceFile_ = QDir(folder).filePath("nirvok-cfg");
     placementFile_ = QDir(folder).filePath("Nirvok.ini");
-    ListBox1->addItem(kPlaceholder);
+    ListBox1->addItem(tr(kPlaceholder));
     FormCreate();
     Timer1->start();
 }
@@ -201,7 +207,7 @@ void TForm1::FormCreate() {
     QFile file(choiceFile_);
     if (file.exists()) {
         if (!file.open(QIODevice::ReadOnly)) {
-            showError("Не удалось прочитать файл " + choiceFile_ + ": " + file.errorString());
+            showError(tr("Не удалось прочитать файл %1: %2").arg(choiceFile_, file.errorString()));
             return;
         }
         line = QString::fromUtf8(file.readLine()).trimmed();
@@ -213,12 +219,12 @@ void TForm1::FormCreate() {
         constexpr int kQuoted = 40;
         const QString quoted = QString::fromStdString(VisibleText(line.left(kQuoted).toStdString())) +
                                (line.size() > kQuoted ? "…" : "");
-        showError("'" + quoted + "' - недопустимое целое значение (файл " + choiceFile_ + ")");
+        showError(tr("'%1' - недопустимое целое значение (файл %2)").arg(quoted, choiceFile_));
         return;
     }
     if (const auto a = AlgorithmByValue(value)) {
         RadioButtons[static_cast<std::size_t>(value - 1)]->setChecked(true);
-        Panel1->setText(a->passText);
+        Panel1->setText(translate(a->passText));
     }
 }
 
@@ -278,8 +284,9 @@ void TForm1::closeEvent(QCloseEvent* event) {
     if (running_) {
         event->ignore();
         if (!stopAndClose_ &&
-            TaskMessageDlg("Идёт удаление. Остановить его и закрыть программу?\r\n"
-                           "Текущий элемент будет прерван, следующие не будут удалены.",
+            TaskMessageDlg(tr("Идёт удаление. Остановить его и закрыть программу?\r\n"
+                              "Текущий элемент будет прерван, следующие не будут удалены.")
+                               .toStdString(),
                            TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo},
                            0) == IDYES) {
             stopAndClose_ = true;  // the run ends its current item and closes
@@ -303,7 +310,7 @@ void TForm1::keyPressEvent(QKeyEvent* event) {
 
 void TForm1::RadioButtonClick(int value) {
     if (const auto a = AlgorithmByValue(value)) {
-        Panel1->setText(a->passText);
+        Panel1->setText(translate(a->passText));
     }
 }
 
@@ -366,7 +373,7 @@ void TForm1::WMDropFiles(const QStringList& paths) {
         items.push_back(QFile::encodeName(p).toStdString());
     }
     replaceList(items);
-    Label4->setText(QString::number(items.size()) + " файл(ов)/папок");
+    Label4->setText(tr("%1 файл(ов)/папок").arg(items.size()));
     Button1->setEnabled(true);
 }
 
@@ -389,7 +396,7 @@ void TForm1::HandOverItems(const QStringList& paths) {
         }
     }
     replaceList(items);
-    Label4->setText(QString::number(items.size()) + " файл(ов)/папок");
+    Label4->setText(tr("%1 файл(ов)/папок").arg(items.size()));
     Button1->setEnabled(true);
 }
 
@@ -398,10 +405,10 @@ void TForm1::LoadListFile(const QString& path) {
     const auto lines = ReadListFile(QFile::encodeName(path).toStdString(), problem);
     if (!lines) {
         const QString why =
-            QString::fromStdString(DescribeListProblem(problem, TLanguage::russian));
+            QString::fromStdString(DescribeListProblem(problem, language()));
         showError(problem.kind == TListProblem::Kind::unreadable
-                      ? "Не удалось открыть список " + path + ": " + why
-                      : "Список " + path + " отклонён целиком: " + why);
+                      ? tr("Не удалось открыть список %1: %2").arg(path, why)
+                      : tr("Список %1 отклонён целиком: %2").arg(path, why));
         return;
     }
     replaceList(*lines);
@@ -414,7 +421,7 @@ void TForm1::SpeedButton1Click() {
         return;
     }
     const QString path = QFileDialog::getOpenFileName(
-        this, QString(), QString(), "Список файлов - txt (*.txt);;Список файлов - lst (*.lst)");
+        this, QString(), QString(), tr("Список файлов - txt (*.txt);;Список файлов - lst (*.lst)"));
     if (!path.isEmpty() && QFileInfo::exists(path)) {
         LoadListFile(path);
     }
@@ -440,7 +447,7 @@ void TForm1::Timer1Timer() {
     bool ok = false;
     const int value = args_[0].toInt(&ok);
     if (!ok) {
-        showError("'" + args_[0] + "' - недопустимое целое значение");
+        showError(tr("'%1' - недопустимое целое значение").arg(args_[0]));
         return;
     }
     if (AlgorithmByValue(value)) {
@@ -457,11 +464,11 @@ void TForm1::Button1Click() {
     // Refused before anything is touched, however the root is written.
     for (const std::string& item : items) {
         if (IsRootFolder(item)) {
-            showError("Корневая папка системы не удаляется: " + QString::fromStdString(item));
+            showError(tr("Корневая папка системы не удаляется: %1").arg(QString::fromStdString(item)));
             return;
         }
         if (IsDotItem(item)) {
-            showError("Папки «.» и «..» не удаляются: " + QString::fromStdString(item));
+            showError(tr("Папки «.» и «..» не удаляются: %1").arg(QString::fromStdString(item)));
             return;
         }
     }
@@ -476,19 +483,19 @@ void TForm1::Button1Click() {
     Label4->clear();
     if (!run.empty()) {
         const ShredResult r = run.result();
-        ListBox1->addItem(r == ShredResult::success   ? kResultSuccess
-                          : r == ShredResult::failure ? kResultFailure
-                                                      : kResultCancelled);
+        ListBox1->addItem(tr(r == ShredResult::success   ? kResultSuccess
+                             : r == ShredResult::failure ? kResultFailure
+                                                         : kResultCancelled));
     }
     // Where the removed names may live on, said under the result.
-    for (const std::string& note : journals.scrub(TLanguage::russian)) {
+    for (const std::string& note : journals.scrub(language())) {
         ListBox1->addItem(QString::fromStdString(VisibleText(note)));
     }
     ListBox1->repaint();
     if (!run.empty()) {
-        notice.finished("Нирвок", ListBox1->item(0)->text());
+        notice.finished(tr("Нирвок"), ListBox1->item(0)->text());
     }
-    ListBox1->addItem(kPlaceholder);
+    ListBox1->addItem(tr(kPlaceholder));
     Button1->setEnabled(false);
     if (stopAndClose_) {
         close();
@@ -504,15 +511,17 @@ bool TForm1::reachConfirmed(const std::vector<std::string>& items) {
     for (const std::string& item : items) {
         const ItemReach reach = CheckReach(item);
         if (!reach.warnings.empty()) {
-            affected += VisibleText(item) + " — " + DescribeReach(reach, TLanguage::russian) + "\n\n";
+            affected += VisibleText(item) + " — " + DescribeReach(reach, language()) + "\n\n";
         }
     }
     if (affected.empty()) {
         return true;
     }
-    return AskToContinue("Перезапись на месте не может ручаться, что уничтожит все копии данных "
-                         "этих элементов:",
-                         affected + "Продолжить удаление?", "Продолжить", "Отмена") == IDOK;
+    return AskToContinue(tr("Перезапись на месте не может ручаться, что уничтожит все копии данных "
+                            "этих элементов:")
+                             .toStdString(),
+                         affected + tr("Продолжить удаление?").toStdString(),
+                         tr("Продолжить").toStdString(), tr("Отмена").toStdString()) == IDOK;
 }
 
 TRunOutcome TForm1::runItems(const std::vector<std::string>& items, JournalScrub& journals) {
@@ -527,7 +536,7 @@ TRunOutcome TForm1::runItems(const std::vector<std::string>& items, JournalScrub
         for (QWidget* w : starters) {
             w->setEnabled(true);
         }
-        statusPanel_->setText(kStatusWarning);
+        statusPanel_->setText(tr(kStatusWarning));
         running_ = false;
     });
     if (const auto a = AlgorithmByValue(CheckedAlgorithm())) {
@@ -542,7 +551,7 @@ TRunOutcome TForm1::runItems(const std::vector<std::string>& items, JournalScrub
         }
         cancelItem_ = false;
         progress.startItem(i);
-        statusPanel_->setText(QString::fromStdString(progress.text(TLanguage::russian)));
+        statusPanel_->setText(QString::fromStdString(progress.text(language())));
         if (plan.AlreadyDone(i)) {
             run.add(ShredResult::success);
             continue;
@@ -610,10 +619,14 @@ void TForm1::beep() {
     QApplication::beep();
 }
 
-bool LoadQtTranslations(QTranslator& translator) {
-    // The windows speak Russian: so do Qt's own dialogs and buttons.
-    return translator.load(QLocale(QLocale::Russian, QLocale::Russia), "qtbase", "_",
-                           QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+bool LoadTranslations(TLanguage language, QTranslator& qt, QTranslator& own) {
+    if (language == TLanguage::english) {
+        // Qt's own texts are English already; the windows' come from their
+        // catalogue.
+        return own.load(":/i18n/nirvok_en.qm");
+    }
+    return qt.load(QLocale(QLocale::Russian, QLocale::Russia), "qtbase", "_",
+                   QLibraryInfo::path(QLibraryInfo::TranslationsPath));
 }
 
 int RunNirvok(int argc, char** argv, const std::function<void()>& started) {
@@ -625,12 +638,15 @@ int RunNirvok(int argc, char** argv, const std::function<void()>& started) {
     (void)platform::raiseOpenFileLimit();
     QApplication app(argc, argv);
     QApplication::setApplicationName("nirvok");
+    SetLanguage(LanguageFromEnvironment());
     QTranslator qtTexts;
-    if (LoadQtTranslations(qtTexts)) {
+    QTranslator ownTexts;
+    if (LoadTranslations(*CurrentLanguage(), qtTexts, ownTexts)) {
         QApplication::installTranslator(&qtTexts);
+        QApplication::installTranslator(&ownTexts);
     }
     QtFrontEnd frontEnd;
-    Application().SetTitle("Нирвок");
+    Application().SetTitle(QCoreApplication::translate("nirvok::TForm1", "Нирвок").toStdString());
     QStringList args = QApplication::arguments();
     args.removeFirst();
     // Paths from a file manager (or a second start) go to the window that

@@ -117,9 +117,10 @@ private:
     int beeps_ = 0;
 };
 
-// Loads Qt's own texts (standard buttons, the file dialog) in the windows'
-// language; false when the system has no such translation.
-bool LoadQtTranslations(QTranslator& translator);
+// Loads the texts of the language: Qt's own (standard buttons, the file
+// dialog) for Russian, the windows' catalogue for English. False when the
+// translation is missing.
+bool LoadTranslations(TLanguage language, QTranslator& qt, QTranslator& own);
 
 // Starts the program: title, the three forms, the message loop. `started`
 // runs once the main window is shown, before the loop (tests watch with it).

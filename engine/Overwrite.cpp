@@ -115,14 +115,19 @@ bool TShredder::writePasses(const pf::File& file, const std::string& path, std::
         ~Record() { shredder.recordItem(passes, verification); }
     } record{*this, passesDone, verification};
     const std::int32_t passCount = PassCount();
+    const std::string title = OnOverwriteDataReq ? TranslateText("Custom") : MethodTitle(IntMethod);
+    const auto caption = [&](std::int32_t pass) {
+        return SubstituteParams(TranslateText("Shredding (%1 pass %2/%3) %4"),
+                                {title, std::int64_t{pass}, std::int64_t{passCount}, path});
+    };
+    // Named before the range is set, whose update paints the window: a
+    // window taken over from the previous file never shows a blank caption.
+    dialog.SetCaption(caption(1));
     dialog.SetMin64(0);
     dialog.SetMax64(total);
     detail::RequestWriter writer(file);
     for (std::int32_t pass = 1; pass <= passCount; ++pass) {
-        const std::string title =
-            OnOverwriteDataReq ? TranslateText("Custom") : MethodTitle(IntMethod);
-        dialog.SetCaption(SubstituteParams(TranslateText("Shredding (%1 pass %2/%3) %4"),
-                                           {title, std::int64_t{pass}, std::int64_t{passCount}, path}));
+        dialog.SetCaption(caption(pass));
         dialog.SetPosition64(0);
         if (OnStartingFileOverwritePass) {
             OnStartingFileOverwritePass(*this, path, pass, passCount);

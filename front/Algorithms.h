@@ -6,6 +6,12 @@
 
 #include "engine/Shredder.h"
 
+// Marks the texts the windows translate (the window's catalogue holds them
+// under "nirvok::Algorithms"); here they stay plain strings.
+#ifndef QT_TRANSLATE_NOOP
+#define QT_TRANSLATE_NOOP(scope, text) text
+#endif
+
 namespace nirvok {
 
 struct TAlgorithm {
@@ -17,11 +23,17 @@ struct TAlgorithm {
 };
 
 inline constexpr TAlgorithm kAlgorithms[] = {
-    {1, TShredMethod::smPseudorandom, "Случайные данные", "1 проход удаления", "в 1 проход"},
-    {2, TShredMethod::smRCMP, "RCMP (DSX)", "3 прохода", "в 3 прохода"},
-    {3, TShredMethod::smUSDOD_E, "NISPOM US DoD 5220.22-M (E)", "3 прохода", "в 3 прохода"},
-    {4, TShredMethod::smUSDOD_ECE, "NISPOM US DoD 5220.22-M (ECE)", "7 проходов", "в 7 проходов"},
-    {5, TShredMethod::smGutmann, "Gutmann", "35 проходов", "в 35 проходов"},
+    {1, TShredMethod::smPseudorandom, QT_TRANSLATE_NOOP("nirvok::Algorithms", "Случайные данные"),
+     QT_TRANSLATE_NOOP("nirvok::Algorithms", "1 проход удаления"),
+     QT_TRANSLATE_NOOP("nirvok::Algorithms", "в 1 проход")},
+    {2, TShredMethod::smRCMP, "RCMP (DSX)",
+     QT_TRANSLATE_NOOP("nirvok::Algorithms", "3 прохода"), QT_TRANSLATE_NOOP("nirvok::Algorithms", "в 3 прохода")},
+    {3, TShredMethod::smUSDOD_E, "NISPOM US DoD 5220.22-M (E)",
+     QT_TRANSLATE_NOOP("nirvok::Algorithms", "3 прохода"), QT_TRANSLATE_NOOP("nirvok::Algorithms", "в 3 прохода")},
+    {4, TShredMethod::smUSDOD_ECE, "NISPOM US DoD 5220.22-M (ECE)",
+     QT_TRANSLATE_NOOP("nirvok::Algorithms", "7 проходов"), QT_TRANSLATE_NOOP("nirvok::Algorithms", "в 7 проходов")},
+    {5, TShredMethod::smGutmann, "Gutmann",
+     QT_TRANSLATE_NOOP("nirvok::Algorithms", "35 проходов"), QT_TRANSLATE_NOOP("nirvok::Algorithms", "в 35 проходов")},
 };
 
 // The value checked when no choice has been stored.

@@ -12,13 +12,13 @@ app_start 5 "$work/list.txt"
 main=$(window '^Нирвок 2.2$') || fail "no main window"
 shown "^list $work/vol/large2.bin" || fail "the list was not loaded"
 click "$main" 340 204   # Удалить
-window '^Shredding.*large1' 10 >/dev/null || fail "no progress window"
+window '^Уничтожение.*large1' 10 >/dev/null || fail "no progress window"
 close_window "$main"
 shown '^message Идёт удаление\. Остановить его и закрыть программу\?' 5 || fail "no question"
 sleep 0.3
 top=$(stacking | tail -n 1)
 [ "$top" != "$main" ] || fail "the question is below the main window"
-case "$(name_of "$top")" in Shredding*) fail "the question is below the progress window" ;; esac
+case "$(name_of "$top")" in Уничтожение*) fail "the question is below the progress window" ;; esac
 xdotool key Return
 app_wait_exit 5
 for n in 1 2; do

@@ -13,12 +13,12 @@ app_start 5 "$work/list.txt"
 main=$(window '^Нирвок 2.2$') || fail "no main window"
 shown "^list $work/vol/large2.bin" || fail "the list was not loaded"
 click "$main" 340 204   # Удалить
-progress=$(window '^Shredding.*large1' 10) || fail "no progress window"
+progress=$(window '^Уничтожение.*large1' 10) || fail "no progress window"
 sleep 0.3
 [ "$(xdotool getwindowfocus)" = "$progress" ] || fail "the progress window does not have the keyboard"
 pressed=$SECONDS
 xdotool key Escape
-window '^Shredding.*large2' 3 >/dev/null || fail "Escape in the progress window did not cancel the first item"
+window '^Уничтожение.*large2' 3 >/dev/null || fail "Escape in the progress window did not cancel the first item"
 [ $((SECONDS - pressed)) -le 2 ] || fail "the first cancel took $((SECONDS - pressed)) s"
 click "$main" 340 268   # Очистка дисков, which must stay disabled
 sleep 0.5
@@ -27,7 +27,7 @@ pressed=$SECONDS
 xdotool key Escape
 shown '^list Отменено пользователем\.' 3 || fail "Escape in the main window did not cancel the run"
 [ $((SECONDS - pressed)) -le 2 ] || fail "the second cancel took $((SECONDS - pressed)) s"
-window_gone '^Shredding' 3 || fail "the progress window stayed on screen"
+window_gone '^Уничтожение' 3 || fail "the progress window stayed on screen"
 for n in 1 2; do  # cancelled before a whole pass covered them: kept, at full length
   [ "$(stat -c %s "$work/vol/large$n.bin" 2>/dev/null)" = 67108864 ] || fail "large$n.bin did not stay"
 done

@@ -1,16 +1,8 @@
 # A start with a list file that is not there: the message says so, above the
 # main window (which stays on top of everything), and takes the keyboard.
 # Under a Russian locale the system's reason is Russian too.
-reason='No such file or directory'
-mkdir "$work/locales"
-if localedef -i ru_RU -f UTF-8 "$work/locales/ru_RU.UTF-8" 2>/dev/null &&
-   [ -f /usr/share/locale/ru/LC_MESSAGES/libc.mo ]; then
-  export LOCPATH="$work/locales" LANG=ru_RU.UTF-8
-  { unset LC_ALL LC_MESSAGES; } 2>/dev/null  # bash itself cannot load that locale
-  reason='Нет такого файла или каталога'
-else
-  echo "note: no Russian locale to build, the reason is checked in English"
-fi
+reason='Нет такого файла или каталога'
+[ -f /usr/share/locale/ru/LC_MESSAGES/libc.mo ] || reason='No such file or directory'
 app_start 2 /no/such/list.txt
 main=$(window '^Нирвок 2.2$') || fail "no main window"
 shown "^message Не удалось открыть список /no/such/list.txt: $reason\$" || fail "no message about the list"

@@ -37,7 +37,7 @@ click "$main" 340 204   # Удалить
 shown '^message Перезапись на месте' || fail "no question about the items on tmpfs"
 shot reach-warning
 xdotool key shift+Tab Return   # «Продолжить»
-window '^Shredding' >/dev/null || fail "no progress window"
+window '^Уничтожение' >/dev/null || fail "no progress window"
 sleep 1
 shot progress-window
 shown '^list Удаление успешно завершено' 120 || fail "the run did not end"

@@ -13,7 +13,7 @@ app_start 1 "$work/list.txt"
 main=$(window '^Нирвок 2.2$') || fail "no main window"
 shown "^list $work/vol/files/file300.dat" || fail "the list was not loaded"
 click "$main" 340 204   # Удалить
-progress=$(window '^Shredding' 10) || fail "no progress window"
+progress=$(window '^Уничтожение' 10) || fail "no progress window"
 : >"$work/captions"
 until grep -q '^list Удаление успешно завершено\.' "$NIRVOK_PROBE_LOG"; do
   xdotool getwindowname "$progress" >>"$work/captions" 2>/dev/null || true
@@ -29,7 +29,7 @@ echo "$samples samples of the caption, $files files named, $blank blank"
 [ $((blank * 10)) -le "$samples" ] || fail "the progress window was blank in $blank samples"
 counted=$(grep -Ec '^status Элемент [0-9]+ из 300 · .* из 18,8 МиБ$' "$NIRVOK_PROBE_LOG" || true)
 [ "$counted" -ge 30 ] || fail "the status bar counted the items $counted times"
-window_gone '^Shredding' 3 || fail "the progress window stayed on screen"
+window_gone '^Уничтожение' 3 || fail "the progress window stayed on screen"
 [ -z "$(ls "$work/vol/files")" ] || fail "files are left: $(ls "$work/vol/files" | head -n 3)"
 shown '^status Будьте внимательны' || fail "the status bar did not come back"
 close_window "$main"

@@ -55,7 +55,7 @@ TProgressWindow::TProgressWindow(QWidget* parent)
     pgbIndeterminate->SetMarquee(false);
     pgbIndeterminate->hide();
 
-    lblEstTimeRemainText = new QLabel("Примерное время работы:", pnlProgressBar);
+    lblEstTimeRemainText = new QLabel(tr("Примерное время работы:"), pnlProgressBar);
     lblEstTimeRemainText->setObjectName("lblEstTimeRemainText");
     lblEstTimeRemainText->move(12, 40);
     lblEstTimeRemainText->adjustSize();
@@ -65,7 +65,7 @@ TProgressWindow::TProgressWindow(QWidget* parent)
     const int estLeft = std::max(150, 12 + lblEstTimeRemainText->width() + 4);
     lblEstTimeRemaining->setGeometry(estLeft, 40, 301 - 4 - estLeft, lblEstTimeRemainText->height());
 
-    pbCancel = new QPushButton("&Отмена", pnlProgressBar);
+    pbCancel = new QPushButton(tr("&Отмена"), pnlProgressBar);
     pbCancel->setObjectName("pbCancel");
     pbCancel->setGeometry(301, 37, 75, 25);
     pbCancel->setDefault(true);

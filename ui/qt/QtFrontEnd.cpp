@@ -139,7 +139,7 @@ int QtFrontEnd::messageDlg(const std::string& text, TMsgDlgType type, const TMsg
             continue;
         }
         QAbstractButton* added = row.qt == QMessageBox::NoButton
-                                     ? box.addButton(QString::fromUtf8("Все"), QMessageBox::AcceptRole)
+                                     ? box.addButton(QCoreApplication::translate("nirvok::QtFrontEnd", "Все"), QMessageBox::AcceptRole)
                                      : box.addButton(row.qt);
         ids.emplace_back(added, row.id);
     }

@@ -1,0 +1,234 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US" sourcelanguage="ru_RU">
+<context>
+    <name>nirvok::Algorithms</name>
+    <message>
+        <source>Случайные данные</source>
+        <translation>Random data</translation>
+    </message>
+    <message>
+        <source>1 проход удаления</source>
+        <translation>1 pass</translation>
+    </message>
+    <message>
+        <source>в 1 проход</source>
+        <translation>in 1 pass</translation>
+    </message>
+    <message>
+        <source>3 прохода</source>
+        <translation>3 passes</translation>
+    </message>
+    <message>
+        <source>в 3 прохода</source>
+        <translation>in 3 passes</translation>
+    </message>
+    <message>
+        <source>7 проходов</source>
+        <translation>7 passes</translation>
+    </message>
+    <message>
+        <source>в 7 проходов</source>
+        <translation>in 7 passes</translation>
+    </message>
+    <message>
+        <source>35 проходов</source>
+        <translation>35 passes</translation>
+    </message>
+    <message>
+        <source>в 35 проходов</source>
+        <translation>in 35 passes</translation>
+    </message>
+</context>
+<context>
+    <name>nirvok::QtFrontEnd</name>
+    <message>
+        <source>Все</source>
+        <translation>All</translation>
+    </message>
+</context>
+<context>
+    <name>nirvok::TForm1</name>
+    <message>
+        <source>Перетащите сюда файлы или папки для удаления</source>
+        <translation>Drop files or folders to destroy here</translation>
+    </message>
+    <message>
+        <source>Будьте внимательны и осторожны при удалении информации!</source>
+        <translation>Be careful and attentive when destroying data!</translation>
+    </message>
+    <message>
+        <source>Удаление успешно завершено.</source>
+        <translation>Destruction completed successfully.</translation>
+    </message>
+    <message>
+        <source>Ошибка удаления. Err# -1</source>
+        <translation>Destruction failed. Err# -1</translation>
+    </message>
+    <message>
+        <source>Отменено пользователем.</source>
+        <translation>Cancelled by the user.</translation>
+    </message>
+    <message>
+        <source>Нирвок 2.2</source>
+        <translation>Nirvok 2.2</translation>
+    </message>
+    <message>
+        <source>Список удаляемой информации:</source>
+        <translation>Data to destroy:</translation>
+    </message>
+    <message>
+        <source>Всего будет удалено: </source>
+        <translation>To be destroyed: </translation>
+    </message>
+    <message>
+        <source> Алгоритм удаления </source>
+        <translation> Algorithm </translation>
+    </message>
+    <message>
+        <source>Удалить</source>
+        <translation>Shred</translation>
+    </message>
+    <message>
+        <source>Загрузить список файлов</source>
+        <translation>Load a list of files</translation>
+    </message>
+    <message>
+        <source>Очистка дисков</source>
+        <translation>Wipe free space</translation>
+    </message>
+    <message>
+        <source>Справка</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>Не удалось прочитать файл %1: %2</source>
+        <translation>Cannot read the file %1: %2</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; - недопустимое целое значение (файл %2)</source>
+        <translation>&apos;%1&apos; is not a valid whole number (file %2)</translation>
+    </message>
+    <message>
+        <source>Идёт удаление. Остановить его и закрыть программу?<byte value="xd"/>
+Текущий элемент будет прерван, следующие не будут удалены.</source>
+        <translation>A run is going on. Stop it and close the program?<byte value="xd"/>
+The current item will be cancelled, the next ones will not be destroyed.</translation>
+    </message>
+    <message>
+        <source>%1 файл(ов)/папок</source>
+        <translation>%1 file(s)/folder(s)</translation>
+    </message>
+    <message>
+        <source>Не удалось открыть список %1: %2</source>
+        <translation>Cannot open the list %1: %2</translation>
+    </message>
+    <message>
+        <source>Список %1 отклонён целиком: %2</source>
+        <translation>The list %1 is refused whole: %2</translation>
+    </message>
+    <message>
+        <source>Список файлов - txt (*.txt);;Список файлов - lst (*.lst)</source>
+        <translation>List of files - txt (*.txt);;List of files - lst (*.lst)</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; - недопустимое целое значение</source>
+        <translation>&apos;%1&apos; is not a valid whole number</translation>
+    </message>
+    <message>
+        <source>Корневая папка системы не удаляется: %1</source>
+        <translation>The root folder of the system is never destroyed: %1</translation>
+    </message>
+    <message>
+        <source>Папки «.» и «..» не удаляются: %1</source>
+        <translation>The folders &apos;.&apos; and &apos;..&apos; are never destroyed: %1</translation>
+    </message>
+    <message>
+        <source>Нирвок</source>
+        <translation>Nirvok</translation>
+    </message>
+    <message>
+        <source>Перезапись на месте не может ручаться, что уничтожит все копии данных этих элементов:</source>
+        <translation>Overwriting in place cannot promise to destroy every copy of the data of these items:</translation>
+    </message>
+    <message>
+        <source>Продолжить удаление?</source>
+        <translation>Go on with the destruction?</translation>
+    </message>
+    <message>
+        <source>Продолжить</source>
+        <translation>Continue</translation>
+    </message>
+    <message>
+        <source>Отмена</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>nirvok::TForm2</name>
+    <message>
+        <source>Зачистка свободно места на диске от остаточных данных,
+для предотвращения их возможного восстановления. Не
+затрагивает и не стирает пользовательские данные.
+
+Процедура может занимать до нескольких часов в зависимости
+от размера диска и его быстродействия.
+
+Не рекомендуется проводить процедуру для SSD-дисков!</source>
+        <translation>Wipes what deleted files left in the free space of a disk,
+so that it cannot be brought back. It does not touch
+or erase the user&apos;s data.
+
+The wipe can take up to several hours, depending on
+the size of the disk and its speed.
+
+The wipe is not recommended for SSDs!</translation>
+    </message>
+    <message>
+        <source>Очистка дисков</source>
+        <translation>Wipe free space</translation>
+    </message>
+    <message>
+        <source>Укажите диск:</source>
+        <translation>Choose a disk:</translation>
+    </message>
+    <message>
+        <source>Очистить</source>
+        <translation>Wipe</translation>
+    </message>
+    <message>
+        <source>Очистка завершена успешно!</source>
+        <translation>The wipe completed successfully!</translation>
+    </message>
+    <message>
+        <source>Ошибка операции. Код: #-1</source>
+        <translation>The operation failed. Code: #-1</translation>
+    </message>
+    <message>
+        <source>Очистка отменена пользователем!</source>
+        <translation>The wipe was cancelled by the user!</translation>
+    </message>
+    <message>
+        <source>Нирвок</source>
+        <translation>Nirvok</translation>
+    </message>
+</context>
+<context>
+    <name>nirvok::TForm3</name>
+    <message>
+        <source>Справка</source>
+        <translation>Help</translation>
+    </message>
+</context>
+<context>
+    <name>nirvok::TProgressWindow</name>
+    <message>
+        <source>Примерное время работы:</source>
+        <translation>Estimated time left:</translation>
+    </message>
+    <message>
+        <source>&amp;Отмена</source>
+        <translation>&amp;Cancel</translation>
+    </message>
+</context>
+</TS>
