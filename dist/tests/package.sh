@@ -5,10 +5,10 @@
 # copy. Exit 77: skipped.
 # Usage: package.sh BUILD_DIR
 set -euo pipefail
-build=$(realpath "$1")
 for tool in cpack dpkg-deb dpkg-shlibdeps file; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
+build=$(realpath "$1")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
