@@ -1,10 +1,9 @@
 #include "app/Disk.h"
 
-#include <unistd.h>
-
 #include <QAbstractItemView>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QStorageInfo>
 #include <QStyle>
@@ -29,7 +28,7 @@ const char* const kExplanation = QT_TRANSLATE_NOOP(
     "Не рекомендуется проводить процедуру для SSD-дисков!");
 
 bool writable(const QString& folder) {
-    return ::access(QFile::encodeName(folder).constData(), W_OK) == 0;
+    return QFileInfo(folder).isWritable();
 }
 
 TVolume::Kind kindOf(const QStorageInfo& info) {

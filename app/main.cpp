@@ -1,7 +1,5 @@
 #include "app/main.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <utility>
 
@@ -78,9 +76,13 @@ QListWidgetItem* itemFor(const std::string& path) {
 
 // The folder of the choice and placement files: the program's own when it
 // can be written, else the user's configuration folder.
+// An installed program (in the system's folder for programs) keeps them in
+// the user's folder even when it could write beside itself, as root can.
 QString defaultSettingsFolder() {
     const QString programFolder = QCoreApplication::applicationDirPath();
-    if (::access(QFile::encodeName(programFolder).constData(), W_OK) == 0) {
+    const bool installed =
+        QFileInfo(programFolder).canonicalFilePath() == QFileInfo(NIRVOK_INSTALL_BINDIR).canonicalFilePath();
+    if (!installed && QFileInfo(programFolder).isWritable()) {
         return programFolder;
     }
     const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
@@ -619,6 +621,38 @@ void TForm1::beep() {
     QApplication::beep();
 }
 
+namespace {
+
+const char* const kEnglishUsage =
+    "Usage: nirvok [ALGORITHM LISTFILE | PATH...]\n"
+    "Opens the window of Nirvok, which destroys files, folders and disks beyond recovery.\n"
+    "\n"
+    "  ALGORITHM LISTFILE  check the algorithm (1 random data, 2 RCMP (DSX), 3 US DoD\n"
+    "                      5220.22-M (E), 4 US DoD 5220.22-M (ECE), 5 Gutmann) and list\n"
+    "                      the paths in LISTFILE, one per line\n"
+    "  PATH...             list these files and folders; a window that is open already\n"
+    "                      adds them to its list\n"
+    "  -h, --help          show this help and exit\n"
+    "  -V, --version       show the version and exit\n"
+    "\n"
+    "Nothing is destroyed before the \"Shred\" button is pressed.\n";
+
+const char* const kRussianUsage =
+    "Использование: nirvok [АЛГОРИТМ СПИСОК | ПУТЬ...]\n"
+    "Открывает окно Нирвока, программы для безвозвратного удаления файлов, папок, дисков.\n"
+    "\n"
+    "  АЛГОРИТМ СПИСОК  отметить алгоритм (1 случайные данные, 2 RCMP (DSX), 3 US DoD\n"
+    "                   5220.22-M (E), 4 US DoD 5220.22-M (ECE), 5 Gutmann) и загрузить\n"
+    "                   пути из файла СПИСОК, по одному в строке\n"
+    "  ПУТЬ...          показать эти файлы и папки в списке; уже открытое окно\n"
+    "                   добавит их к своему списку\n"
+    "  -h, --help       показать эту справку и выйти\n"
+    "  -V, --version    показать версию и выйти\n"
+    "\n"
+    "Ничто не удаляется до нажатия кнопки «Удалить».\n";
+
+}  // namespace
+
 bool LoadTranslations(TLanguage language, QTranslator& qt, QTranslator& own) {
     if (language == TLanguage::english) {
         // Qt's own texts are English already; the windows' come from their
@@ -632,6 +666,10 @@ bool LoadTranslations(TLanguage language, QTranslator& qt, QTranslator& own) {
 int RunNirvok(int argc, char** argv, const std::function<void()>& started) {
     if (argc == 2 && (std::string(argv[1]) == "--version" || std::string(argv[1]) == "-V")) {
         std::puts(NIRVOK_VERSION);
+        return 0;
+    }
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::fputs(LanguageFromEnvironment() == TLanguage::russian ? kRussianUsage : kEnglishUsage, stdout);
         return 0;
     }
     // One open folder per level of a tree being walked.
