@@ -205,7 +205,7 @@ void TForm1::setForms(TForm2* form2, TForm3* form3) {
 }
 
 void TForm1::FormCreate() {
-    QString line = "3";
+    QString line = QString::number(kDefaultAlgorithm);
     QFile file(choiceFile_);
     if (file.exists()) {
         if (!file.open(QIODevice::ReadOnly)) {

@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "engine/Shredder.h"
+#include "front/Algorithms.h"
 #include "front/Language.h"
 
 namespace nirvok::cli {
 
 struct Options {
-    TShredMethod method = TShredMethod::smUSDOD_E;  // value 3, as the main window starts
+    TShredMethod method = AlgorithmByValue(kDefaultAlgorithm)->method;  // as the main window starts
     std::optional<std::int32_t> passes;
     std::vector<std::string> items;  // in command-line order, lists expanded in place
     bool keep = false;

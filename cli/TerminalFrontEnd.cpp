@@ -1,31 +1,16 @@
 #include "cli/TerminalFrontEnd.h"
 
-#include "front/VisibleText.h"
-
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <csignal>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "front/VisibleText.h"
+#include "sys/platform/Platform.h"
+
 namespace nirvok::cli {
 
-
-
 namespace {
-
-volatile std::sig_atomic_t g_interrupts = 0;
-
-extern "C" void onInterrupt(int) {
-    if (g_interrupts < 1000) {
-        g_interrupts = g_interrupts + 1;
-    }
-}
-
-struct sigaction g_previous {};
 
 // Cuts UTF-8 text to at most `columns` characters, never inside a character.
 std::string fitColumns(const std::string& text, std::size_t columns) {
@@ -58,16 +43,8 @@ struct TerminalFrontEnd::Line {
     TerminalView* active() const;
     void draw(bool force);
 
-    void write(const std::string& s) const {
-        std::size_t done = 0;
-        while (done < s.size()) {
-            const ssize_t n = ::write(fd, s.data() + done, s.size() - done);
-            if (n <= 0) {
-                return;
-            }
-            done += static_cast<std::size_t>(n);
-        }
-    }
+    // A progress line that cannot be written is not worth stopping for.
+    void write(const std::string& s) const { (void)platform::writeAll(fd, s); }
 
     void clear() {
         if (drawn) {
@@ -145,9 +122,8 @@ void TerminalFrontEnd::Line::draw(bool force) {
         return;
     }
     lastDraw = now;
-    winsize ws{};
-    const std::size_t width =
-        (::ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 1) ? ws.ws_col - 1u : 79u;
+    const auto columns = platform::terminalColumns(fd);
+    const std::size_t width = (columns && *columns > 1) ? *columns - 1u : 79u;
     const std::string text =
         std::to_string(view->percent) + "%  " + view->timeText + "  " + view->caption;
     write("\r\033[K" + fitColumns(text, width));
@@ -157,26 +133,20 @@ void TerminalFrontEnd::Line::draw(bool force) {
 TerminalFrontEnd::TerminalFrontEnd(int fd, bool showProgress) : line_(std::make_shared<Line>()) {
     line_->fd = fd;
     line_->show = showProgress;
-    g_interrupts = 0;
-    struct sigaction sa {};
-    sa.sa_handler = onInterrupt;
-    sigemptyset(&sa.sa_mask);
-    ::sigaction(SIGINT, &sa, &g_previous);
     RegisterFrontEnd(this);
 }
 
 TerminalFrontEnd::~TerminalFrontEnd() {
     RegisterFrontEnd(nullptr);
     clearLine();
-    ::sigaction(SIGINT, &g_previous, nullptr);
 }
 
 void TerminalFrontEnd::processMessages() {
     // Ctrl-C presses the cancel button of the window at work; one pressed
     // while no window is open waits for the next.
     TerminalView* view = line_->active();
-    if (handledInterrupts_ < g_interrupts && view != nullptr && view->cancel) {
-        handledInterrupts_ = g_interrupts;
+    if (handledInterrupts_ < interrupts_.count() && view != nullptr && view->cancel) {
+        handledInterrupts_ = interrupts_.count();
         view->cancel();
     }
 }
@@ -185,7 +155,7 @@ std::unique_ptr<TProgressView> TerminalFrontEnd::createProgressView() {
     return std::make_unique<TerminalView>(line_);
 }
 
-bool TerminalFrontEnd::stopRequested() const { return g_interrupts >= 2; }
+bool TerminalFrontEnd::stopRequested() const { return interrupts_.count() >= 2; }
 
 void TerminalFrontEnd::clearLine() { line_->clear(); }
 

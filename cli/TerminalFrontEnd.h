@@ -8,10 +8,10 @@
 #include <string>
 
 #include "ui/Application.h"
+#include "sys/platform/Platform.h"
 #include "ui/KVXProgressDlg.h"
 
 namespace nirvok::cli {
-
 
 class TerminalFrontEnd : public FrontEnd {
 public:
@@ -35,6 +35,7 @@ public:
 
 private:
     std::shared_ptr<Line> line_;
+    platform::InterruptCounter interrupts_;  // Ctrl-C, for the lifetime of the front end
     int handledInterrupts_ = 0;
 };
 

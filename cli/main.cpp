@@ -1,8 +1,6 @@
 // nirvok-cli: the shredding engine without a display, for scripts and
 // servers. Each item goes through ShredItem in order, as the delete run of
 // the main window does.
-#include <unistd.h>
-
 #include <clocale>
 #include <exception>
 #include <string_view>
@@ -186,7 +184,8 @@ int run(int argc, char** argv) {
         shredder.IntSegmentOffset = options->segmentOffset;
         shredder.IntSegmentLength = options->segmentLength;
     }
-    cli::TerminalFrontEnd frontEnd(STDERR_FILENO, !options->quiet && ::isatty(STDERR_FILENO) != 0);
+    cli::TerminalFrontEnd frontEnd(platform::kStandardError,
+                                   !options->quiet && platform::isTerminal(platform::kStandardError));
     return options->freeSpace ? wipeFreeSpace(shredder, frontEnd, *options->freeSpace)
                               : shredItems(shredder, frontEnd, *options);
 }

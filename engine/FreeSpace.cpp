@@ -69,10 +69,6 @@ bool isFull(std::error_code ec) {
     return ec == std::errc::no_space_on_device || ec.value() == EDQUOT;
 }
 
-std::error_code errc(std::errc e) {
-    return std::make_error_code(e);
-}
-
 std::error_code writeMarker(const pf::Folder& folder) {
     pf::File file;
     std::size_t wrote = 0;
@@ -81,7 +77,7 @@ std::error_code writeMarker(const pf::Folder& folder) {
         ec = pf::writeAt(file, kMarkerText.data(), kMarkerText.size(), 0, wrote);
     }
     if (!ec && wrote != kMarkerText.size()) {
-        ec = errc(std::errc::no_space_on_device);
+        ec = std::make_error_code(std::errc::no_space_on_device);
     }
     const std::error_code closed = file.close();
     return ec ? ec : closed;
@@ -182,7 +178,7 @@ ShredResult TShredder::CreateFillFile(const pf::Folder& folder, const std::strin
                                                    static_cast<std::uint64_t>(made.taken), last);
         made.taken += static_cast<std::int64_t>(last);
         if (wrote || last == 0) {
-            made.stop = wrote ? wrote : errc(std::errc::no_space_on_device);
+            made.stop = wrote ? wrote : std::make_error_code(std::errc::no_space_on_device);
             // Only a full file system or quota ends a file early; any other
             // error is a failure of the wipe.
             if (!isFull(made.stop)) {
@@ -359,7 +355,7 @@ ShredResult TShredder::ShredFreeSpace(const std::string& volume, bool silent) {
     if (!FreeUseInt) {
         const std::vector<std::string> argv = FormatCommand(ExtFreeSpaceExe, volume);
         const std::error_code ec =
-            argv.empty() ? errc(std::errc::no_such_file_or_directory) : pf::startProgram(argv);
+            argv.empty() ? std::make_error_code(std::errc::no_such_file_or_directory) : pf::startProgram(argv);
         if (ec) {
             noteError(volume, "cannot start the external free-space shredder", ec);
             TaskMessageDlg(TranslateText("Error running external (3rd party) free space shredder"),
@@ -370,7 +366,7 @@ ShredResult TShredder::ShredFreeSpace(const std::string& volume, bool silent) {
     }
     if (IntFreeSpcFileSize <= 0 || IntFreeSpcFileCreationBlkSize <= 0) {
         // The fill loop only ends because every fill file takes room.
-        noteError(volume, "fill-file sizes must be positive", errc(std::errc::invalid_argument));
+        noteError(volume, "fill-file sizes must be positive", std::make_error_code(std::errc::invalid_argument));
         return ShredResult::failure;
     }
     TKVXProgressDialog dialog;
@@ -399,7 +395,7 @@ ShredResult TShredder::ShredFreeSpace(const std::string& volume, bool silent) {
         if (freeSpaceReport_.unreachedBytes > 0) {
             return ShredResult::success;
         }
-        noteError(volume, "no free space to wipe", errc(std::errc::no_space_on_device));
+        noteError(volume, "no free space to wipe", std::make_error_code(std::errc::no_space_on_device));
         return ShredResult::failure;
     }
     // A new folder only this user can enter, locked while the wipe runs and

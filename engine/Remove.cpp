@@ -15,14 +15,6 @@ namespace pf = platform;
 
 namespace {
 
-std::error_code errc(std::errc e) {
-    return std::make_error_code(e);
-}
-
-}  // namespace
-
-namespace {
-
 // The candidate loop of RandomFileName: scrambles the name again until
 // `taken` says no file has it, and gives up (the empty string) after five
 // candidates that were taken. Every character but the last dot becomes a
@@ -156,7 +148,7 @@ bool TShredder::openForRemoval(const pf::Folder& dir, const std::string& name,
                                std::vector<pf::DirEntry>& entries) {
     if (info.mountRoot) {
         // The root of another mount: never entered, never removed.
-        noteError(shown, "is a mount point, left alone", errc(std::errc::device_or_resource_busy));
+        noteError(shown, "is a mount point, left alone", std::make_error_code(std::errc::device_or_resource_busy));
         return false;
     }
     if (const std::error_code ec = dir.openAt(name, folder, &info.id)) {
@@ -171,7 +163,7 @@ bool TShredder::openForRemoval(const pf::Folder& dir, const std::string& name,
     for (const pf::DirEntry& e : entries) {
         if (e.info.type == pf::EntryType::directory && e.info.mountRoot) {
             noteError(pf::joinPath(shown, e.name), "is a mount point, left alone",
-                      errc(std::errc::device_or_resource_busy));
+                      std::make_error_code(std::errc::device_or_resource_busy));
             return false;
         }
         // Data still here was not overwritten by this run: removing it would

@@ -1,8 +1,5 @@
 #include "front/RunReport.h"
 
-#include <chrono>
-#include <cstdio>
-#include <ctime>
 #include <nlohmann/json.hpp>
 
 #include "sys/platform/Platform.h"
@@ -10,18 +7,6 @@
 namespace nirvok {
 
 namespace pf = platform;
-
-std::string UtcTimestamp() {
-    const auto now = std::chrono::system_clock::now();
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
-    char text[80];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900,
-                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(ms));
-    return text;
-}
 
 RunReport::RunReport(std::string method) : method_(std::move(method)) {}
 
@@ -47,7 +32,7 @@ void RunReport::begin(const std::string& path, const ItemReach& reach) {
             }
         }
     }
-    e.startedAt = UtcTimestamp();
+    e.startedAt = pf::utcTimestampNow();
     entries_.push_back(std::move(e));
 }
 
@@ -56,7 +41,7 @@ void RunReport::end(const TItemOutcome& outcome) {
         return;
     }
     entries_.back().outcome = outcome;
-    entries_.back().endedAt = UtcTimestamp();
+    entries_.back().endedAt = pf::utcTimestampNow();
 }
 
 namespace {

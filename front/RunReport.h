@@ -39,7 +39,4 @@ private:
     std::vector<std::string> notes_;
 };
 
-// The current time as ISO 8601 in UTC, to the millisecond.
-std::string UtcTimestamp();
-
 }  // namespace nirvok

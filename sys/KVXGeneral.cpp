@@ -95,17 +95,20 @@ std::string SubstituteParams(std::string_view text, const std::vector<TParamValu
         const std::string replacement = std::holds_alternative<std::int64_t>(value)
                                             ? std::to_string(std::get<std::int64_t>(value))
                                             : std::get<std::string>(value);
-        std::string next;
-        std::size_t pos = 0;
-        for (std::size_t hit = out.find(key); hit != std::string::npos;
-             hit = out.find(key, pos)) {
-            next.append(out, pos, hit - pos);
-            next += replacement;
-            pos = hit + key.size();
-        }
-        next.append(out, pos, std::string::npos);
-        out = std::move(next);
+        out = replaceAll(out, key, replacement);
     }
+    return out;
+}
+
+std::string replaceAll(std::string_view text, std::string_view from, std::string_view to) {
+    std::string out;
+    std::size_t pos = 0;
+    for (std::size_t hit = text.find(from); hit != std::string_view::npos; hit = text.find(from, pos)) {
+        out.append(text, pos, hit - pos);
+        out += to;
+        pos = hit + from.size();
+    }
+    out.append(text, pos, std::string_view::npos);
     return out;
 }
 

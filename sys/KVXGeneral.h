@@ -79,4 +79,7 @@ using TParamValue = std::variant<std::int64_t, std::string>;
 // number of values, and %0, stay as they are.
 std::string SubstituteParams(std::string_view text, const std::vector<TParamValue>& values);
 
+// `text` with every `from` (not empty) replaced by `to`, left to right.
+std::string replaceAll(std::string_view text, std::string_view from, std::string_view to);
+
 }  // namespace nirvok

@@ -1,6 +1,6 @@
 #include "sys/KVXi18n.h"
 
-#include <cstdlib>
+#include "sys/platform/Platform.h"
 
 namespace nirvok {
 
@@ -93,18 +93,13 @@ constexpr Entry kCatalogue[] = {
      "не имеет своего содержимого (FIFO, сокет или узел устройства): ничего не перезаписано"},
 };
 
-bool startsWithRussian(const char* value) {
-    const std::string_view v = value == nullptr ? "" : value;
-    return v.substr(0, 2) == "ru";
-}
-
 }  // namespace
 
 TLanguage LanguageFromEnvironment() {
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* value = std::getenv(name);
-        if (value != nullptr && *value != '\0') {
-            return startsWithRussian(value) ? TLanguage::russian : TLanguage::english;
+        const auto value = platform::environmentVariable(name);
+        if (value && !value->empty()) {
+            return value->starts_with("ru") ? TLanguage::russian : TLanguage::english;
         }
     }
     return TLanguage::english;

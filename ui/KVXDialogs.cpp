@@ -5,22 +5,6 @@
 
 namespace nirvok {
 
-namespace {
-
-std::string replaceAll(const std::string& text, const std::string& from, const std::string& to) {
-    std::string out;
-    std::size_t pos = 0;
-    for (std::size_t hit = text.find(from); hit != std::string::npos; hit = text.find(from, pos)) {
-        out.append(text, pos, hit - pos);
-        out += to;
-        pos = hit + from.size();
-    }
-    out.append(text, pos, std::string::npos);
-    return out;
-}
-
-}  // namespace
-
 std::uint32_t TaskDialogButtons(const TMsgDlgButtons& buttons) {
     std::uint32_t flags = 0;
     const struct {

@@ -12,7 +12,6 @@ namespace nirvok {
 
 namespace {
 
-const char* const kUnknown = "<unknown>";
 
 std::unique_ptr<TProgressView> viewFromFrontEnd() {
     FrontEnd* fe = CurrentFrontEnd();
@@ -73,7 +72,7 @@ void TKVXProgressDialog::FormCreate() {
     showStatusText_ = true;
     SetShowStatusText(false);
     SetStatusText("");
-    timeRemaining_ = TranslateText(kUnknown);
+    timeRemaining_ = TranslateText(kUnknownTime);
     if (view_) {
         view_->setCancelEnabled(true);
         view_->setTimeRemainingText(timeRemaining_);
@@ -158,7 +157,7 @@ void TKVXProgressDialog::SetPosition32(int value) {
             const double elapsed = now - startTime_;
             const int done = barPos_ - barMin_;
             const int left = (barMax_ - barMin_) - done;
-            timeRemaining_ = done == 0 ? TranslateText(kUnknown)
+            timeRemaining_ = done == 0 ? TranslateText(kUnknownTime)
                                        : RemainingTimeText(elapsed / done * left);
             if (view_) {
                 view_->setTimeRemainingText(timeRemaining_);

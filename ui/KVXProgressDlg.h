@@ -16,6 +16,8 @@ class TKVXProgressDialog;
 
 // The window's caption until an operation names itself.
 inline constexpr const char* kDefaultCaption = "Ход работы";
+// The estimate before there is one.
+inline constexpr const char* kUnknownTime = "<unknown>";
 
 // The window of a progress dialog, as a front end draws it. A view may be a
 // recycled window, but each new dialog drives it from a fresh state.

@@ -390,6 +390,36 @@ struct VolumeSpace {
 };
 Result<VolumeSpace> volumeSpace(const std::string& path);
 
+// The value of an environment variable; none when it is not set.
+std::optional<std::string> environmentVariable(const char* name);
+
+// The time now as ISO 8601 in UTC, to the millisecond
+// ("2026-12-15T08:00:01.004Z").
+std::string utcTimestampNow();
+
+// --- The terminal of a command-line front end ---
+
+constexpr int kStandardError = 2;
+
+// Whether `fd` is a terminal.
+bool isTerminal(int fd);
+// The width of the terminal on `fd` in columns; none when it is no terminal.
+std::optional<unsigned> terminalColumns(int fd);
+// Writes all of `data` to `fd`, as far as it takes it.
+std::error_code writeAll(int fd, std::string_view data);
+
+// Counts the interrupts (SIGINT, Ctrl-C) the process gets while it lives,
+// instead of ending the process; the handler before it comes back after.
+// One at a time.
+class InterruptCounter {
+public:
+    InterruptCounter();
+    ~InterruptCounter();
+    InterruptCounter(const InterruptCounter&) = delete;
+    InterruptCounter& operator=(const InterruptCounter&) = delete;
+    int count() const;
+};
+
 // --- Where an overwrite in place can reach ---
 
 // Kinds of file system that matter to an overwrite in place.

@@ -19,6 +19,7 @@
 extern char** environ;
 
 #include <algorithm>
+#include <csignal>
 #include <cctype>
 #include <cerrno>
 #include <clocale>
@@ -1062,6 +1063,72 @@ Result<VolumeSpace> volumeSpace(const std::string& path) {
              static_cast<std::uint64_t>(vfs.f_ffree)},
             {}};
 }
+
+std::optional<std::string> environmentVariable(const char* name) {
+    const char* value = std::getenv(name);
+    return value == nullptr ? std::nullopt : std::optional<std::string>(value);
+}
+
+std::string utcTimestampNow() {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    std::tm utc{};
+    ::gmtime_r(&now.tv_sec, &utc);
+    char text[80];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900,
+                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
+                  static_cast<int>(now.tv_nsec / 1000000));
+    return text;
+}
+
+bool isTerminal(int fd) { return ::isatty(fd) != 0; }
+
+std::optional<unsigned> terminalColumns(int fd) {
+    winsize ws{};
+    if (::ioctl(fd, TIOCGWINSZ, &ws) != 0) {
+        return std::nullopt;
+    }
+    return ws.ws_col;
+}
+
+std::error_code writeAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return n < 0 ? lastPosixError() : posixError(EIO);
+        }
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return {};
+}
+
+namespace {
+
+volatile std::sig_atomic_t g_interrupts = 0;
+struct sigaction g_previousInterrupt {};
+
+extern "C" void countInterrupt(int) {
+    if (g_interrupts < 1000) {
+        g_interrupts = g_interrupts + 1;
+    }
+}
+
+}  // namespace
+
+InterruptCounter::InterruptCounter() {
+    g_interrupts = 0;
+    struct sigaction sa {};
+    sa.sa_handler = countInterrupt;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(SIGINT, &sa, &g_previousInterrupt);
+}
+
+InterruptCounter::~InterruptCounter() { ::sigaction(SIGINT, &g_previousInterrupt, nullptr); }
+
+int InterruptCounter::count() const { return g_interrupts; }
 
 namespace {
 

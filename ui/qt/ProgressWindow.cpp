@@ -80,7 +80,7 @@ TProgressWindow::TProgressWindow(QWidget* parent)
     QObject::connect(&paintTimer_, &QTimer::timeout, this, &TProgressWindow::paintState);
     // A window starts without the estimate and without the status panel;
     // each dialog's view then sets the state it wants.
-    lblEstTimeRemaining->setText(QString::fromStdString(TranslateText("<unknown>")));
+    lblEstTimeRemaining->setText(QString::fromStdString(TranslateText(kUnknownTime)));
     lblEstTimeRemainText->hide();
     lblEstTimeRemaining->hide();
     setStatusPanelVisible(false);
@@ -177,7 +177,7 @@ public:
     QtProgressView(TProgressWindowPool& pool, TProgressWindow* window) : pool_(pool), w_(window) {
         w_->state = TProgressWindow::State{};
         w_->state.caption = QString::fromStdString(TranslateText(kDefaultCaption));
-        w_->state.timeText = QString::fromStdString(TranslateText("<unknown>"));
+        w_->state.timeText = QString::fromStdString(TranslateText(kUnknownTime));
     }
     ~QtProgressView() override { pool_.giveBack(w_); }
     QtProgressView(const QtProgressView&) = delete;

@@ -39,7 +39,7 @@ public:
         int max = 100;
         int position = 0;
         bool timeVisible = false;
-        QString timeText = "<unknown>";
+        QString timeText = kUnknownTime;
         bool statusVisible = false;
         QString statusText;
         bool cancelEnabled = true;
