@@ -60,25 +60,137 @@ std::optional<TShredMethod> MethodFromArgument(const std::string& text) {
 
 namespace {
 
-// The options that take no value, each with the setting it turns on.
-bool Options::*flagNamed(const std::string& arg) {
-    static const struct {
-        const char* shortName;
-        const char* longName;
-        bool Options::*field;
-    } flags[] = {
-        {"-h", "--help", &Options::help},
-        {"-V", "--version", &Options::version},
-        {"-q", "--quiet", &Options::quiet},
-        {"-k", "--keep", &Options::keep},
-        {nullptr, "--verify", &Options::verify},
-    };
-    for (const auto& f : flags) {
-        if ((f.shortName != nullptr && arg == f.shortName) || arg == f.longName) {
-            return f.field;
+// Sets a value option's setting from its value; false, with `error` said,
+// when the value is not one the option takes.
+using Apply = bool (*)(Options& o, const std::string& value, std::string& error);
+
+bool applyMethod(Options& o, const std::string& value, std::string& error) {
+    const auto m = MethodFromArgument(value);
+    if (!m) {
+        error = say("unknown method '", "неизвестный алгоритм '") + value +
+                "' (1-5, random, rcmp, dod-e, dod-ece, gutmann, zeros, ones)";
+        return false;
+    }
+    o.method = *m;
+    return true;
+}
+
+bool applyPasses(Options& o, const std::string& value, std::string& error) {
+    const auto n = parseInt<std::int32_t>(value);
+    if (!n || *n < 1) {
+        error = say("passes must be a whole number of at least 1, not '",
+                    "число проходов должно быть целым, не меньше 1, а не '") +
+                value + "'";
+        return false;
+    }
+    o.passes = *n;
+    return true;
+}
+
+bool applySegment(Options& o, const std::string& value, std::string& error) {
+    const auto colon = value.find(':');
+    const auto offset = parseInt<std::int64_t>(value.substr(0, colon));
+    const auto length =
+        colon == std::string::npos ? std::nullopt : parseInt<std::int64_t>(value.substr(colon + 1));
+    if (!offset || !length || *offset < 0 || *length < 0) {
+        error = say("segment must be OFFSET:LENGTH in bytes, not '",
+                    "участок задаётся как СМЕЩЕНИЕ:ДЛИНА в байтах, а не '") +
+                value + "'";
+        return false;
+    }
+    o.segmentOnly = true;
+    o.segmentOffset = *offset;
+    o.segmentLength = *length;
+    return true;
+}
+
+bool applyFreeSpace(Options& o, const std::string& value, std::string& error) {
+    if (o.freeSpace) {
+        error = say("--free-space takes one folder", "--free-space принимает одну папку");
+        return false;
+    }
+    o.freeSpace = value;
+    return true;
+}
+
+bool applyList(Options& o, const std::string& value, std::string& error) {
+    TListProblem problem;
+    const auto lines = ReadListFile(value, problem);
+    if (!lines) {
+        error = (problem.kind == TListProblem::Kind::unreadable
+                     ? say("cannot read list ", "не удалось прочитать список ")
+                     : say("refusing list ", "список отвергнут: ")) +
+                value + ": " + DescribeListProblem(problem, language());
+        return false;
+    }
+    o.items.insert(o.items.end(), lines->begin(), lines->end());
+    return true;
+}
+
+bool applyReport(Options& o, const std::string& value, std::string&) {
+    o.report = value;
+    return true;
+}
+
+// Every option: a flag turns its setting on; an option with a value sets it.
+struct OptionSpec {
+    const char* shortName;  // null: none
+    const char* longName;
+    bool Options::*flag;    // null: the option takes a value
+    Apply apply;
+};
+
+constexpr OptionSpec kOptions[] = {
+    {"-h", "--help", &Options::help, nullptr},
+    {"-V", "--version", &Options::version, nullptr},
+    {"-q", "--quiet", &Options::quiet, nullptr},
+    {"-k", "--keep", &Options::keep, nullptr},
+    {nullptr, "--verify", &Options::verify, nullptr},
+    {"-m", "--method", nullptr, applyMethod},
+    {"-p", "--passes", nullptr, applyPasses},
+    {"-s", "--segment", nullptr, applySegment},
+    {"-f", "--free-space", nullptr, applyFreeSpace},
+    {"-l", "--list", nullptr, applyList},
+    {nullptr, "--report", nullptr, applyReport},
+};
+
+const OptionSpec* optionNamed(const std::string& arg) {
+    for (const OptionSpec& spec : kOptions) {
+        if ((spec.shortName != nullptr && arg == spec.shortName) || arg == spec.longName) {
+            return &spec;
         }
     }
     return nullptr;
+}
+
+// What the options together do not allow, said in `error`.
+bool combinationAllowed(const Options& o, std::string& error) {
+    if (o.passes && !takesPasses(o.method)) {
+        error = say("--passes applies only to the methods random, zeros and ones",
+                    "--passes применим только к алгоритмам random, zeros и ones");
+        return false;
+    }
+    if (o.freeSpace) {
+        if (!o.items.empty() || o.keep || o.segmentOnly || o.report) {
+            error = say("--free-space takes no PATH, --list, --keep, --segment or --report",
+                        "--free-space не сочетается с ПУТЁМ, --list, --keep, --segment и --report");
+            return false;
+        }
+        return true;
+    }
+    if (o.items.empty()) {
+        error = say("nothing to shred: give a PATH or --list FILE",
+                    "нечего уничтожать: укажите ПУТЬ или --list ФАЙЛ");
+        return false;
+    }
+    // Removing a file of which a segment alone was overwritten would leave the
+    // rest of its content on the disk.
+    if (o.segmentOnly && !o.keep) {
+        error = say("--segment overwrites part of a file only: give --keep as well",
+                    "--segment перезаписывает лишь часть файла: укажите и --keep");
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -87,152 +199,46 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     Options o;
     bool onlyPaths = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string arg = args[i];
-        std::string value;
-        bool hasInlineValue = false;
-        if (!onlyPaths && arg.rfind("--", 0) == 0 && arg.size() > 2) {
-            if (const auto eq = arg.find('='); eq != std::string::npos) {
-                value = arg.substr(eq + 1);
-                arg.resize(eq);
-                hasInlineValue = true;
-            }
+        const std::string& given = args[i];
+        if (onlyPaths || given.empty() || given[0] != '-' || given == "-") {
+            o.items.push_back(given);
+            continue;
         }
-        auto needValue = [&]() -> bool {
-            if (hasInlineValue) {
-                return true;
-            }
-            if (i + 1 >= args.size()) {
-                error = say("option ", "параметру ") + arg + say(" needs a value", " нужно значение");
-                return false;
-            }
-            value = args[++i];
-            return true;
-        };
-        // An option that takes no value refuses one, rather than ignore a
-        // "--keep=no" that means the opposite of what it does.
-        const auto noValue = [&]() {
-            if (hasInlineValue) {
-                error = say("option ", "параметр ") + arg + say(" takes no value", " не принимает значения");
-                return false;
-            }
-            return true;
-        };
-        if (!onlyPaths && hasInlineValue && arg == "--") {
-            error = say("unknown option ", "неизвестный параметр ") + args[i];
-            return std::nullopt;
-        }
-        if (onlyPaths || arg.empty() || arg[0] != '-' || arg == "-") {
-            o.items.push_back(args[i]);
-        } else if (arg == "--") {
+        if (given == "--") {
             onlyPaths = true;
-        } else if (bool Options::*flag = flagNamed(arg)) {
-            if (!noValue()) {
+            continue;
+        }
+        // "--name=value" gives a long option its value in the same word.
+        const auto eq = given.rfind("--", 0) == 0 ? given.find('=') : std::string::npos;
+        const std::string name = given.substr(0, eq);
+        const OptionSpec* spec = name == "--" ? nullptr : optionNamed(name);
+        if (spec == nullptr) {
+            error = say("unknown option ", "неизвестный параметр ") + (name == "--" ? given : name);
+            return std::nullopt;
+        }
+        if (spec->flag != nullptr) {
+            // A flag refuses a value, rather than ignore a "--keep=no" that
+            // means the opposite of what it does.
+            if (eq != std::string::npos) {
+                error = say("option ", "параметр ") + name + say(" takes no value", " не принимает значения");
                 return std::nullopt;
             }
-            o.*flag = true;
-        } else if (arg == "-m" || arg == "--method") {
-            if (!needValue()) {
-                return std::nullopt;
-            }
-            const auto m = MethodFromArgument(value);
-            if (!m) {
-                error = say("unknown method '", "неизвестный алгоритм '") + value +
-                        "' (1-5, random, rcmp, dod-e, dod-ece, gutmann, zeros, ones)";
-                return std::nullopt;
-            }
-            o.method = *m;
-        } else if (arg == "-p" || arg == "--passes") {
-            if (!needValue()) {
-                return std::nullopt;
-            }
-            const auto n = parseInt<std::int32_t>(value);
-            if (!n || *n < 1) {
-                error = say("passes must be a whole number of at least 1, not '",
-                            "число проходов должно быть целым, не меньше 1, а не '") +
-                        value + "'";
-                return std::nullopt;
-            }
-            o.passes = *n;
-        } else if (arg == "-s" || arg == "--segment") {
-            if (!needValue()) {
-                return std::nullopt;
-            }
-            const auto colon = value.find(':');
-            const auto offset = parseInt<std::int64_t>(value.substr(0, colon));
-            const auto length = colon == std::string::npos
-                                    ? std::nullopt
-                                    : parseInt<std::int64_t>(value.substr(colon + 1));
-            if (!offset || !length || *offset < 0 || *length < 0) {
-                error = say("segment must be OFFSET:LENGTH in bytes, not '",
-                            "участок задаётся как СМЕЩЕНИЕ:ДЛИНА в байтах, а не '") +
-                        value + "'";
-                return std::nullopt;
-            }
-            o.segmentOnly = true;
-            o.segmentOffset = *offset;
-            o.segmentLength = *length;
-        } else if (arg == "-f" || arg == "--free-space") {
-            if (!needValue()) {
-                return std::nullopt;
-            }
-            if (o.freeSpace) {
-                error = say("--free-space takes one folder", "--free-space принимает одну папку");
-                return std::nullopt;
-            }
-            o.freeSpace = value;
-        } else if (arg == "--report") {
-            if (!needValue()) {
-                return std::nullopt;
-            }
-            o.report = value;
-        } else if (arg == "-l" || arg == "--list") {
-            if (!needValue()) {
-                return std::nullopt;
-            }
-            TListProblem problem;
-            const auto lines = ReadListFile(value, problem);
-            if (!lines) {
-                error = (problem.kind == TListProblem::Kind::unreadable
-                             ? say("cannot read list ", "не удалось прочитать список ")
-                             : say("refusing list ", "список отвергнут: ")) +
-                        value + ": " + DescribeListProblem(problem, language());
-                return std::nullopt;
-            }
-            o.items.insert(o.items.end(), lines->begin(), lines->end());
-        } else {
-            error = say("unknown option ", "неизвестный параметр ") + arg;
+            o.*(spec->flag) = true;
+            continue;
+        }
+        if (eq == std::string::npos && i + 1 >= args.size()) {
+            error = say("option ", "параметру ") + name + say(" needs a value", " нужно значение");
+            return std::nullopt;
+        }
+        const std::string value = eq != std::string::npos ? given.substr(eq + 1) : args[++i];
+        if (!spec->apply(o, value, error)) {
             return std::nullopt;
         }
     }
-    if (o.help || o.version) {
+    if (o.help || o.version || combinationAllowed(o, error)) {
         return o;
     }
-    if (o.passes && !takesPasses(o.method)) {
-        error = say("--passes applies only to the methods random, zeros and ones",
-                    "--passes применим только к алгоритмам random, zeros и ones");
-        return std::nullopt;
-    }
-    if (o.freeSpace) {
-        if (!o.items.empty() || o.keep || o.segmentOnly || o.report) {
-            error = say("--free-space takes no PATH, --list, --keep, --segment or --report",
-                        "--free-space не сочетается с ПУТЁМ, --list, --keep, --segment и --report");
-            return std::nullopt;
-        }
-        return o;
-    }
-    if (o.items.empty()) {
-        error = say("nothing to shred: give a PATH or --list FILE",
-                    "нечего уничтожать: укажите ПУТЬ или --list ФАЙЛ");
-        return std::nullopt;
-    }
-    // Removing a file of which a segment alone was overwritten would leave the
-    // rest of its content on the disk.
-    if (o.segmentOnly && !o.keep) {
-        error = say("--segment overwrites part of a file only: give --keep as well",
-                    "--segment перезаписывает лишь часть файла: укажите и --keep");
-        return std::nullopt;
-    }
-    return o;
+    return std::nullopt;
 }
 
 namespace {
