@@ -101,7 +101,32 @@ TForm1::TForm1(QStringList args, QString settingsFolder) : args_(std::move(args)
     setFont(verdana(16));
     setFixedSize(507, 305);
     setAcceptDrops(true);
+    buildList();
+    buildAlgorithms();
+    buildButtons();
+    buildStatusBar();
 
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(100);
+    Timer1->setSingleShot(true);
+    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+
+    Shredder1.IntSegmentLength = 1048576;
+    // Closing the window during a run cancels the current item exactly as
+    // the progress window's cancel button would.
+    Shredder1.OnCheckForUserCancel = [this](TShredder&, bool& userCancelled) {
+        userCancelled = userCancelled || stopAndClose_ || cancelItem_;
+    };
+
+    const QString folder = settingsFolder.isEmpty() ? defaultSettingsFolder() : settingsFolder;
+    choiceFile_ = QDir(folder).filePath("nirvok-cfg");
+    placementFile_ = QDir(folder).filePath("Nirvok.ini");
+    ListBox1->addItem(tr(kPlaceholder));
+    FormCreate();
+    Timer1->start();
+}
+
+void TForm1::buildList() {
     Label2 = new QLabel(tr("Список удаляемой информации:"), this);
     Label2->setGeometry(8, 8, 489, 18);
     ListBox1 = new QListWidget(this);
@@ -116,7 +141,9 @@ TForm1::TForm1(QStringList args, QString settingsFolder) : args_(std::move(args)
     Label4->setObjectName("Label4");
     Label4->setGeometry(192, 152, 300, 18);  // room for the count and its words
     Label4->setFont(verdana(16, true));
+}
 
+void TForm1::buildAlgorithms() {
     RadioGroup1 = new QGroupBox(tr(" Алгоритм удаления "), this);
     RadioGroup1->setGeometry(8, 176, 249, 105);
     RadioGroup1->setFont(verdana(12));
@@ -143,7 +170,9 @@ TForm1::TForm1(QStringList args, QString settingsFolder) : args_(std::move(args)
         });
         RadioButtons[static_cast<std::size_t>(i)] = rb;
     }
+}
 
+void TForm1::buildButtons() {
     Button1 = new QPushButton(tr("Удалить"), this);
     Button1->setObjectName("Button1");
     Button1->setGeometry(264, 184, 153, 41);
@@ -167,7 +196,9 @@ TForm1::TForm1(QStringList args, QString settingsFolder) : args_(std::move(args)
     Button2 = new QPushButton(tr("Справка"), this);
     Button2->setGeometry(424, 256, 75, 25);
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+}
 
+void TForm1::buildStatusBar() {
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setGeometry(0, 305 - 19, 507, 19);
     StatusBar1->setSizeGripEnabled(false);
@@ -176,25 +207,6 @@ TForm1::TForm1(QStringList args, QString settingsFolder) : args_(std::move(args)
     statusPanel_->setAlignment(Qt::AlignCenter);
     statusPanel_->setFont(verdana(12));
     StatusBar1->addWidget(statusPanel_, 1);
-
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(100);
-    Timer1->setSingleShot(true);
-    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
-
-    Shredder1.IntSegmentLength = 1048576;
-    // Closing the window during a run cancels the current item exactly as
-    // the progress window's cancel button would.
-    Shredder1.OnCheckForUserCancel = [this](TShredder&, bool& userCancelled) {
-        userCancelled = userCancelled || stopAndClose_ || cancelItem_;
-    };
-
-    const QString folder = settingsFolder.isEmpty() ? defaultSettingsFolder() : settingsFolder;
-    choiceFile_ = QDir(folder).filePath("nirvok-cfg");
-    placementFile_ = QDir(folder).filePath("Nirvok.ini");
-    ListBox1->addItem(tr(kPlaceholder));
-    FormCreate();
-    Timer1->start();
 }
 
 TForm1::~TForm1() = default;

@@ -90,6 +90,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The controls, part by part, at their places.
+    void buildList();
+    void buildAlgorithms();
+    void buildButtons();
+    void buildStatusBar();
     void FormCreate();
     void FormShow();
     void FormClose();

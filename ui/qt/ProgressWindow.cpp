@@ -55,6 +55,22 @@ TProgressWindow::TProgressWindow(QWidget* parent)
     pgbIndeterminate->SetMarquee(false);
     pgbIndeterminate->hide();
 
+    buildEstimateAndCancel();
+    setFixedSize(kClientWidth, kClientHeight);
+    paintTimer_.setSingleShot(true);
+    QObject::connect(&paintTimer_, &QTimer::timeout, this, &TProgressWindow::paintState);
+    // A window starts without the estimate and without the status panel;
+    // each dialog's view then sets the state it wants.
+    lblEstTimeRemaining->setText(QString::fromStdString(TranslateText(kUnknownTime)));
+    lblEstTimeRemainText->hide();
+    lblEstTimeRemaining->hide();
+    setStatusPanelVisible(false);
+    ClearPanel(pnlStatusText);
+    ClearPanel(pnlProgressBar);
+    DoCreate();
+}
+
+void TProgressWindow::buildEstimateAndCancel() {
     lblEstTimeRemainText = new QLabel(tr("Примерное время работы:"), pnlProgressBar);
     lblEstTimeRemainText->setObjectName("lblEstTimeRemainText");
     lblEstTimeRemainText->move(12, 40);
@@ -75,18 +91,6 @@ TProgressWindow::TProgressWindow(QWidget* parent)
             onCancel();
         }
     });
-    setFixedSize(kClientWidth, kClientHeight);
-    paintTimer_.setSingleShot(true);
-    QObject::connect(&paintTimer_, &QTimer::timeout, this, &TProgressWindow::paintState);
-    // A window starts without the estimate and without the status panel;
-    // each dialog's view then sets the state it wants.
-    lblEstTimeRemaining->setText(QString::fromStdString(TranslateText(kUnknownTime)));
-    lblEstTimeRemainText->hide();
-    lblEstTimeRemaining->hide();
-    setStatusPanelVisible(false);
-    ClearPanel(pnlStatusText);
-    ClearPanel(pnlProgressBar);
-    DoCreate();
 }
 
 void TProgressWindow::setStatusPanelVisible(bool visible) {

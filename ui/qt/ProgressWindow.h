@@ -64,6 +64,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The estimate's labels and the cancel button, below the bar.
+    void buildEstimateAndCancel();
+
     QElapsedTimer painted_;
     QTimer paintTimer_;
 };
