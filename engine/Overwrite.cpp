@@ -239,10 +239,13 @@ void TShredder::recordItem(std::int32_t passesDone, ItemRecord::Verification ver
     }
 }
 
-ShredResult TShredder::overwriteEntry(const pf::Folder& dir, const std::string& name,
-                                      const std::string& shown, bool segmentOnly, bool silent,
-                                      TKVXProgressDialog* parentDialog, bool leaveFile,
-                                      bool allowDevice) {
+// What the overwrite of one entry found and did, step after step.
+struct TShredder::EntryOverwrite {
+    EntryOverwrite(const pf::Folder& folder, const std::string& entry, const std::string& named)
+        : dir(folder), name(entry), shown(named) {}
+    const pf::Folder& dir;
+    const std::string& name;
+    const std::string& shown;  // the entry as the user named it
     bool failed = false;
     bool cancelled = false;
     bool isDevice = false;
@@ -257,6 +260,13 @@ ShredResult TShredder::overwriteEntry(const pf::Folder& dir, const std::string& 
     // Kept open for the deletion that follows, which empties and stamps it.
     pf::File file;
     std::optional<std::uint64_t> keptLength;
+};
+
+ShredResult TShredder::overwriteEntry(const pf::Folder& dir, const std::string& name,
+                                      const std::string& shown, bool segmentOnly, bool silent,
+                                      TKVXProgressDialog* parentDialog, bool leaveFile,
+                                      bool allowDevice) {
+    EntryOverwrite e(dir, name, shown);
     {
         TKVXProgressDialog dialog;
         dialog.SetShowTimeRemaining(true);
@@ -264,158 +274,180 @@ ShredResult TShredder::overwriteEntry(const pf::Folder& dir, const std::string& 
             if (!silent) {
                 dialog.Show();
             }
-            std::error_code ec = dir.statAt(name, info);
-            isDevice = !ec && allowDevice && info.type == pf::EntryType::blockDevice;
-            if (ec) {
-                failed = true;
-                noteError(shown, "cannot open", ec);
-            } else if (info.type == pf::EntryType::directory) {
-                failed = true;
-                noteError(shown, "is a folder", std::make_error_code(std::errc::is_a_directory));
-            } else if (info.type != pf::EntryType::regular && !isDevice) {
-                // A link, FIFO, socket or device met in a tree has no content
-                // of its own to overwrite: it is only removed as an entry.
-                // Named by the user, it is said: what a link points to, or
-                // what a device node stands for, was not touched.
-                overwritten = true;
-                entryOnly = allowDevice;
-            } else if (info.type == pf::EntryType::regular && info.links > 1 && !allowDevice) {
-                // A file of a tree with other names: its content is theirs
-                // too, so it is neither overwritten nor emptied; only this
-                // name goes.
-                linkedInTree = true;
-            } else if (IntFileBufferSize < 1) {
-                failed = true;
-                noteError(shown, "buffer size below 1", std::make_error_code(std::errc::invalid_argument));
-            } else {
-                clearedReadOnly =
-                    !isDevice && (pf::attributesOf(info, name) & pf::attr::kReadOnly) != 0 &&
-                    !dir.setAttributesAt(name, pf::attr::kNormal);
-                // No write-through: each pass ends with one flush instead.
-                if ((ec = dir.openFileAt(name, isDevice, file, &info.id, false))) {
-                    failed = true;
-                    noteError(shown, "cannot open for writing", ec);
-                } else if (const auto size = isDevice ? pf::deviceLength(file) : pf::fileSize(file);
-                           !size) {
-                    failed = true;
-                    noteError(shown, isDevice ? "cannot read the length of the device"
-                                              : "cannot read the size",
-                              size.error);
-                } else {
-                    // Whole allocation units of the file's own file system, so
-                    // the slack of its last one is covered however it is named.
-                    const std::uint32_t clusterSize = isDevice ? 1 : pf::blockSize(file).value_or(1);
-                    if (leaveFile && !isDevice) {
-                        keptLength = *size;
-                    }
-                    std::int64_t total = static_cast<std::int64_t>(*size);
-                    if (clusterSize > 1 && total % clusterSize != 0) {
-                        total = (total / clusterSize + 1) * static_cast<std::int64_t>(clusterSize);
-                    }
-                    std::int64_t segmentStart = 0;
-                    if (segmentOnly) {
-                        segmentStart = IntSegmentOffset;
-                        total = std::min(total - IntSegmentOffset, IntSegmentLength);
-                        if (IntSegmentOffset >= static_cast<std::int64_t>(*size)) {
-                            warn(shown, total > 0 ? "the segment lies past the end of the file's "
-                                                    "data: only the slack of its last block was "
-                                                    "overwritten"
-                                                  : "the segment lies past the end of the file: "
-                                                    "nothing was overwritten");
-                        } else if (total <= 0) {
-                            warn(shown, "the segment is empty: nothing was overwritten");
-                        }
-                    }
-                    if (info.links > 1) {
-                        warn(shown, "has other names (hard links): the content overwritten was "
-                                    "theirs too");
-                    }
-                    failed = !writePasses(file, shown, total, segmentStart, dialog, parentDialog,
-                                          passesDone);
-                    // Data written past the end meanwhile was not overwritten.
-                    if (const auto now = pf::fileSize(file);
-                        !failed && !segmentOnly && now && *now > static_cast<std::uint64_t>(total)) {
-                        failed = true;
-                        noteError(shown, "grew while being overwritten, left in place", {});
-                    }
-                    overwritten = !failed;
-                }
-                // A close that fails may have lost what was written. A kept
-                // file is closed below, whatever ends the passes.
-                if (!leaveFile && (isDevice || failed) && (ec = file.close()) && !failed) {
-                    failed = true;
-                    overwritten = false;
-                    noteError(shown, "cannot close", ec);
-                }
+            if (classifyEntry(e, allowDevice)) {
+                overwriteContent(e, segmentOnly, leaveFile, dialog, parentDialog);
             }
         } catch (...) {
             // The cancellation, or anything else raised on the way, ends the
             // overwrite as cancelled.
-            cancelled = true;
+            e.cancelled = true;
             // A file that one whole pass covered holds nothing of its own.
-            overwritten = passesDone >= 1;
+            e.overwritten = e.passesDone >= 1;
         }
     }
     // Its extended attributes go with the content, also when it is kept or
     // its passes were cancelled after a whole one. A device stays as it is.
-    if (overwritten && file.isOpen() && !isDevice) {
-        scrubAttributes(dir, file);
+    if (e.overwritten && e.file.isOpen() && !e.isDevice) {
+        scrubAttributes(dir, e.file);
     }
-    if (leaveFile && file.isOpen()) {
-        // A kept file keeps its length, however the passes ended; the slack
-        // past it was overwritten all the same.
-        if (keptLength && pf::fileSize(file).value_or(0) > *keptLength) {
-            (void)pf::truncateFile(file, *keptLength);
+    if (leaveFile && e.file.isOpen()) {
+        closeKeptFile(e);
+    }
+    const ShredResult result = e.failed      ? ShredResult::failure
+                               : e.cancelled ? ShredResult::cancelled
+                                             : ShredResult::success;
+    if (e.linkedInTree) {
+        return unlinkOtherName(e);
+    }
+    return removeOverwritten(e, result, !leaveFile);
+}
+
+bool TShredder::classifyEntry(EntryOverwrite& e, bool allowDevice) {
+    const std::error_code ec = e.dir.statAt(e.name, e.info);
+    e.isDevice = !ec && allowDevice && e.info.type == pf::EntryType::blockDevice;
+    if (ec) {
+        e.failed = true;
+        noteError(e.shown, "cannot open", ec);
+    } else if (e.info.type == pf::EntryType::directory) {
+        e.failed = true;
+        noteError(e.shown, "is a folder", std::make_error_code(std::errc::is_a_directory));
+    } else if (e.info.type != pf::EntryType::regular && !e.isDevice) {
+        // A link, FIFO, socket or device met in a tree has no content of its
+        // own to overwrite: it is only removed as an entry. Named by the
+        // user, it is said: what a link points to, or what a device node
+        // stands for, was not touched.
+        e.overwritten = true;
+        e.entryOnly = allowDevice;
+    } else if (e.info.type == pf::EntryType::regular && e.info.links > 1 && !allowDevice) {
+        // A file of a tree with other names: its content is theirs too, so
+        // it is neither overwritten nor emptied; only this name goes.
+        e.linkedInTree = true;
+    } else if (IntFileBufferSize < 1) {
+        e.failed = true;
+        noteError(e.shown, "buffer size below 1", std::make_error_code(std::errc::invalid_argument));
+    } else {
+        return true;  // content to overwrite
+    }
+    return false;
+}
+
+void TShredder::overwriteContent(EntryOverwrite& e, bool segmentOnly, bool leaveFile,
+                                 TKVXProgressDialog& dialog, const TKVXProgressDialog* parentDialog) {
+    e.clearedReadOnly = !e.isDevice && (pf::attributesOf(e.info, e.name) & pf::attr::kReadOnly) != 0 &&
+                        !e.dir.setAttributesAt(e.name, pf::attr::kNormal);
+    // No write-through: each pass ends with one flush instead.
+    std::error_code ec = e.dir.openFileAt(e.name, e.isDevice, e.file, &e.info.id, false);
+    if (ec) {
+        e.failed = true;
+        noteError(e.shown, "cannot open for writing", ec);
+    } else if (const auto size = e.isDevice ? pf::deviceLength(e.file) : pf::fileSize(e.file); !size) {
+        e.failed = true;
+        noteError(e.shown, e.isDevice ? "cannot read the length of the device" : "cannot read the size",
+                  size.error);
+    } else {
+        if (leaveFile && !e.isDevice) {
+            e.keptLength = *size;
         }
-        if (const std::error_code ec = file.close(); ec && !failed && !cancelled) {
-            failed = true;
-            noteError(shown, "cannot close", ec);
+        writeContent(e, *size, segmentOnly, dialog, parentDialog);
+    }
+    // A close that fails may have lost what was written. A kept file is
+    // closed later, whatever ends the passes.
+    if (!leaveFile && (e.isDevice || e.failed) && (ec = e.file.close()) && !e.failed) {
+        e.failed = true;
+        e.overwritten = false;
+        noteError(e.shown, "cannot close", ec);
+    }
+}
+
+void TShredder::writeContent(EntryOverwrite& e, std::uint64_t size, bool segmentOnly,
+                             TKVXProgressDialog& dialog, const TKVXProgressDialog* parentDialog) {
+    // Whole allocation units of the file's own file system, so the slack of
+    // its last one is covered however it is named.
+    const std::uint32_t clusterSize = e.isDevice ? 1 : pf::blockSize(e.file).value_or(1);
+    std::int64_t total = static_cast<std::int64_t>(size);
+    if (clusterSize > 1 && total % clusterSize != 0) {
+        total = (total / clusterSize + 1) * static_cast<std::int64_t>(clusterSize);
+    }
+    std::int64_t segmentStart = 0;
+    if (segmentOnly) {
+        segmentStart = IntSegmentOffset;
+        total = std::min(total - IntSegmentOffset, IntSegmentLength);
+        if (IntSegmentOffset >= static_cast<std::int64_t>(size)) {
+            warn(e.shown, total > 0 ? "the segment lies past the end of the file's data: only the "
+                                      "slack of its last block was overwritten"
+                                    : "the segment lies past the end of the file: nothing was "
+                                      "overwritten");
+        } else if (total <= 0) {
+            warn(e.shown, "the segment is empty: nothing was overwritten");
         }
     }
-    ShredResult result =
-        failed ? ShredResult::failure : cancelled ? ShredResult::cancelled : ShredResult::success;
-    if (linkedInTree) {
-        pf::EntryInfo now;
-        std::error_code ec = dir.statAt(name, now);
-        std::string target = name;
-        if (!ec && now.id == info.id) {
-            target = detail::RenameAway(dir, name);
-            ec = dir.statAt(target, now);
-        }
-        if (!ec && now.id != info.id) {
-            ec = detail::SystemError(ESTALE);
-        }
-        if (ec || (ec = dir.unlinkAt(target))) {
-            noteError(shown, "cannot delete", ec);
-            return ShredResult::failure;
-        }
-        warn(shown, "has other names (hard links): its content lives on under them; only "
-                    "this name was removed");
-        return ShredResult::success;
+    if (e.info.links > 1) {
+        warn(e.shown, "has other names (hard links): the content overwritten was theirs too");
     }
+    e.failed = !writePasses(e.file, e.shown, total, segmentStart, dialog, parentDialog, e.passesDone);
+    // Data written past the end meanwhile was not overwritten.
+    if (const auto now = pf::fileSize(e.file);
+        !e.failed && !segmentOnly && now && *now > static_cast<std::uint64_t>(total)) {
+        e.failed = true;
+        noteError(e.shown, "grew while being overwritten, left in place", {});
+    }
+    e.overwritten = !e.failed;
+}
+
+void TShredder::closeKeptFile(EntryOverwrite& e) {
+    // A kept file keeps its length, however the passes ended; the slack past
+    // it was overwritten all the same.
+    if (e.keptLength && pf::fileSize(e.file).value_or(0) > *e.keptLength) {
+        (void)pf::truncateFile(e.file, *e.keptLength);
+    }
+    if (const std::error_code ec = e.file.close(); ec && !e.failed && !e.cancelled) {
+        e.failed = true;
+        noteError(e.shown, "cannot close", ec);
+    }
+}
+
+ShredResult TShredder::unlinkOtherName(EntryOverwrite& e) {
+    pf::EntryInfo now;
+    std::error_code ec = e.dir.statAt(e.name, now);
+    std::string target = e.name;
+    if (!ec && now.id == e.info.id) {
+        target = detail::RenameAway(e.dir, e.name);
+        ec = e.dir.statAt(target, now);
+    }
+    if (!ec && now.id != e.info.id) {
+        ec = detail::SystemError(ESTALE);
+    }
+    if (ec || (ec = e.dir.unlinkAt(target))) {
+        noteError(e.shown, "cannot delete", ec);
+        return ShredResult::failure;
+    }
+    warn(e.shown, "has other names (hard links): its content lives on under them; only this name "
+                  "was removed");
+    return ShredResult::success;
+}
+
+ShredResult TShredder::removeOverwritten(EntryOverwrite& e, ShredResult result, bool mayRemove) {
     // A device stays in place: it is never renamed, truncated or removed.
     // Nothing is removed that was not overwritten.
-    const bool removing = !leaveFile && !isDevice && !failed && overwritten;
-    if (clearedReadOnly && !removing) {
-        (void)dir.chmodAt(name, info.mode);  // it stays: as it was found
+    const bool removing = mayRemove && !e.isDevice && !e.failed && e.overwritten;
+    if (e.clearedReadOnly && !removing) {
+        (void)e.dir.chmodAt(e.name, e.info.mode);  // it stays: as it was found
     }
-    if (removing) {
-        // A file that was overwritten but is still there was not destroyed.
-        if (deleteEntry(dir, name, shown, FolderContent::emptyFilesOnly, &info.id, &file) !=
-            ShredResult::success) {
-            return result == ShredResult::success ? ShredResult::failure : result;
-        }
+    // A file that was overwritten but is still there was not destroyed.
+    if (removing && deleteEntry(e.dir, e.name, e.shown, FolderContent::emptyFilesOnly, &e.info.id,
+                                &e.file) != ShredResult::success) {
+        return result == ShredResult::success ? ShredResult::failure : result;
     }
     // Named by the user, an entry with no content is said to be one: what a
     // link points to, or what a device node stands for, was not touched.
-    if (entryOnly) {
-        const bool link = info.type == pf::EntryType::symlink;
-        warn(shown, link ? (removing ? "is a symbolic link, never followed: only the entry was removed"
-                                     : "is a symbolic link, never followed: nothing was overwritten")
-                         : (removing ? "has no content of its own (a FIFO, socket or device node): "
-                                       "only the entry was removed"
-                                     : "has no content of its own (a FIFO, socket or device node): "
-                                       "nothing was overwritten"));
+    if (e.entryOnly) {
+        const bool link = e.info.type == pf::EntryType::symlink;
+        warn(e.shown, link ? (removing ? "is a symbolic link, never followed: only the entry was removed"
+                                       : "is a symbolic link, never followed: nothing was overwritten")
+                           : (removing ? "has no content of its own (a FIFO, socket or device node): "
+                                         "only the entry was removed"
+                                       : "has no content of its own (a FIFO, socket or device node): "
+                                         "nothing was overwritten"));
     }
     return result;
 }

@@ -329,6 +329,18 @@ private:
     ShredResult overwriteEntry(const platform::Folder& dir, const std::string& name,
                                const std::string& shown, bool segmentOnly, bool silent,
                                TKVXProgressDialog* parentDialog, bool leaveFile, bool allowDevice);
+    // The steps of overwriteEntry, on what it found and did so far.
+    struct EntryOverwrite;
+    // Checks what the entry is; true when it has content to overwrite.
+    bool classifyEntry(EntryOverwrite& e, bool allowDevice);
+    void overwriteContent(EntryOverwrite& e, bool segmentOnly, bool leaveFile, TKVXProgressDialog& dialog,
+                          const TKVXProgressDialog* parentDialog);
+    void writeContent(EntryOverwrite& e, std::uint64_t size, bool segmentOnly, TKVXProgressDialog& dialog,
+                      const TKVXProgressDialog* parentDialog);
+    void closeKeptFile(EntryOverwrite& e);
+    // A file of a tree with other names loses this name only.
+    ShredResult unlinkOtherName(EntryOverwrite& e);
+    ShredResult removeOverwritten(EntryOverwrite& e, ShredResult result, bool mayRemove);
     // Removes the entry as DeleteOverwritten does. A folder is first checked
     // whole (folderMayGo) and keeps its name when it cannot go. With
     // `expected`, the entry must still be that object (a file saved anew
