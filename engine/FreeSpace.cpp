@@ -350,19 +350,62 @@ void TShredder::measureUnreached(const std::string& volume, const FillFile& last
     }
 }
 
+ShredResult TShredder::startExternalFreeSpaceShredder(const std::string& volume) {
+    const std::vector<std::string> argv = FormatCommand(ExtFreeSpaceExe, volume);
+    const std::error_code ec =
+        argv.empty() ? std::make_error_code(std::errc::no_such_file_or_directory) : pf::startProgram(argv);
+    if (ec) {
+        noteError(volume, "cannot start the external free-space shredder", ec);
+        TaskMessageDlg(TranslateText("Error running external (3rd party) free space shredder"),
+                       TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
+        return ShredResult::failure;
+    }
+    return ShredResult::success;
+}
+
+bool TShredder::makeWipeFolder(const pf::Folder& top, const std::string& volume, std::string& name,
+                               pf::Folder& work) {
+    // A new folder only this user can enter, locked while the wipe runs and
+    // marked first: nothing in it is someone else's, no entry in it can lead
+    // the fill files elsewhere, and no other wipe takes it for a leftover. A
+    // name that is taken (another wipe's, or anyone's) is drawn again.
+    std::string action = "cannot create the temporary folder";
+    std::error_code ec = top.mkdirAt(name, 0700);
+    for (int tries = 1; ec == std::errc::file_exists && tries < 100; ++tries) {
+        name = kFolderPrefix + std::to_string(RandomInt(10000)) + kFolderSuffix;
+        ec = top.mkdirAt(name, 0700);
+    }
+    const bool made = !ec;
+    // Still the folder just made: the user's, open to no one else.
+    pf::EntryInfo madeInfo;
+    if (!ec && !(ec = top.statAt(name, madeInfo)) &&
+        (madeInfo.owner != pf::currentUser() || (madeInfo.mode & 077) != 0)) {
+        ec = detail::SystemError(EPERM);
+    }
+    if (!ec) {
+        ec = top.openAt(name, work, &madeInfo.id);
+    }
+    if (!ec && (ec = work.lock())) {
+        action = "cannot lock the temporary folder";
+    }
+    if (!ec) {
+        ec = writeMarker(work);
+    }
+    if (ec) {
+        noteError(pf::joinPath(volume, name), action, ec);
+        if (made) {
+            (void)work.unlinkAt(kMarkerName);
+            (void)top.rmdirAt(name);
+        }
+        return false;
+    }
+    return true;
+}
+
 ShredResult TShredder::ShredFreeSpace(const std::string& volume, bool silent) {
     freeSpaceReport_ = {};
     if (!FreeUseInt) {
-        const std::vector<std::string> argv = FormatCommand(ExtFreeSpaceExe, volume);
-        const std::error_code ec =
-            argv.empty() ? std::make_error_code(std::errc::no_such_file_or_directory) : pf::startProgram(argv);
-        if (ec) {
-            noteError(volume, "cannot start the external free-space shredder", ec);
-            TaskMessageDlg(TranslateText("Error running external (3rd party) free space shredder"),
-                           TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
-            return ShredResult::failure;
-        }
-        return ShredResult::success;
+        return startExternalFreeSpaceShredder(volume);
     }
     if (IntFreeSpcFileSize <= 0 || IntFreeSpcFileCreationBlkSize <= 0) {
         // The fill loop only ends because every fill file takes room.
@@ -398,42 +441,11 @@ ShredResult TShredder::ShredFreeSpace(const std::string& volume, bool silent) {
         noteError(volume, "no free space to wipe", std::make_error_code(std::errc::no_space_on_device));
         return ShredResult::failure;
     }
-    // A new folder only this user can enter, locked while the wipe runs and
-    // marked first: nothing in it is someone else's, no entry in it can lead
-    // the fill files elsewhere, and no other wipe takes it for a leftover. A
-    // name that is taken (another wipe's, or anyone's) is drawn again.
     pf::Folder work;
-    std::string action = "cannot create the temporary folder";
-    std::error_code ec = top.mkdirAt(name, 0700);
-    for (int tries = 1; ec == std::errc::file_exists && tries < 100; ++tries) {
-        name = kFolderPrefix + std::to_string(RandomInt(10000)) + kFolderSuffix;
-        ec = top.mkdirAt(name, 0700);
-    }
-    const std::string folder = pf::joinPath(volume, name);
-    const bool made = !ec;
-    // Still the folder just made: the user's, open to no one else.
-    pf::EntryInfo madeInfo;
-    if (!ec && !(ec = top.statAt(name, madeInfo)) &&
-        (madeInfo.owner != pf::currentUser() || (madeInfo.mode & 077) != 0)) {
-        ec = detail::SystemError(EPERM);
-    }
-    if (!ec) {
-        ec = top.openAt(name, work, &madeInfo.id);
-    }
-    if (!ec && (ec = work.lock())) {
-        action = "cannot lock the temporary folder";
-    }
-    if (!ec) {
-        ec = writeMarker(work);
-    }
-    if (ec) {
-        noteError(folder, action, ec);
-        if (made) {
-            (void)work.unlinkAt(kMarkerName);
-            (void)top.rmdirAt(name);
-        }
+    if (!makeWipeFolder(top, volume, name, work)) {
         return ShredResult::failure;
     }
+    const std::string folder = pf::joinPath(volume, name);
 
     dialog.SetCaption(
         SubstituteParams(TranslateText("Очистка свободного места на диске %1:"), {volume}));

@@ -341,6 +341,11 @@ private:
     // A file of a tree with other names loses this name only.
     ShredResult unlinkOtherName(EntryOverwrite& e);
     ShredResult removeOverwritten(EntryOverwrite& e, ShredResult result, bool mayRemove);
+    // The free-space wipe by the external program, and the wipe's own folder
+    // (made, checked, locked and marked; `name` may be drawn again).
+    ShredResult startExternalFreeSpaceShredder(const std::string& volume);
+    bool makeWipeFolder(const platform::Folder& top, const std::string& volume, std::string& name,
+                        platform::Folder& work);
     // Removes the entry as DeleteOverwritten does. A folder is first checked
     // whole (folderMayGo) and keeps its name when it cannot go. With
     // `expected`, the entry must still be that object (a file saved anew
