@@ -100,6 +100,46 @@ std::error_code detail::RequestWriter::write(const std::uint8_t* data, std::size
 // Runs every pass over `total` bytes from `segmentStart`, each ended by a
 // flush to the device. Returns false when a write, a flush or the pass data
 // failed; raises EUserCancelled on cancellation.
+bool TShredder::writePass(detail::RequestWriter& writer, const std::string& path, std::int64_t total,
+                          std::int64_t segmentStart, std::int32_t pass, TKVXProgressDialog& dialog,
+                          const TKVXProgressDialog* parentDialog, bool& userCancelled) {
+    std::int64_t remaining = total;
+    while (remaining > 0) {
+        dialog.SetPosition64(dialog.Max64() - remaining);
+        Application().ProcessMessages();
+        checkForCancel(dialog, parentDialog, userCancelled);
+        if (OnOverwriteDataReq && !GeneratePassData(pass, passBuffer_)) {
+            noteError(path, "no data for the pass", {});
+            return false;
+        }
+        // A handler may have shrunk the buffer: never write past its end.
+        const auto size = std::min(static_cast<std::size_t>(IntFileBufferSize), passBuffer_.size());
+        // The method's data is the same buffer after buffer, so one
+        // request names it many times; a handler's data goes one buffer
+        // at a time. Every buffer starts at its first byte, as it always
+        // has, so the bytes on the disk do not depend on the requests.
+        std::uint64_t length = std::min<std::uint64_t>(
+            static_cast<std::uint64_t>(remaining),
+            OnOverwriteDataReq ? size : std::max<std::uint64_t>(size, detail::kRequestBytes / std::max<std::size_t>(size, 1) * size));
+        if (writer.direct() && length > size && length % pf::kDirectIoAlignment != 0) {
+            length = length / size * size;  // the short rest is a request of its own
+        }
+        std::uint64_t written = 0;
+        const std::error_code ec =
+            size == 0 ? std::error_code()
+                      : writer.write(passBuffer_.data(), size, length,
+                                     static_cast<std::uint64_t>(segmentStart + (total - remaining)),
+                                     written);
+        // A write that takes nothing would never end the pass.
+        if (ec || written == 0) {
+            noteError(path, "cannot write", ec ? ec : std::make_error_code(std::errc::io_error));
+            return false;
+        }
+        remaining -= static_cast<std::int64_t>(written);
+    }
+    return true;
+}
+
 bool TShredder::writePasses(const pf::File& file, const std::string& path, std::int64_t total,
                             std::int64_t segmentStart, TKVXProgressDialog& dialog,
                             const TKVXProgressDialog* parentDialog, std::int32_t& passesDone) {
@@ -134,47 +174,15 @@ bool TShredder::writePasses(const pf::File& file, const std::string& path, std::
         }
         Application().ProcessMessages();
         checkForCancel(dialog, parentDialog, userCancelled);
-        std::int64_t remaining = total;
         passBuffer_.resize(static_cast<std::size_t>(IntFileBufferSize));
         if (!OnOverwriteDataReq) {
             // Only the bytes the pass writes are generated; the generator
             // still advances over the whole buffer.
-            const auto used = static_cast<std::size_t>(
-                std::clamp<std::int64_t>(remaining, 0, IntFileBufferSize));
+            const auto used = static_cast<std::size_t>(std::clamp<std::int64_t>(total, 0, IntFileBufferSize));
             detail::FillMethodData(IntMethod, pass, passBuffer_, used);
         }
-        while (remaining > 0) {
-            dialog.SetPosition64(dialog.Max64() - remaining);
-            Application().ProcessMessages();
-            checkForCancel(dialog, parentDialog, userCancelled);
-            if (OnOverwriteDataReq && !GeneratePassData(pass, passBuffer_)) {
-                noteError(path, "no data for the pass", {});
-                return false;
-            }
-            // A handler may have shrunk the buffer: never write past its end.
-            const auto size = std::min(static_cast<std::size_t>(IntFileBufferSize), passBuffer_.size());
-            // The method's data is the same buffer after buffer, so one
-            // request names it many times; a handler's data goes one buffer
-            // at a time. Every buffer starts at its first byte, as it always
-            // has, so the bytes on the disk do not depend on the requests.
-            std::uint64_t length = std::min<std::uint64_t>(
-                static_cast<std::uint64_t>(remaining),
-                OnOverwriteDataReq ? size : std::max<std::uint64_t>(size, detail::kRequestBytes / std::max<std::size_t>(size, 1) * size));
-            if (writer.direct() && length > size && length % pf::kDirectIoAlignment != 0) {
-                length = length / size * size;  // the short rest is a request of its own
-            }
-            std::uint64_t written = 0;
-            const std::error_code ec =
-                size == 0 ? std::error_code()
-                          : writer.write(passBuffer_.data(), size, length,
-                                         static_cast<std::uint64_t>(segmentStart + (total - remaining)),
-                                         written);
-            // A write that takes nothing would never end the pass.
-            if (ec || written == 0) {
-                noteError(path, "cannot write", ec ? ec : std::make_error_code(std::errc::io_error));
-                return false;
-            }
-            remaining -= static_cast<std::int64_t>(written);
+        if (!writePass(writer, path, total, segmentStart, pass, dialog, parentDialog, userCancelled)) {
+            return false;
         }
         // Each pass reaches the device before the next one starts.
         if (const std::error_code ec = pf::flushData(file)) {

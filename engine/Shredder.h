@@ -131,6 +131,9 @@ struct TFreeSpaceReport {
 
 class TKVXProgressDialog;
 class TShredder;
+namespace detail {
+class RequestWriter;
+}
 namespace platform {
 class File;
 class Folder;
@@ -381,6 +384,10 @@ private:
     bool verifyLastPass(const platform::File& file, const std::string& path, std::int64_t total,
                         std::int64_t segmentStart);
     void recordItem(std::int32_t passesDone, ItemRecord::Verification verification);
+    // One pass over `total` bytes from `segmentStart`, request after request.
+    bool writePass(detail::RequestWriter& writer, const std::string& path, std::int64_t total,
+                   std::int64_t segmentStart, std::int32_t pass, TKVXProgressDialog& dialog,
+                   const TKVXProgressDialog* parentDialog, bool& userCancelled);
     bool writePasses(const platform::File& file, const std::string& path, std::int64_t total,
                      std::int64_t segmentStart, TKVXProgressDialog& dialog,
                      const TKVXProgressDialog* parentDialog, std::int32_t& passesDone);
