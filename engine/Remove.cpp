@@ -226,6 +226,13 @@ ShredResult TShredder::ShredFolder(const std::string& path, bool silent) {
     return shredFolder(resolved ? *resolved : path, path, silent);
 }
 
+struct TShredder::TreeWalk {
+    std::string root;   // where the walk's paths begin
+    std::string shown;  // the tree as the user named it
+    pf::FileId start;
+    std::string display(const std::string& path) const;
+};
+
 ShredResult TShredder::shredFolder(const std::string& root, const std::string& given, bool silent) {
     const bool external = !FileDirUseInt && !ExtDirExe.empty();
     if (external && !ExtShredFilesThenDir) {
@@ -253,67 +260,73 @@ ShredResult TShredder::shredFolder(const std::string& root, const std::string& g
         noteError(given, "cannot open", ec);
         return ShredResult::failure;
     }
+    const TreeWalk walk{root, pf::trimTrailingSeparators(given), start.id()};
+    const ShredResult files = shredTreeFiles(walk, silent);
+    return files == ShredResult::success ? removeTreeFolders(walk, external) : files;
+}
+
+std::string TShredder::TreeWalk::display(const std::string& path) const {
     // Paths of the walk begin with `root`; messages name them from `shown`.
-    const std::string shown = pf::trimTrailingSeparators(given);
-    const auto display = [&](const std::string& p) {
-        return p.size() >= root.size() ? shown + p.substr(root.size()) : p;
-    };
-    const auto walkFailed = [&](const TKVXWalkError& e) {
-        noteError(display(e.path), e.path == root ? "cannot open" : "cannot read the folder",
-                  e.code);
-        return ShredResult::failure;
-    };
-    {
-        TKVXFileIterator files;
-        files.StartId = start.id();
-        files.SetDirectory(root);
-        files.RecurseSubDirs = true;
-        files.IncludeDirNames = false;
-        files.OmitStartDirPrefix = false;
-        // Files inside dot-folders are overwritten like every other file,
-        // and the user's own folders are opened up to have theirs removed.
-        files.IncludeHiddenDirs = true;
-        files.AddOwnerAccess = true;
-        files.Reset();
-        for (std::string file = files.Next();; file = files.Next()) {
-            if (!files.Error().empty()) {
-                return walkFailed(files.Error());
-            }
-            if (file.empty()) {
-                break;
-            }
-            ShredResult result = ShredResult::success;
-            if (FileDirUseInt) {
-                result = overwriteEntry(files.CurrentFolder(), files.CurrentName(), display(file),
-                                        false, silent, nullptr, false, false);
-            } else {
-                startExternal(ExtFileExe, file);
-            }
-            if (result != ShredResult::success) {
-                return result;
-            }
+    return path.size() >= root.size() ? shown + path.substr(root.size()) : path;
+}
+
+ShredResult TShredder::walkFailed(const TreeWalk& walk, const TKVXWalkError& e) {
+    noteError(walk.display(e.path), e.path == walk.root ? "cannot open" : "cannot read the folder", e.code);
+    return ShredResult::failure;
+}
+
+ShredResult TShredder::shredTreeFiles(const TreeWalk& walk, bool silent) {
+    TKVXFileIterator files;
+    files.StartId = walk.start;
+    files.SetDirectory(walk.root);
+    files.RecurseSubDirs = true;
+    files.IncludeDirNames = false;
+    files.OmitStartDirPrefix = false;
+    // Files inside dot-folders are overwritten like every other file, and
+    // the user's own folders are opened up to have theirs removed.
+    files.IncludeHiddenDirs = true;
+    files.AddOwnerAccess = true;
+    files.Reset();
+    for (std::string file = files.Next();; file = files.Next()) {
+        if (!files.Error().empty()) {
+            return walkFailed(walk, files.Error());
+        }
+        if (file.empty()) {
+            return ShredResult::success;
+        }
+        ShredResult result = ShredResult::success;
+        if (FileDirUseInt) {
+            result = overwriteEntry(files.CurrentFolder(), files.CurrentName(), walk.display(file), false,
+                                    silent, nullptr, false, false);
+        } else {
+            startExternal(ExtFileExe, file);
+        }
+        if (result != ShredResult::success) {
+            return result;
         }
     }
+}
+
+ShredResult TShredder::removeTreeFolders(const TreeWalk& walk, bool external) {
     ShredResult result = ShredResult::success;
     TKVXDirIterator folders;
-    folders.StartId = start.id();
+    folders.StartId = walk.start;
     folders.ReverseFormat = true;
     folders.IncludeStartDir = true;
     folders.IncludeHiddenDirs = true;
     folders.AddOwnerAccess = true;
-    folders.SetDirectory(root);
+    folders.SetDirectory(walk.root);
     for (std::string folder = folders.Next(); !folder.empty(); folder = folders.Next()) {
         if (!folders.Error().empty()) {
-            return walkFailed(folders.Error());
+            return walkFailed(walk, folders.Error());
         }
         if (external) {
             startExternal(ExtDirExe, ToShortPath(folder));
             continue;
         }
         const pf::FileId walked = folders.Folder().id();
-        result = deleteEntry(folders.ParentFolder(), folders.Name(), display(folder),
-                             FolderContent::emptyFilesOnly,
-                             folders.Folder().isOpen() ? &walked : nullptr);
+        result = deleteEntry(folders.ParentFolder(), folders.Name(), walk.display(folder),
+                             FolderContent::emptyFilesOnly, folders.Folder().isOpen() ? &walked : nullptr);
         // The folders above one that stays cannot go either: they keep their
         // names.
         if (result != ShredResult::success) {

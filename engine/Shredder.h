@@ -131,6 +131,7 @@ struct TFreeSpaceReport {
 
 class TKVXProgressDialog;
 class TShredder;
+struct TKVXWalkError;
 namespace detail {
 class RequestWriter;
 }
@@ -344,6 +345,12 @@ private:
     // A file of a tree with other names loses this name only.
     ShredResult unlinkOtherName(EntryOverwrite& e);
     ShredResult removeOverwritten(EntryOverwrite& e, ShredResult result, bool mayRemove);
+    // A tree's walks: every file overwritten, then the folders removed
+    // deepest first, both walks bound to the start folder found once.
+    struct TreeWalk;
+    ShredResult walkFailed(const TreeWalk& walk, const TKVXWalkError& e);
+    ShredResult shredTreeFiles(const TreeWalk& walk, bool silent);
+    ShredResult removeTreeFolders(const TreeWalk& walk, bool external);
     // The free-space wipe by the external program, and the wipe's own folder
     // (made, checked, locked and marked; `name` may be drawn again).
     ShredResult startExternalFreeSpaceShredder(const std::string& volume);
