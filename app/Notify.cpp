@@ -5,6 +5,8 @@
 #include <QDBusReply>
 #include <QVariantMap>
 
+#include "ui/Application.h"
+
 namespace nirvok {
 
 bool NotifyDesktop(const QString& summary, const QString& body) {
@@ -12,7 +14,7 @@ bool NotifyDesktop(const QString& summary, const QString& body) {
     // start one on the call.
     QDBusMessage call = QDBusMessage::createMethodCall(
         "org.freedesktop.Notifications", "/org/freedesktop/Notifications", "org.freedesktop.Notifications", "Notify");
-    call << QString("Нирвок") << uint{0} << QString("nirvok") << summary << body << QStringList()
+    call << QString::fromStdString(Application().Title()) << uint{0} << QString("nirvok") << summary << body << QStringList()
          << QVariantMap() << int{-1};
     const QDBusReply<uint> reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 2000);
     return reply.isValid();
