@@ -54,7 +54,7 @@ struct TerminalFrontEnd::Line {
     }
 };
 
-class TerminalView : public TProgressView {
+class TerminalView : public ProgressView {
 public:
     explicit TerminalView(std::shared_ptr<TerminalFrontEnd::Line> line) : line_(std::move(line)) {
         line_->views.push_back(this);
@@ -68,7 +68,7 @@ public:
 
     void setCancelHandler(std::function<void()> onCancel) override { cancel = std::move(onCancel); }
     void setCaption(const std::string& text) override {
-        const std::string escaped = VisibleText(text);
+        const std::string escaped = visibleText(text);
         if (escaped != caption) {
             caption = escaped;
             redraw(true);
@@ -133,11 +133,11 @@ void TerminalFrontEnd::Line::draw(bool force) {
 TerminalFrontEnd::TerminalFrontEnd(int fd, bool showProgress) : line_(std::make_shared<Line>()) {
     line_->fd = fd;
     line_->show = showProgress;
-    RegisterFrontEnd(this);
+    registerFrontEnd(this);
 }
 
 TerminalFrontEnd::~TerminalFrontEnd() {
-    RegisterFrontEnd(nullptr);
+    registerFrontEnd(nullptr);
     clearLine();
 }
 
@@ -151,7 +151,7 @@ void TerminalFrontEnd::processMessages() {
     }
 }
 
-std::unique_ptr<TProgressView> TerminalFrontEnd::createProgressView() {
+std::unique_ptr<ProgressView> TerminalFrontEnd::createProgressView() {
     return std::make_unique<TerminalView>(line_);
 }
 

@@ -28,7 +28,7 @@ std::uint32_t TShredder::GetClusterSize(const std::string& path) {
 void TShredder::noteError(const std::string& path, const std::string& action,
                           std::error_code code) {
     if (lastError_.empty()) {
-        lastError_ = TShredError{path, action, code};
+        lastError_ = ShredError{path, action, code};
     }
 }
 
@@ -179,7 +179,7 @@ bool TShredder::writePasses(const pf::File& file, const std::string& path, std::
             // Only the bytes the pass writes are generated; the generator
             // still advances over the whole buffer.
             const auto used = static_cast<std::size_t>(std::clamp<std::int64_t>(total, 0, IntFileBufferSize));
-            detail::FillMethodData(IntMethod, pass, passBuffer_, used);
+            detail::fillMethodData(IntMethod, pass, passBuffer_, used);
         }
         if (!writePass(writer, path, total, segmentStart, pass, dialog, parentDialog, userCancelled)) {
             return false;
@@ -419,11 +419,11 @@ ShredResult TShredder::unlinkOtherName(EntryOverwrite& e) {
     std::error_code ec = e.dir.statAt(e.name, now);
     std::string target = e.name;
     if (!ec && now.id == e.info.id) {
-        target = detail::RenameAway(e.dir, e.name);
+        target = detail::renameAway(e.dir, e.name);
         ec = e.dir.statAt(target, now);
     }
     if (!ec && now.id != e.info.id) {
-        ec = detail::SystemError(ESTALE);
+        ec = detail::systemError(ESTALE);
     }
     if (ec || (ec = e.dir.unlinkAt(target))) {
         noteError(e.shown, "cannot delete", ec);

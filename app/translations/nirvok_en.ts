@@ -221,7 +221,7 @@ The wipe is not recommended for SSDs!</translation>
     </message>
 </context>
 <context>
-    <name>nirvok::TProgressWindow</name>
+    <name>nirvok::ProgressWindow</name>
     <message>
         <source>Примерное время работы:</source>
         <translation>Estimated time left:</translation>
