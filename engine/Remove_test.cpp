@@ -13,6 +13,7 @@
 
 #include "engine/Shredder.h"
 #include "sys/platform/Platform.h"
+#include "tests/support/ScopedTimeZone.h"
 #include "tests/support/TestSupport.h"
 
 namespace nirvok {
@@ -86,8 +87,8 @@ TEST(DeleteOverwritten, EmptiesStampsAndRemovesAFile) {
     // A second name for the same file outside the folder shows what happened
     // to its content and times.
     ASSERT_EQ(::link((dir / "d/report.docx").c_str(), (dir / "witness").c_str()), 0);
-    ::setenv("TZ", "MSK-3", 1);
-    ::tzset();
+    // The stamp is 1 January 1980 in local time: three hours east of UTC here.
+    const test::ScopedTimeZone tz("MSK-3");
     TShredder s;
     EXPECT_EQ(s.DeleteOverwritten(dir / "d/report.docx"), ShredResult::success);
     struct stat st {};
@@ -96,8 +97,6 @@ TEST(DeleteOverwritten, EmptiesStampsAndRemovesAFile) {
     EXPECT_EQ(st.st_mtime, 315532800 - 3 * 3600);
     EXPECT_EQ(st.st_nlink, 1u);
     EXPECT_EQ(test::listNames(dir / "d"), Names{});
-    ::unsetenv("TZ");
-    ::tzset();
     EXPECT_EQ(s.DeleteOverwritten(dir / "missing"), ShredResult::failure);
 }
 

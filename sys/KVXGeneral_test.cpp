@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "sys/KVXi18n.h"
+#include "tests/support/ScopedTimeZone.h"
 #include "tests/support/TestSupport.h"
 
 namespace nirvok {
@@ -90,34 +91,12 @@ TEST(ToShortPath, ExistingEntriesKeepTheirPathOthersGiveEmpty) {
     EXPECT_EQ(ToShortPath(""), "");
 }
 
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* tz) {
-        if (const char* old = std::getenv("TZ")) {
-            old_ = old;
-        }
-        ::setenv("TZ", tz, 1);
-        ::tzset();
-    }
-    ~ScopedTimeZone() {
-        if (old_.empty()) {
-            ::unsetenv("TZ");
-        } else {
-            ::setenv("TZ", old_.c_str(), 1);
-        }
-        ::tzset();
-    }
-
-private:
-    std::string old_;
-};
-
 TEST(SetFileDosDate, StampsFirstJanuary1980LocalTime) {
     test::TempDir dir;
     const std::string path = dir / "f";
     test::writeFile(path, "data");
     // Three hours east of UTC, written as a POSIX rule so no zone data is needed.
-    ScopedTimeZone tz("MSK-3");
+    test::ScopedTimeZone tz("MSK-3");
     const int fd = ::open(path.c_str(), O_RDWR);
     ASSERT_GE(fd, 0);
     EXPECT_EQ(SetFileDosDate(fd, kDosDate1Jan1980), 0);
