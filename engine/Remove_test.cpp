@@ -13,6 +13,7 @@
 
 #include "engine/Shredder.h"
 #include "sys/platform/Platform.h"
+#include "tests/support/ScopedChdir.h"
 #include "tests/support/ScopedTimeZone.h"
 #include "tests/support/TestSupport.h"
 
@@ -249,7 +250,12 @@ TEST(ExternalPrograms, ReceiveThePathAsOneArgument) {
     test::writeFile(script, "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done > \"$0.out.tmp\"\n"
                             "echo >> \"$0.out.tmp\"; mv \"$0.out.tmp\" \"$0.out\"\n");
     ::chmod(script.c_str(), 0755);
-    const std::string file = dir / "odd name; $(touch pwned) 'q'.txt";
+    // A shell given this name would run the touch before the program starts,
+    // in the working folder the program inherits: a scratch one, so that the
+    // file could be made there and be seen.
+    const test::TempDir work;
+    const test::ScopedChdir inWork(work.path());
+    const std::string file = dir / "odd name $(touch pwned); 'q'.txt";
     test::writeFile(file, "data");
     TShredder s;
     s.FileDirUseInt = false;
@@ -257,6 +263,7 @@ TEST(ExternalPrograms, ReceiveThePathAsOneArgument) {
     EXPECT_EQ(s.ShredItem(file, false, true, false), ShredResult::success);
     EXPECT_EQ(waitForFile(script + ".out"), "[-f][" + file + "]\n");
     EXPECT_TRUE(platform::fileExists(file));  // the program, not the engine, deals with it
+    EXPECT_EQ(test::listNames(work.path()), Names{});
     EXPECT_FALSE(platform::fileExists(dir / "pwned"));
 
     // The whole tree goes to the folder program at once.
