@@ -59,19 +59,18 @@ TEST(GetOSVersion, TableOfReleases) {
     } cases[] = {
         {false, 4, 0, true, 0},   {false, 4, 10, true, 1},  {false, 4, 90, true, 2},
         {true, 3, 51, true, 3},   {true, 4, 0, false, 3},   {true, 5, 0, true, 4},
-        {true, 5, 0, false, 4},   {true, 5, 1, true, 5},    {true, 5, 2, false, 6},
-        {true, 5, 3, true, 4},    {true, 5, 7, false, 4},   {true, 6, 0, true, 8},
-        {true, 6, 0, false, 9},   {true, 6, 1, true, 11},   {true, 6, 1, false, 10},
-        {true, 6, 2, true, 8},    {true, 6, 3, false, 8},   {true, 7, 0, true, 11},
-        {true, 10, 0, false, 11},
+        {true, 5, 0, false, 4},   {true, 5, 1, true, 5},    {true, 5, 3, true, 4},
+        {true, 5, 7, false, 4},   {true, 6, 0, true, 8},    {true, 6, 0, false, 9},
+        {true, 6, 1, true, 11},   {true, 6, 1, false, 10},  {true, 6, 2, true, 8},
+        {true, 6, 3, false, 8},   {true, 7, 0, true, 11},   {true, 10, 0, false, 11},
+        // Nothing the function is given tells R2 apart: NT 5.2 is 2003 (6),
+        // workstation or not.
+        {true, 5, 2, true, 6},    {true, 5, 2, false, 6},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(OSVersionFromInfo(c.nt, c.major, c.minor, c.workstation), c.expected)
             << "nt=" << c.nt << " " << c.major << "." << c.minor << " ws=" << c.workstation;
     }
-    // NT 5.2 may be told either way.
-    const int v52 = OSVersionFromInfo(true, 5, 2, true);
-    EXPECT_TRUE(v52 == 6 || v52 == 7);
 }
 
 TEST(GetOSVersion, LinuxReportsAModernReleaseThatIsNotVista) {
