@@ -120,21 +120,25 @@ TEST(DeleteOverwritten, RemovesAFolderWithHiddenSubfoldersWithoutOverwriting) {
     EXPECT_EQ(test::listNames(dir.path()).size(), 1u);  // the folder stays, renamed
 }
 
-// Files of a tree, listed by their content.
+// A tree with dot-folders and non-ASCII names: Cyrillic, and bytes that are
+// no UTF-8 at all (an overlong '/' among them), which must reach the file
+// system as they are.
 class TreeFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         T = dir / "T";
-        for (const char* d : {"T/A/A1", "T/B", "T/.dot/inner"}) {
+        for (const char* d : {"T/A/A1", "T/B", "T/.dot/inner", "T/Документы/\xc0\xaf\xff"}) {
             test::makeDir(dir / d);
         }
-        for (const char* f : {"T/top", "T/.hiddenfile", "T/A/a", "T/A/A1/deep", "T/B/b",
-                              "T/.dot/secret", "T/.dot/inner/secret2"}) {
-            test::writeFile(dir / f, std::string(5000, 'M'));
+        for (const std::string& f : files) {
+            test::writeFile(T + f, std::string(5000, 'M'));
         }
     }
     test::TempDir dir;
     std::string T;
+    const Names files = {"/top", "/.hiddenfile", "/A/a", "/A/A1/deep", "/B/b", "/.dot/secret",
+                         "/.dot/inner/secret2", "/Документы/Отчёт №1.txt",
+                         "/Документы/\xc0\xaf\xff/\xd0\xe9.bin"};
 };
 
 TEST_F(TreeFixture, EveryFileIncludingThoseInDotFoldersIsOverwrittenThenFoldersGo) {
@@ -143,10 +147,13 @@ TEST_F(TreeFixture, EveryFileIncludingThoseInDotFoldersIsOverwrittenThenFoldersG
     s.OnStartingFileOverwritePass = [&](TShredder&, const std::string& item, std::int32_t,
                                         std::int32_t) { overwritten.push_back(item); };
     EXPECT_EQ(s.ShredFolder(T, true), ShredResult::success);
+    Names expected;
+    for (const std::string& f : files) {
+        expected.push_back(T + f);
+    }
+    std::sort(expected.begin(), expected.end());
     std::sort(overwritten.begin(), overwritten.end());
-    EXPECT_EQ(overwritten, (Names{T + "/.dot/inner/secret2", T + "/.dot/secret",
-                                  T + "/.hiddenfile", T + "/A/A1/deep", T + "/A/a", T + "/B/b",
-                                  T + "/top"}));
+    EXPECT_EQ(overwritten, expected);
     EXPECT_EQ(test::listNames(dir.path()), Names{});
 }
 
@@ -158,7 +165,7 @@ TEST_F(TreeFixture, ALockedFileStopsTheFilePhaseAndKeepsEveryFolder) {
     ::close(fd);
     EXPECT_EQ(s.LastError().code, std::errc::device_or_resource_busy);
     EXPECT_FALSE(platform::fileExists(T + "/top"));  // the start folder's files come first
-    for (const char* d : {"", "/A", "/A/A1", "/B", "/.dot"}) {
+    for (const char* d : {"", "/A", "/A/A1", "/B", "/.dot", "/Документы"}) {
         EXPECT_TRUE(platform::directoryExists(T + d)) << d;
     }
 }
