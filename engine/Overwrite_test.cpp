@@ -72,7 +72,7 @@ TEST(OverwriteFile, WritesEachPassOfTheMethodOverWholeClusters) {
         s.IntMethod = TShredMethod::smUSDOD_ECE;  // 00 FF random 7F 00 FF random
         PassSnapshots snaps;
         snaps.attach(s);
-        ResetRandomIntForTesting();
+        resetRandomIntForTesting();
         ASSERT_EQ(s.OverwriteFile(path, false, true, nullptr, true), ShredResult::success);
         const std::uint64_t expectedSize = roundUp(size, cluster);
         ASSERT_EQ(snaps.before.size(), 7u);
@@ -127,7 +127,7 @@ TEST(OverwriteFile, OneFlushPerPassAndTheSameBytesWithOrWithoutThePageCache) {
             flushes += call == platform::Call::flush ? 1 : 0;
             return std::error_code();
         });
-        ResetRandomIntForTesting();
+        resetRandomIntForTesting();
         ASSERT_EQ(s.OverwriteFile(path, false, true, nullptr, true), ShredResult::success) << onTmpfs;
         EXPECT_EQ(flushes, 3) << onTmpfs;
         const std::uint64_t rounded = roundUp(size, TShredder::GetClusterSize(path));
@@ -246,9 +246,9 @@ TEST(OverwriteFile, FailuresAnswerMinusOneAndSayWhy) {
         if (fd >= 0) {
             ::close(fd);
         }
-        EXPECT_EQ(s.LastError().path, path);
-        EXPECT_EQ(s.LastError().action, c.action);
-        const std::error_code& got = s.LastError().code;
+        EXPECT_EQ(s.lastError().path, path);
+        EXPECT_EQ(s.lastError().action, c.action);
+        const std::error_code& got = s.lastError().code;
         EXPECT_TRUE(c.code ? got == *c.code : !got)
             << "reason: " << (got ? got.message() : "none") << ", expected "
             << (c.code ? std::make_error_code(*c.code).message() : "none");
@@ -416,9 +416,9 @@ TEST(OverwriteFile, AFullDiskFailsTheWriteAndNamesTheReason) {
     ASSERT_EQ(::truncate(path.c_str(), 256 * 1024), 0);
     TShredder s;
     EXPECT_EQ(s.OverwriteFile(path, false, true, nullptr, true), ShredResult::failure);
-    EXPECT_EQ(s.LastError().path, path);
-    EXPECT_EQ(s.LastError().action, "cannot write");
-    EXPECT_EQ(s.LastError().code, std::errc::no_space_on_device);
+    EXPECT_EQ(s.lastError().path, path);
+    EXPECT_EQ(s.lastError().action, "cannot write");
+    EXPECT_EQ(s.lastError().code, std::errc::no_space_on_device);
 }
 
 TEST(OverwriteFile, ReadingBackPassesOnExt4AndFailsWhereTheDiskGivesOtherBytes) {
@@ -458,7 +458,7 @@ TEST(OverwriteFile, ReadingBackPassesOnExt4AndFailsWhereTheDiskGivesOtherBytes) 
     s.itemRecord = {};
     EXPECT_EQ(s.ShredItem(path, false, true, false), ShredResult::failure);
     EXPECT_EQ(s.itemRecord.verification, V::failed);
-    EXPECT_EQ(s.LastError().action, "read back other bytes than written at offset " + std::to_string(kChanged));
+    EXPECT_EQ(s.lastError().action, "read back other bytes than written at offset " + std::to_string(kChanged));
     EXPECT_TRUE(platform::fileExists(path));  // a file that failed is not removed
 }
 

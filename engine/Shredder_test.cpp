@@ -16,14 +16,14 @@ using Bytes = std::vector<std::uint8_t>;
 const Bytes kFirstEight = {0x00, 0x08, 0xDC, 0x33, 0x45, 0xAB, 0x51, 0x29};
 
 TEST(RandomInt, FirstDrawsFromTheStartingState) {
-    ResetRandomIntForTesting();
+    resetRandomIntForTesting();
     Bytes drawn;
     for (int i = 0; i < 8; ++i) {
         drawn.push_back(static_cast<std::uint8_t>(RandomInt(256)));
     }
     EXPECT_EQ(drawn, kFirstEight);
     // Every caller advances the one state: a random fill goes on from here.
-    ResetRandomIntForTesting();
+    resetRandomIntForTesting();
     EXPECT_EQ(RandomInt(256), 0x00);
     TShredder shredder;
     TShredBlock block(7);
@@ -164,7 +164,7 @@ TEST(GeneratePassData, EveryMethodAndPassWritesItsBytes) {
     const test::ScopedTimeZone tz("MSK-3");
     // A buffer length that is no multiple of 3 nor of 18, so pattern phase shows.
     constexpr std::size_t kLen = 1000;
-    ResetRandomIntForTesting();
+    resetRandomIntForTesting();
     std::uint32_t reference = 0;  // the generator, followed independently
     TShredder s;
     s.IntPasses = 2;
@@ -233,7 +233,7 @@ TEST(GeneratePassData, RcmpTextFillsATwentyByteBuffer) {
     EXPECT_EQ(got, expected);
 }
 
-TEST(RcmpText, FormatsOnePointFourAndTheLocalDateTime) {
+TEST(rcmpText, FormatsOnePointFourAndTheLocalDateTime) {
     std::tm t{};
     t.tm_year = 2024 - 1900;
     t.tm_mon = 2;
@@ -241,8 +241,8 @@ TEST(RcmpText, FormatsOnePointFourAndTheLocalDateTime) {
     t.tm_hour = 14;
     t.tm_min = 5;
     t.tm_sec = 9;
-    EXPECT_EQ(RcmpText(t, '.'), "1.4020240315140509");
-    EXPECT_EQ(RcmpText(t, ','), "1,4020240315140509");
+    EXPECT_EQ(rcmpText(t, '.'), "1.4020240315140509");
+    EXPECT_EQ(rcmpText(t, ','), "1,4020240315140509");
 }
 
 TEST(GeneratePassData, EdgeCasesOfTheBuffer) {

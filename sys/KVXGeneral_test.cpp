@@ -20,7 +20,7 @@ namespace {
 TEST(SubstituteParams, FillsPlaceholdersHighestNumberFirst) {
     const struct {
         const char* text;
-        std::vector<TParamValue> values;
+        std::vector<ParamValue> values;
         const char* expected;
     } cases[] = {
         {"%1 of %2", {std::int64_t{3}, std::int64_t{7}}, "3 of 7"},
@@ -68,7 +68,7 @@ TEST(GetOSVersion, TableOfReleases) {
         {true, 5, 2, true, 6},    {true, 5, 2, false, 6},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(OSVersionFromInfo(c.nt, c.major, c.minor, c.workstation), c.expected)
+        EXPECT_EQ(osVersionFromInfo(c.nt, c.major, c.minor, c.workstation), c.expected)
             << "nt=" << c.nt << " " << c.major << "." << c.minor << " ws=" << c.workstation;
     }
 }
