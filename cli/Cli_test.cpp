@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <string_view>
 #include <thread>
 
 #include <sstream>
@@ -370,29 +371,65 @@ TEST(NirvokCli, KeepAndSegmentOverwriteInPlace) {
     EXPECT_EQ(test::readFile(dir / "f"), expected);
 }
 
+// Polls until `ready` holds, for a minute at most, as other tests may keep
+// the machine busy; false when it never did.
+bool waitUntil(const std::function<bool()>& ready) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// True once the first pass of nirvok-cli over `path`, a file of 'x' only,
+// has reached its end (its last bytes are others), or it is no longer there
+// under its name. The passes are written from the start on, and a cancel is
+// looked at next when the following pass begins: the item then counts as
+// covered by one whole pass, and is removed.
+bool firstPassWritten(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0) {
+        return true;
+    }
+    struct stat st {};
+    char tail[16];
+    const bool read = ::fstat(fd, &st) == 0 && st.st_size >= static_cast<off_t>(sizeof tail) &&
+                      ::pread(fd, tail, sizeof tail, st.st_size - static_cast<off_t>(sizeof tail)) ==
+                          static_cast<ssize_t>(sizeof tail);
+    ::close(fd);
+    return !read || std::string_view(tail, sizeof tail) != std::string(sizeof tail, 'x');
+}
+
+// Ctrl-C once the first pass over `path` has been written.
+void interruptAfterFirstPass(pid_t pid, const std::string& path) {
+    EXPECT_TRUE(waitUntil([&] { return firstPassWritten(path); }))
+        << "no pass over " << path << " was written";
+    ::kill(pid, SIGINT);
+}
+
 TEST(NirvokCli, CtrlCCancelsTheItemAndASecondStopsTheRun) {
     test::TempDir dir;
     // Big enough that 35 passes cannot end before the signals arrive.
     test::writeFile(dir / "first", std::string(64 << 20, 'x'));
     test::writeFile(dir / "second", "keep");
-    const CliRun once = runCli({"-m", "5", dir / "first"}, [](pid_t pid) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        ::kill(pid, SIGINT);
-    });
+    const CliRun once = runCli({"-m", "5", dir / "first"},
+                               [&](pid_t pid) { interruptAfterFirstPass(pid, dir / "first"); });
     EXPECT_EQ(once.status, 130);
     EXPECT_EQ(once.output, "nirvok-cli: " + dir / "first" + ": User cancelled\n");
     EXPECT_EQ(test::listNames(dir.path()), Args{"second"});  // still removed, as far as it got
 
-    // Two big items: the first Ctrl-C cancels the first, the second cancels
-    // the second and keeps the third from starting.
+    // Two big items: the first Ctrl-C cancels the first, the second (sent
+    // once the second item's first pass is written) cancels it and keeps
+    // the third from starting.
     test::writeFile(dir / "first", std::string(64 << 20, 'x'));
     test::writeFile(dir / "big2", std::string(64 << 20, 'x'));
     const CliRun twice = runCli({"-m", "5", dir / "first", dir / "big2", dir / "second"},
-                                [](pid_t pid) {
-                                    for (int i = 0; i < 2; ++i) {
-                                        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-                                        ::kill(pid, SIGINT);
-                                    }
+                                [&](pid_t pid) {
+                                    interruptAfterFirstPass(pid, dir / "first");
+                                    interruptAfterFirstPass(pid, dir / "big2");
                                 });
     EXPECT_EQ(twice.status, 130);
     EXPECT_EQ(twice.output, "nirvok-cli: " + dir / "first" + ": User cancelled\n" +
@@ -420,8 +457,16 @@ TEST(NirvokCli, FreeSpaceWipeExitCodesAndMessages) {
     EXPECT_EQ(r.output, "");
     EXPECT_EQ(test::listNames(mnt.mountPoint()), Args{"kept"});
 
-    r = runCli({"-m", "5", "-f", mnt.mountPoint()}, [](pid_t pid) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // Ctrl-C once the wipe has made its first fill file in its folder.
+    r = runCli({"-m", "5", "-f", mnt.mountPoint()}, [&](pid_t pid) {
+        EXPECT_TRUE(waitUntil([&] {
+            for (const std::string& name : test::listNames(mnt.mountPoint())) {
+                if (name != "kept" && !test::listNames(mnt.mountPoint() + "/" + name).empty()) {
+                    return true;
+                }
+            }
+            return false;
+        })) << "no fill file appeared";
         ::kill(pid, SIGINT);
     });
     EXPECT_EQ(r.status, 130);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -203,37 +204,57 @@ TEST(OverwriteFile, EmptyFileAndZeroPassesWriteNothingAndDelete) {
     }
 }
 
-TEST(OverwriteFile, FailuresAnswerMinusOne) {
-    test::TempDir dir;
-    TShredder s;
-    // Missing path, empty path.
-    EXPECT_EQ(s.OverwriteFile(dir / "missing", false, true, nullptr, false), ShredResult::failure);
-    EXPECT_EQ(s.OverwriteFile("", false, true, nullptr, false), ShredResult::failure);
-    EXPECT_EQ(s.lastError().path, dir / "missing");
-    // A file another program holds exclusively: not written, not removed.
-    const std::string locked = dir / "locked";
-    test::writeFile(locked, "keep");
-    const int fd = ::open(locked.c_str(), O_RDONLY);
-    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
-    s.clearLastError();
-    EXPECT_EQ(s.OverwriteFile(locked, false, true, nullptr, false), ShredResult::failure);
-    EXPECT_EQ(s.lastError().code, std::errc::device_or_resource_busy);
-    ::close(fd);
-    // Left exactly as it was: nothing is removed that was not overwritten.
-    EXPECT_EQ(test::listNames(dir.path()), std::vector<std::string>{"locked"});
-    EXPECT_EQ(test::readFile(locked), (Bytes{'k', 'e', 'e', 'p'}));
-    // A buffer size below 1 fails instead of looping.
-    test::writeFile(dir / "f", "x");
-    s.IntFileBufferSize = 0;
-    EXPECT_EQ(s.OverwriteFile(dir / "f", false, true, nullptr, true), ShredResult::failure);
-    EXPECT_EQ(test::readFile(dir / "f"), Bytes{'x'});
-    // A handler that refuses data fails the item before any write.
-    s.IntFileBufferSize = 1048576;
-    s.OnOverwriteDataReq = [](TShredder&, std::int32_t, std::uint32_t, bool& ok, TShredBlock&) {
-        ok = false;
+// Each failure answers -1, says which item, which step and the system's
+// reason, and leaves the file as it was: nothing is removed that was not
+// overwritten.
+TEST(OverwriteFile, FailuresAnswerMinusOneAndSayWhy) {
+    using std::errc;
+    const struct {
+        const char* name;
+        const char* given;  // below the folder, in which "f" holds "keep"; nullptr: ""
+        bool locked;        // another program holds "f" exclusively
+        std::int32_t bufferSize;
+        bool refuseData;  // a handler that gives no data
+        const char* action;
+        std::optional<errc> code;  // none: no system error behind it
+    } cases[] = {
+        {"missing", "missing", false, 1048576, false, "cannot open", errc::no_such_file_or_directory},
+        {"empty path", nullptr, false, 1048576, false, "cannot open", errc::no_such_file_or_directory},
+        {"locked", "f", true, 1048576, false, "cannot open for writing",
+         errc::device_or_resource_busy},
+        // Instead of looping for ever.
+        {"buffer size 0", "f", false, 0, false, "buffer size below 1", errc::invalid_argument},
+        // Before any write.
+        {"no data", "f", false, 1048576, true, "no data for the pass", std::nullopt},
     };
-    EXPECT_EQ(s.OverwriteFile(dir / "f", false, true, nullptr, true), ShredResult::failure);
-    EXPECT_EQ(test::readFile(dir / "f"), Bytes{'x'});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const std::string path = c.given != nullptr ? dir / c.given : std::string();
+        test::writeFile(dir / "f", "keep");
+        const int fd = c.locked ? ::open((dir / "f").c_str(), O_RDONLY) : -1;
+        if (c.locked) {
+            ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+        }
+        TShredder s;
+        s.IntFileBufferSize = c.bufferSize;
+        if (c.refuseData) {
+            s.OnOverwriteDataReq = [](TShredder&, std::int32_t, std::uint32_t, bool& ok,
+                                      TShredBlock&) { ok = false; };
+        }
+        EXPECT_EQ(s.OverwriteFile(path, false, true, nullptr, false), ShredResult::failure);
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        EXPECT_EQ(s.lastError().path, path);
+        EXPECT_EQ(s.lastError().action, c.action);
+        const std::error_code& got = s.lastError().code;
+        EXPECT_TRUE(c.code ? got == *c.code : !got)
+            << "reason: " << (got ? got.message() : "none") << ", expected "
+            << (c.code ? std::make_error_code(*c.code).message() : "none");
+        EXPECT_EQ(test::listNames(dir.path()), std::vector<std::string>{"f"});
+        EXPECT_EQ(test::readFile(dir / "f"), (Bytes{'k', 'e', 'e', 'p'}));
+    }
 }
 
 TEST(OverwriteFile, CancelDuringPassTwoOfThreeStopsAndStillRemoves) {

@@ -13,6 +13,8 @@
 
 #include "engine/Shredder.h"
 #include "sys/platform/Platform.h"
+#include "tests/support/ScopedChdir.h"
+#include "tests/support/ScopedTimeZone.h"
 #include "tests/support/TestSupport.h"
 
 namespace nirvok {
@@ -86,8 +88,8 @@ TEST(DeleteOverwritten, EmptiesStampsAndRemovesAFile) {
     // A second name for the same file outside the folder shows what happened
     // to its content and times.
     ASSERT_EQ(::link((dir / "d/report.docx").c_str(), (dir / "witness").c_str()), 0);
-    ::setenv("TZ", "MSK-3", 1);
-    ::tzset();
+    // The stamp is 1 January 1980 in local time: three hours east of UTC here.
+    const test::ScopedTimeZone tz("MSK-3");
     TShredder s;
     EXPECT_EQ(s.DeleteOverwritten(dir / "d/report.docx"), ShredResult::success);
     struct stat st {};
@@ -96,8 +98,6 @@ TEST(DeleteOverwritten, EmptiesStampsAndRemovesAFile) {
     EXPECT_EQ(st.st_mtime, 315532800 - 3 * 3600);
     EXPECT_EQ(st.st_nlink, 1u);
     EXPECT_EQ(test::listNames(dir / "d"), Names{});
-    ::unsetenv("TZ");
-    ::tzset();
     EXPECT_EQ(s.DeleteOverwritten(dir / "missing"), ShredResult::failure);
 }
 
@@ -120,21 +120,25 @@ TEST(DeleteOverwritten, RemovesAFolderWithHiddenSubfoldersWithoutOverwriting) {
     EXPECT_EQ(test::listNames(dir.path()).size(), 1u);  // the folder stays, renamed
 }
 
-// Files of a tree, listed by their content.
+// A tree with dot-folders and non-ASCII names: Cyrillic, and bytes that are
+// no UTF-8 at all (an overlong '/' among them), which must reach the file
+// system as they are.
 class TreeFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         T = dir / "T";
-        for (const char* d : {"T/A/A1", "T/B", "T/.dot/inner"}) {
+        for (const char* d : {"T/A/A1", "T/B", "T/.dot/inner", "T/Документы/\xc0\xaf\xff"}) {
             test::makeDir(dir / d);
         }
-        for (const char* f : {"T/top", "T/.hiddenfile", "T/A/a", "T/A/A1/deep", "T/B/b",
-                              "T/.dot/secret", "T/.dot/inner/secret2"}) {
-            test::writeFile(dir / f, std::string(5000, 'M'));
+        for (const std::string& f : files) {
+            test::writeFile(T + f, std::string(5000, 'M'));
         }
     }
     test::TempDir dir;
     std::string T;
+    const Names files = {"/top", "/.hiddenfile", "/A/a", "/A/A1/deep", "/B/b", "/.dot/secret",
+                         "/.dot/inner/secret2", "/Документы/Отчёт №1.txt",
+                         "/Документы/\xc0\xaf\xff/\xd0\xe9.bin"};
 };
 
 TEST_F(TreeFixture, EveryFileIncludingThoseInDotFoldersIsOverwrittenThenFoldersGo) {
@@ -143,10 +147,13 @@ TEST_F(TreeFixture, EveryFileIncludingThoseInDotFoldersIsOverwrittenThenFoldersG
     s.OnStartingFileOverwritePass = [&](TShredder&, const std::string& item, std::int32_t,
                                         std::int32_t) { overwritten.push_back(item); };
     EXPECT_EQ(s.ShredFolder(T, true), ShredResult::success);
+    Names expected;
+    for (const std::string& f : files) {
+        expected.push_back(T + f);
+    }
+    std::sort(expected.begin(), expected.end());
     std::sort(overwritten.begin(), overwritten.end());
-    EXPECT_EQ(overwritten, (Names{T + "/.dot/inner/secret2", T + "/.dot/secret",
-                                  T + "/.hiddenfile", T + "/A/A1/deep", T + "/A/a", T + "/B/b",
-                                  T + "/top"}));
+    EXPECT_EQ(overwritten, expected);
     EXPECT_EQ(test::listNames(dir.path()), Names{});
 }
 
@@ -158,7 +165,7 @@ TEST_F(TreeFixture, ALockedFileStopsTheFilePhaseAndKeepsEveryFolder) {
     ::close(fd);
     EXPECT_EQ(s.lastError().code, std::errc::device_or_resource_busy);
     EXPECT_FALSE(platform::fileExists(T + "/top"));  // the start folder's files come first
-    for (const char* d : {"", "/A", "/A/A1", "/B", "/.dot"}) {
+    for (const char* d : {"", "/A", "/A/A1", "/B", "/.dot", "/Документы"}) {
         EXPECT_TRUE(platform::directoryExists(T + d)) << d;
     }
 }
@@ -250,7 +257,12 @@ TEST(ExternalPrograms, ReceiveThePathAsOneArgument) {
     test::writeFile(script, "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done > \"$0.out.tmp\"\n"
                             "echo >> \"$0.out.tmp\"; mv \"$0.out.tmp\" \"$0.out\"\n");
     ::chmod(script.c_str(), 0755);
-    const std::string file = dir / "odd name; $(touch pwned) 'q'.txt";
+    // A shell given this name would run the touch before the program starts,
+    // in the working folder the program inherits: a scratch one, so that the
+    // file could be made there and be seen.
+    const test::TempDir work;
+    const test::ScopedChdir inWork(work.path());
+    const std::string file = dir / "odd name $(touch pwned); 'q'.txt";
     test::writeFile(file, "data");
     TShredder s;
     s.FileDirUseInt = false;
@@ -258,6 +270,7 @@ TEST(ExternalPrograms, ReceiveThePathAsOneArgument) {
     EXPECT_EQ(s.ShredItem(file, false, true, false), ShredResult::success);
     EXPECT_EQ(waitForFile(script + ".out"), "[-f][" + file + "]\n");
     EXPECT_TRUE(platform::fileExists(file));  // the program, not the engine, deals with it
+    EXPECT_EQ(test::listNames(work.path()), Names{});
     EXPECT_FALSE(platform::fileExists(dir / "pwned"));
 
     // The whole tree goes to the folder program at once.

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sys/platform/Platform.h"
+#include "tests/support/ScopedTimeZone.h"
 
 namespace nirvok {
 namespace {
@@ -88,11 +88,26 @@ TEST(TShredder, DefaultsTitlesAndPassCounts) {
 
 // What one pass of a method writes.
 struct PassRule {
-    enum Kind { constant, random, repeated, rcmp } kind;
+    enum Kind { constant, random, repeated } kind;
     Bytes bytes;
 };
 
-PassRule expectedRule(TShredMethod m, int pass) {
+// The RCMP text of each second from `from` to `to` (the clock may tick while
+// a pass is made), put together here: 1.4 with two decimals and the C
+// locale's point, then the local date and time to the second.
+std::vector<std::string> rcmpTexts(std::time_t from, std::time_t to) {
+    std::vector<std::string> texts;
+    for (std::time_t t = from; t <= to; ++t) {
+        std::tm local{};
+        localtime_r(&t, &local);
+        char when[32];
+        std::strftime(when, sizeof when, "%Y%m%d%H%M%S", &local);
+        texts.push_back(std::string("1.40") + when);
+    }
+    return texts;
+}
+
+PassRule expectedRule(TShredMethod m, int pass, const std::string& rcmpText) {
     auto c = [](std::uint8_t v) { return PassRule{PassRule::constant, {v}}; };
     const PassRule random{PassRule::random, {}};
     switch (m) {
@@ -100,7 +115,9 @@ PassRule expectedRule(TShredMethod m, int pass) {
         case TShredMethod::smOnes: return c(0xFF);
         case TShredMethod::smPseudorandom: return random;
         case TShredMethod::smRCMP:
-            return pass == 1 ? c(0x00) : pass == 2 ? c(0xFF) : PassRule{PassRule::rcmp, {}};
+            return pass == 1   ? c(0x00)
+                   : pass == 2 ? c(0xFF)
+                               : PassRule{PassRule::repeated, Bytes(rcmpText.begin(), rcmpText.end())};
         case TShredMethod::smUSDOD_E:
         case TShredMethod::smUSDOD_ECE: {
             const PassRule rows[] = {c(0x00), c(0xFF), random, c(0x7F), c(0x00), c(0xFF), random};
@@ -125,8 +142,27 @@ PassRule expectedRule(TShredMethod m, int pass) {
     return c(0);
 }
 
+// The bytes `rule` gives a buffer of `length`; `reference` is the generator,
+// followed independently, advanced by random rules.
+Bytes expectedBytes(const PassRule& rule, std::size_t length, std::uint32_t& reference) {
+    Bytes expected(length);
+    for (std::size_t i = 0; i < length; ++i) {
+        switch (rule.kind) {
+            case PassRule::constant: expected[i] = rule.bytes[0]; break;
+            case PassRule::repeated: expected[i] = rule.bytes[i % rule.bytes.size()]; break;
+            case PassRule::random:
+                reference = reference * 134775813u + 1u;
+                expected[i] = static_cast<std::uint8_t>(reference >> 24);
+                break;
+        }
+    }
+    return expected;
+}
+
 TEST(GeneratePassData, EveryMethodAndPassWritesItsBytes) {
-    // A buffer length that is no multiple of 3, so pattern phase shows.
+    // A zone away from UTC, so that UTC in place of local time would show.
+    const test::ScopedTimeZone tz("MSK-3");
+    // A buffer length that is no multiple of 3 nor of 18, so pattern phase shows.
     constexpr std::size_t kLen = 1000;
     resetRandomIntForTesting();
     std::uint32_t reference = 0;  // the generator, followed independently
@@ -136,26 +172,23 @@ TEST(GeneratePassData, EveryMethodAndPassWritesItsBytes) {
         s.IntMethod = static_cast<TShredMethod>(m);
         for (int pass = 1; pass <= s.PassCount(); ++pass) {
             TShredBlock block(kLen, 0xEE);
+            const std::time_t before = std::time(nullptr);
             ASSERT_TRUE(s.GeneratePassData(pass, block));
-            const PassRule rule = expectedRule(s.IntMethod, pass);
-            Bytes expected(kLen);
-            std::string rcmp;
-            for (std::size_t i = 0; i < kLen; ++i) {
-                switch (rule.kind) {
-                    case PassRule::constant: expected[i] = rule.bytes[0]; break;
-                    case PassRule::repeated: expected[i] = rule.bytes[i % 3]; break;
-                    case PassRule::random:
-                        reference = reference * 134775813u + 1u;
-                        expected[i] = static_cast<std::uint8_t>(reference >> 24);
-                        break;
-                    case PassRule::rcmp:
-                        rcmp.assign(block.begin(), block.begin() + 18);
-                        expected[i] = static_cast<std::uint8_t>(rcmp[i % 18]);
-                        break;
+            const std::time_t after = std::time(nullptr);
+            const Bytes got(block.begin(), block.end());
+            // Any second of the call may be the RCMP text's; the other rules
+            // do not depend on it.
+            Bytes expected;
+            std::uint32_t advanced = reference;
+            for (const std::string& text : rcmpTexts(before, after)) {
+                advanced = reference;
+                expected = expectedBytes(expectedRule(s.IntMethod, pass, text), kLen, advanced);
+                if (expected == got) {
+                    break;
                 }
             }
-            EXPECT_EQ(Bytes(block.begin(), block.end()), expected)
-                << "method " << m << " pass " << pass;
+            reference = advanced;
+            EXPECT_EQ(got, expected) << "method " << m << " pass " << pass;
         }
     }
 }
@@ -181,24 +214,23 @@ TEST(GeneratePassData, GutmannPatternRestartsAtEveryChunk) {
 }
 
 TEST(GeneratePassData, RcmpTextFillsATwentyByteBuffer) {
+    const test::ScopedTimeZone tz("MSK-3");
     TShredder s;
     s.IntMethod = TShredMethod::smRCMP;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const std::time_t before = std::time(nullptr);
-        TShredBlock block(20);
-        ASSERT_TRUE(s.GeneratePassData(3, block));
-        const std::time_t after = std::time(nullptr);
-        if (before != after) {
-            continue;  // the clock ticked during the call: try again
-        }
-        std::tm local{};
-        localtime_r(&before, &local);
-        const std::string text = rcmpText(local, platform::decimalSeparator());
+    TShredBlock block(20);
+    const std::time_t before = std::time(nullptr);
+    ASSERT_TRUE(s.GeneratePassData(3, block));
+    const std::time_t after = std::time(nullptr);
+    const std::string got(block.begin(), block.end());
+    std::string expected;
+    for (const std::string& text : rcmpTexts(before, after)) {
         ASSERT_EQ(text.size(), 18u);
-        EXPECT_EQ(std::string(block.begin(), block.end()), text + text.substr(0, 2));
-        return;
+        expected = text + text.substr(0, 2);
+        if (expected == got) {
+            break;
+        }
     }
-    FAIL() << "the clock never held still";
+    EXPECT_EQ(got, expected);
 }
 
 TEST(rcmpText, FormatsOnePointFourAndTheLocalDateTime) {

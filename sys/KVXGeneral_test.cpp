@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "sys/KVXi18n.h"
+#include "tests/support/ScopedTimeZone.h"
 #include "tests/support/TestSupport.h"
 
 namespace nirvok {
@@ -58,19 +59,18 @@ TEST(GetOSVersion, TableOfReleases) {
     } cases[] = {
         {false, 4, 0, true, 0},   {false, 4, 10, true, 1},  {false, 4, 90, true, 2},
         {true, 3, 51, true, 3},   {true, 4, 0, false, 3},   {true, 5, 0, true, 4},
-        {true, 5, 0, false, 4},   {true, 5, 1, true, 5},    {true, 5, 2, false, 6},
-        {true, 5, 3, true, 4},    {true, 5, 7, false, 4},   {true, 6, 0, true, 8},
-        {true, 6, 0, false, 9},   {true, 6, 1, true, 11},   {true, 6, 1, false, 10},
-        {true, 6, 2, true, 8},    {true, 6, 3, false, 8},   {true, 7, 0, true, 11},
-        {true, 10, 0, false, 11},
+        {true, 5, 0, false, 4},   {true, 5, 1, true, 5},    {true, 5, 3, true, 4},
+        {true, 5, 7, false, 4},   {true, 6, 0, true, 8},    {true, 6, 0, false, 9},
+        {true, 6, 1, true, 11},   {true, 6, 1, false, 10},  {true, 6, 2, true, 8},
+        {true, 6, 3, false, 8},   {true, 7, 0, true, 11},   {true, 10, 0, false, 11},
+        // Nothing the function is given tells R2 apart: NT 5.2 is 2003 (6),
+        // workstation or not.
+        {true, 5, 2, true, 6},    {true, 5, 2, false, 6},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(osVersionFromInfo(c.nt, c.major, c.minor, c.workstation), c.expected)
             << "nt=" << c.nt << " " << c.major << "." << c.minor << " ws=" << c.workstation;
     }
-    // NT 5.2 may be told either way.
-    const int v52 = osVersionFromInfo(true, 5, 2, true);
-    EXPECT_TRUE(v52 == 6 || v52 == 7);
 }
 
 TEST(GetOSVersion, LinuxReportsAModernReleaseThatIsNotVista) {
@@ -90,34 +90,12 @@ TEST(ToShortPath, ExistingEntriesKeepTheirPathOthersGiveEmpty) {
     EXPECT_EQ(ToShortPath(""), "");
 }
 
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* tz) {
-        if (const char* old = std::getenv("TZ")) {
-            old_ = old;
-        }
-        ::setenv("TZ", tz, 1);
-        ::tzset();
-    }
-    ~ScopedTimeZone() {
-        if (old_.empty()) {
-            ::unsetenv("TZ");
-        } else {
-            ::setenv("TZ", old_.c_str(), 1);
-        }
-        ::tzset();
-    }
-
-private:
-    std::string old_;
-};
-
 TEST(SetFileDosDate, StampsFirstJanuary1980LocalTime) {
     test::TempDir dir;
     const std::string path = dir / "f";
     test::writeFile(path, "data");
     // Three hours east of UTC, written as a POSIX rule so no zone data is needed.
-    ScopedTimeZone tz("MSK-3");
+    test::ScopedTimeZone tz("MSK-3");
     const int fd = ::open(path.c_str(), O_RDWR);
     ASSERT_GE(fd, 0);
     EXPECT_EQ(SetFileDosDate(fd, kDosDate1Jan1980), 0);

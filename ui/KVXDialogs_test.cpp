@@ -11,16 +11,19 @@ using B = TMsgDlgBtn;
 
 TEST(taskDialogButtons, MapsTheButtonSet) {
     const struct {
+        const char* name;
         TMsgDlgButtons buttons;
         std::uint32_t flags;
     } cases[] = {
-        {{B::mbOK}, TDCBF_OK_BUTTON},
-        {{B::mbYes, B::mbNo, B::mbCancel}, TDCBF_YES_BUTTON | TDCBF_NO_BUTTON | TDCBF_CANCEL_BUTTON},
-        {{B::mbRetry, B::mbAbort}, TDCBF_RETRY_BUTTON | TDCBF_CLOSE_BUTTON},
-        {{B::mbIgnore, B::mbAll, B::mbNoToAll, B::mbYesToAll, B::mbHelp}, 0},
+        {"OK", {B::mbOK}, TDCBF_OK_BUTTON},
+        {"Yes No Cancel", {B::mbYes, B::mbNo, B::mbCancel},
+         TDCBF_YES_BUTTON | TDCBF_NO_BUTTON | TDCBF_CANCEL_BUTTON},
+        {"Retry Abort", {B::mbRetry, B::mbAbort}, TDCBF_RETRY_BUTTON | TDCBF_CLOSE_BUTTON},
+        {"none of the task dialog's",
+         {B::mbIgnore, B::mbAll, B::mbNoToAll, B::mbYesToAll, B::mbHelp}, 0},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(taskDialogButtons(c.buttons), c.flags);
+        EXPECT_EQ(taskDialogButtons(c.buttons), c.flags) << c.name;
     }
 }
 
@@ -47,6 +50,7 @@ TEST(TaskMessageDlg, TaskDialogOrTheStandardDialog) {
         {TMsgDlgType::mtCustom, TaskDialogIcon::none, "Нирвок"},
     };
     for (const auto& t : types) {
+        SCOPED_TRACE(t.title);
         EXPECT_EQ(taskDialogIcon(t.type), t.icon);
         EXPECT_EQ(taskDialogTitle(t.type), t.title);
     }
@@ -72,7 +76,8 @@ TEST(ReflowLineBreaks, JoinsLinesAndKeepsParagraphs) {
         {"lone\nlf", "lone\nlf"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ReflowLineBreaks(c.text), c.expected);
+        EXPECT_EQ(ReflowLineBreaks(c.text), c.expected)
+            << "text: " << ::testing::PrintToString(std::string(c.text));
     }
     EXPECT_EQ(ReflowMessageText("one\r\ntwo"), "one\r\ntwo");
 }

@@ -18,7 +18,14 @@ public:
         }
         old_ = buf;
     }
-    ~ScopedChdir() { (void)::chdir(old_.c_str()); }
+    // A folder this user may not enter again (a test binary started as
+    // nobody from root's home) gives way to /, so that the working folder is
+    // never left in one a test is about to delete.
+    ~ScopedChdir() {
+        if (::chdir(old_.c_str()) != 0) {
+            (void)::chdir("/");
+        }
+    }
     ScopedChdir(const ScopedChdir&) = delete;
     ScopedChdir& operator=(const ScopedChdir&) = delete;
 
