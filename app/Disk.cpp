@@ -9,6 +9,7 @@
 #include <QStyle>
 
 #include "app/Notify.h"
+#include "front/Reach.h"
 #include "front/RunOutcome.h"
 #include "ui/KVXDialogs.h"
 
@@ -150,14 +151,20 @@ void TForm2::Button1Click() {
     });
     const QString folder = DriveComboBox1->currentData().toString();
     const WorkNotice notice(this);
+    JournalScrub journals;
+    journals.noteFolder(QFile::encodeName(folder).toStdString());
     const ShredResult r = Shredder1.ShredFreeSpace(QFile::encodeName(folder).toStdString(), false);
     std::string message = (r == ShredResult::success   ? tr("Очистка завершена успешно!")
                            : r == ShredResult::failure ? tr("Ошибка операции. Код: #-1")
                                                        : tr("Очистка отменена пользователем!"))
                               .toStdString();
     // What the wipe could not reach, or left alone, is said with the result.
-    for (const std::string& note :
-         freeSpaceNotes(Shredder1.lastFreeSpaceReport(), currentLanguage().value_or(Language::russian))) {
+    const Language language = currentLanguage().value_or(Language::russian);
+    for (const std::string& note : freeSpaceNotes(Shredder1.lastFreeSpaceReport(), language)) {
+        message += "\n\n" + note;
+    }
+    // The fill files' names leave the journal too, where it can be scrubbed.
+    for (const std::string& note : journals.scrub(language)) {
         message += "\n\n" + note;
     }
     notice.finished(tr("Нирвок"), QString::fromStdString(message));
