@@ -35,7 +35,7 @@ using Names = std::vector<std::string>;
 // A registered Qt front end whose messages are answered, not shown.
 struct Desktop {
     QtFrontEnd fe;
-    std::vector<TTaskDialogRequest> messages;
+    std::vector<TaskDialogRequest> messages;
     int answer = IDOK;
     // As root the tests' files are on a tmpfs, which the question before a
     // run names (its pages may be in swap): answered "go on" unless a test
@@ -43,7 +43,7 @@ struct Desktop {
     bool passReachQuestions = true;
     Desktop() {
         Application().SetTitle("Нирвок");
-        fe.taskDialogHook = [this](const TTaskDialogRequest& r) {
+        fe.taskDialogHook = [this](const TaskDialogRequest& r) {
             if (passReachQuestions && r.mainInstruction.starts_with("Перезапись на месте")) {
                 return IDOK;
             }
@@ -51,7 +51,7 @@ struct Desktop {
             return answer;
         };
         fe.messageDlgHook = [this](const std::string& text, TMsgDlgType) {
-            messages.push_back({"", "", text, 0, TTaskDialogIcon::none, {}, 0});
+            messages.push_back({"", "", text, 0, TaskDialogIcon::none, {}, 0});
             return answer;
         };
     }
@@ -71,7 +71,7 @@ TEST(TForm1, FirstStartChecksValueThreeAndWritesItAtClose) {
     {
         TForm1 form({}, QString::fromStdString(settings.path()));
         form.show();
-        EXPECT_EQ(form.CheckedAlgorithm(), 3);
+        EXPECT_EQ(form.checkedAlgorithm(), 3);
         EXPECT_EQ(form.Panel1->text(), "в 3 прохода");
         EXPECT_FALSE(form.Button1->isEnabled());
         EXPECT_EQ(listLines(form.ListBox1), QStringList{TForm1::kPlaceholder});
@@ -85,13 +85,13 @@ TEST(TForm1, FirstStartChecksValueThreeAndWritesItAtClose) {
 
     test::writeFile(settings / "nirvok-cfg", "5\r\n");
     TForm1 again({}, QString::fromStdString(settings.path()));
-    EXPECT_EQ(again.CheckedAlgorithm(), 5);
+    EXPECT_EQ(again.checkedAlgorithm(), 5);
 
     test::writeFile(settings / "nirvok-cfg", "\r\n");  // no integer: an error, nothing checked
     TForm1 broken({}, QString::fromStdString(settings.path()));
-    EXPECT_EQ(broken.CheckedAlgorithm(), 0);
+    EXPECT_EQ(broken.checkedAlgorithm(), 0);
     ASSERT_EQ(desktop.messages.size(), 1u);
-    EXPECT_EQ(desktop.messages[0].icon, TTaskDialogIcon::error);
+    EXPECT_EQ(desktop.messages[0].icon, TaskDialogIcon::error);
 }
 
 TEST(TForm1, ADropReplacesALoadedListAndTheRunShredsExactlyIt) {
@@ -109,7 +109,7 @@ TEST(TForm1, ADropReplacesALoadedListAndTheRunShredsExactlyIt) {
     }
     TForm1 form({}, QString::fromStdString(settings.path()));
     form.show();
-    form.LoadListFile(QString::fromStdString(settings / "list.txt"));
+    form.loadListFile(QString::fromStdString(settings / "list.txt"));
     EXPECT_EQ(form.Items().size(), 10u);
 
     QMimeData mime;
@@ -146,7 +146,7 @@ TEST(TForm1, CommandLineSelectsAndLoadsButNeverRuns) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         ::usleep(5000);
     }
-    EXPECT_EQ(form.CheckedAlgorithm(), 2);
+    EXPECT_EQ(form.checkedAlgorithm(), 2);
     EXPECT_EQ(form.Items(), Names{dir / "keep"});
     EXPECT_TRUE(form.Button1->isEnabled());
     EXPECT_TRUE(platform::fileExists(dir / "keep"));
@@ -162,7 +162,7 @@ TEST(TForm1, CommandLineSelectsAndLoadsButNeverRuns) {
 
     TForm1 bad({"x", "whatever"}, QString::fromStdString(settings.path()));
     bad.Timer1Timer();
-    EXPECT_EQ(bad.CheckedAlgorithm(), 3);
+    EXPECT_EQ(bad.checkedAlgorithm(), 3);
     EXPECT_EQ(desktop.messages.size(), 1u);  // "x" is no integer
 }
 
@@ -177,12 +177,12 @@ TEST(TForm1, TheResultLineReportsTheWorstItem) {
     TForm1 form({}, QString::fromStdString(settings.path()));
     form.show();
     form.WMDropFiles({QString::fromStdString(dir / "locked"), QString::fromStdString(dir / "fine")});
-    const int beeps = form.Beeps();
+    const int beeps = form.beeps();
     form.Button1Click();
     ::close(fd);
     EXPECT_EQ(listLines(form.ListBox1), (QStringList{"Ошибка удаления. Err# -1", TForm1::kPlaceholder}));
     EXPECT_FALSE(platform::fileExists(dir / "fine"));  // the run went on
-    EXPECT_EQ(form.Beeps(), beeps + 1);
+    EXPECT_EQ(form.beeps(), beeps + 1);
 
     // An exception of an item is shown and counts as a failure.
     form.Shredder1.FileDirUseInt = false;
@@ -220,7 +220,7 @@ TEST(TForm1, BadInputIsShownAndNeverQueued) {
 
     // A list with a NUL byte is refused whole, naming the line.
     test::writeFile(settings / "nul.lst", dir / "a\n" + dir / "keep" + std::string(1, '\0') + "x\n");
-    swapped.LoadListFile(QString::fromStdString(settings / "nul.lst"));
+    swapped.loadListFile(QString::fromStdString(settings / "nul.lst"));
     ASSERT_EQ(desktop.messages.size(), 3u);
     EXPECT_EQ(desktop.messages[2].content,
               "Список " + settings / "nul.lst" +
@@ -262,7 +262,7 @@ TEST(TForm1, TheRootOfTheSystemStopsTheRunBeforeItStarts) {
     form.Button1Click();
     ASSERT_EQ(desktop.messages.size(), 1u);
     EXPECT_EQ(desktop.messages[0].content, "Корневая папка системы не удаляется: /etc/..");
-    EXPECT_EQ(desktop.messages[0].icon, TTaskDialogIcon::error);
+    EXPECT_EQ(desktop.messages[0].icon, TaskDialogIcon::error);
     EXPECT_TRUE(platform::fileExists(dir / "first"));
     EXPECT_EQ(listLines(form.ListBox1).size(), 2);  // the list stays for the user to mend
 }
@@ -274,14 +274,14 @@ TEST(TForm1, AListClickOnNoItemOnlyBeeps) {
     form.WMDropFiles({"/tmp/a very long path/that needs a hint.txt", "/tmp/b"});
     form.ListBox1->setToolTip("before");
     form.ListBox1->clearSelection();
-    const int beeps = form.Beeps();
+    const int beeps = form.beeps();
     form.ListBox1Click();
-    EXPECT_EQ(form.Beeps(), beeps + 1);
+    EXPECT_EQ(form.beeps(), beeps + 1);
     EXPECT_EQ(form.ListBox1->toolTip(), "before");
     form.ListBox1->item(0)->setSelected(true);
     form.ListBox1Click();
     EXPECT_EQ(form.ListBox1->toolTip(), "/tmp/a very long path/that needs a hint.txt");
-    EXPECT_EQ(form.Beeps(), beeps + 1);
+    EXPECT_EQ(form.beeps(), beeps + 1);
 }
 
 TEST(TForm1, ItemsAnOverwriteCannotFullyReachAreNamedBeforeTheRunCancelFirst) {
@@ -299,7 +299,7 @@ TEST(TForm1, ItemsAnOverwriteCannotFullyReachAreNamedBeforeTheRunCancelFirst) {
         form.WMDropFiles({QString::fromStdString(dir / "linked")});
         form.Button1Click();
         ASSERT_EQ(desktop.messages.size(), 1u);
-        const TTaskDialogRequest& asked = desktop.messages[0];
+        const TaskDialogRequest& asked = desktop.messages[0];
         EXPECT_EQ(asked.customButtons,
                   (std::vector<std::pair<int, std::string>>{{IDOK, "Продолжить"}, {IDCANCEL, "Отмена"}}));
         EXPECT_EQ(asked.defaultButton, IDCANCEL);
@@ -341,10 +341,10 @@ TEST(TForm1, ClosingDuringARunAsksThenStopsAfterTheCurrentItem) {
     form.Button1Click();
     EXPECT_EQ(presses, 1);
     EXPECT_EQ(desktop.messages.size(), 1u);  // the question
-    EXPECT_EQ(desktop.messages[0].icon, TTaskDialogIcon::question);
+    EXPECT_EQ(desktop.messages[0].icon, TaskDialogIcon::question);
     EXPECT_EQ(test::listNames(dir.path()), Names{"second"});  // the cancelled one still went
     EXPECT_FALSE(form.isVisible());
-    EXPECT_FALSE(form.Running());
+    EXPECT_FALSE(form.running());
 }
 
 TEST(TKVXTruncatingLabel, FitsExactlyShortensAndLeavesEmptyAlone) {
@@ -369,7 +369,7 @@ TEST(ProgressWindow, ShowsPercentEstimateAndCancelsOnce) {
     double now = 45000.0;
     TKVXProgressDialog dlg;
     dlg.Clock = [&] { return now; };
-    TProgressWindow* window = desktop.fe.progressWindows().lastWindow();
+    ProgressWindow* window = desktop.fe.progressWindows().lastWindow();
     ASSERT_NE(window, nullptr);
     dlg.SetShowTimeRemaining(true);
     dlg.SetCaption("Shredding (Zeros pass 1/1) /tmp/x");
@@ -431,7 +431,7 @@ TEST(QtFrontEnd, EachMessageButtonAnswersItsOwnValue) {
 TEST(QtFrontEnd, QtsOwnButtonsSpeakRussian) {
     QTranslator translator;
     QTranslator unused;
-    ASSERT_TRUE(LoadTranslations(TLanguage::russian, translator, unused))
+    ASSERT_TRUE(loadTranslations(Language::russian, translator, unused))
         << "is qt6-translations-l10n installed?";
     QApplication::installTranslator(&translator);
     QMessageBox box(QMessageBox::Question, "", "?", QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
@@ -466,23 +466,23 @@ QStringList textsOf(const QWidget& window) {
 TEST(Windows, SpeakRussianUnderARussianLocaleAndEnglishUnderAnyOther) {
     test::TempDir settings;
     const QRegularExpression cyrillic("[\\x{0400}-\\x{04FF}]");
-    for (const TLanguage language : {TLanguage::english, TLanguage::russian}) {
-        SetLanguage(language);
+    for (const Language language : {Language::english, Language::russian}) {
+        setLanguage(language);
         QTranslator qt;
         QTranslator own;
-        ASSERT_TRUE(LoadTranslations(language, qt, own));
+        ASSERT_TRUE(loadTranslations(language, qt, own));
         QApplication::installTranslator(&qt);
         QApplication::installTranslator(&own);
         {
             const TForm1 main({}, QString::fromStdString(settings.path()));
             const TForm2 freeSpace;
             const TForm3 help;
-            const TProgressWindow progress;
+            const ProgressWindow progress;
             QStringList texts;
             for (const QWidget* w : std::initializer_list<const QWidget*>{&main, &freeSpace, &help, &progress}) {
                 texts << textsOf(*w);
             }
-            if (language == TLanguage::english) {
+            if (language == Language::english) {
                 for (const QString& t : texts) {
                     EXPECT_FALSE(t.contains(cyrillic)) << t.toStdString();
                 }
@@ -496,7 +496,7 @@ TEST(Windows, SpeakRussianUnderARussianLocaleAndEnglishUnderAnyOther) {
         QApplication::removeTranslator(&own);
         QApplication::removeTranslator(&qt);
     }
-    SetLanguage(std::nullopt);
+    setLanguage(std::nullopt);
 }
 
 TEST(TKVProgressBarIndeterminate, SweepsAtTheStoredPaceFromTheNextStart) {
@@ -526,12 +526,12 @@ TEST(TForm2, TheThreeMessagesOfAWipe) {
     Desktop desktop;
     TForm2 form;
     const QString volume = QString::fromStdString(mnt.mountPoint());
-    form.AddVolume(TVolume{volume, volume, volume, TVolume::Kind::fixed}, true);
+    form.addVolume(Volume{volume, volume, volume, Volume::Kind::fixed}, true);
     form.Button1Click();
     ASSERT_EQ(desktop.messages.size(), 1u);
     EXPECT_EQ(desktop.messages[0].content, "Очистка завершена успешно!");
     EXPECT_EQ(desktop.messages[0].title, "Нирвок");
-    EXPECT_EQ(desktop.messages[0].icon, TTaskDialogIcon::none);
+    EXPECT_EQ(desktop.messages[0].icon, TaskDialogIcon::none);
     EXPECT_EQ(desktop.messages[0].commonButtons, TDCBF_OK_BUTTON);
     EXPECT_EQ(form.DriveComboBox1->currentData().toString(), volume);
     EXPECT_TRUE(form.Button1->isEnabled());
@@ -539,7 +539,7 @@ TEST(TForm2, TheThreeMessagesOfAWipe) {
     // The cancel button of the wipe's window.
     QTimer::singleShot(0, &form, [] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (auto* p = qobject_cast<TProgressWindow*>(w); p != nullptr && p->isVisible()) {
+            if (auto* p = qobject_cast<ProgressWindow*>(w); p != nullptr && p->isVisible()) {
                 p->pbCancel->click();
             }
         }

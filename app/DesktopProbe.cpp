@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
             return std::error_code{};
         });
     }
-    return nirvok::RunNirvok(argc, argv, [] {
+    return nirvok::runNirvok(argc, argv, [] {
         // Owned by the application, which outlives every window it watches.
         auto* probe = new Probe(QString::fromLocal8Bit(std::getenv("NIRVOK_PROBE_LOG")), qApp);
         probe->watch();

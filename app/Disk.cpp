@@ -31,36 +31,36 @@ bool writable(const QString& folder) {
     return QFileInfo(folder).isWritable();
 }
 
-TVolume::Kind kindOf(const QStorageInfo& info) {
+Volume::Kind kindOf(const QStorageInfo& info) {
     const QByteArray type = info.fileSystemType();
     if (type == "nfs" || type == "nfs4" || type == "cifs" || type == "smb3" ||
         type.startsWith("fuse.sshfs")) {
-        return TVolume::Kind::network;
+        return Volume::Kind::network;
     }
     if (type == "iso9660" || type == "udf") {
-        return TVolume::Kind::optical;
+        return Volume::Kind::optical;
     }
     const QString root = info.rootPath();
     if (root.startsWith("/media/") || root.startsWith("/run/media/")) {
-        return TVolume::Kind::removable;
+        return Volume::Kind::removable;
     }
-    return TVolume::Kind::fixed;
+    return Volume::Kind::fixed;
 }
 
-QIcon iconOf(TVolume::Kind kind, const QStyle* style) {
+QIcon iconOf(Volume::Kind kind, const QStyle* style) {
     switch (kind) {
-        case TVolume::Kind::removable: return style->standardIcon(QStyle::SP_DriveFDIcon);
-        case TVolume::Kind::network: return style->standardIcon(QStyle::SP_DriveNetIcon);
-        case TVolume::Kind::optical: return style->standardIcon(QStyle::SP_DriveCDIcon);
-        case TVolume::Kind::fixed: break;
+        case Volume::Kind::removable: return style->standardIcon(QStyle::SP_DriveFDIcon);
+        case Volume::Kind::network: return style->standardIcon(QStyle::SP_DriveNetIcon);
+        case Volume::Kind::optical: return style->standardIcon(QStyle::SP_DriveCDIcon);
+        case Volume::Kind::fixed: break;
     }
     return style->standardIcon(QStyle::SP_DriveHDIcon);
 }
 
 }  // namespace
 
-std::vector<TVolume> ListVolumes() {
-    std::vector<TVolume> out;
+std::vector<Volume> listVolumes() {
+    std::vector<Volume> out;
     const QString home = QDir::homePath();
     const QStorageInfo homeVolume(home);
     for (const QStorageInfo& info : QStorageInfo::mountedVolumes()) {
@@ -70,7 +70,7 @@ std::vector<TVolume> ListVolumes() {
         if (!info.isValid() || !info.isReady() || !shown) {
             continue;
         }
-        TVolume v;
+        Volume v;
         v.rootPath = root;
         v.kind = kindOf(info);
         const QString name = info.displayName();
@@ -119,8 +119,8 @@ TForm2::TForm2(QWidget* parent)
     };
 
     const QString current = QStorageInfo(QDir::currentPath()).rootPath();
-    for (const TVolume& v : ListVolumes()) {
-        AddVolume(v, v.rootPath == current);
+    for (const Volume& v : listVolumes()) {
+        addVolume(v, v.rootPath == current);
     }
     DoCreate();
 }
@@ -130,7 +130,7 @@ void TForm2::showEvent(QShowEvent* event) {
     TKVXForm::showEvent(event);
 }
 
-void TForm2::AddVolume(const TVolume& volume, bool select) {
+void TForm2::addVolume(const Volume& volume, bool select) {
     DriveComboBox1->addItem(iconOf(volume.kind, style()), volume.label, volume.folder);
     DriveComboBox1->setItemData(DriveComboBox1->count() - 1, volume.folder, Qt::ToolTipRole);
     if (select) {
@@ -157,7 +157,7 @@ void TForm2::Button1Click() {
                               .toStdString();
     // What the wipe could not reach, or left alone, is said with the result.
     for (const std::string& note :
-         FreeSpaceNotes(Shredder1.LastFreeSpaceReport(), CurrentLanguage().value_or(TLanguage::russian))) {
+         freeSpaceNotes(Shredder1.lastFreeSpaceReport(), currentLanguage().value_or(Language::russian))) {
         message += "\n\n" + note;
     }
     notice.finished(tr("Нирвок"), QString::fromStdString(message));

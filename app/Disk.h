@@ -14,7 +14,7 @@
 namespace nirvok {
 
 // A volume as the drop-down lists it.
-struct TVolume {
+struct Volume {
     QString label;   // what the user reads
     QString folder;  // the folder the wipe works in
     QString rootPath;
@@ -26,7 +26,7 @@ struct TVolume {
 // and /mnt, without the system's own pseudo file systems. Each volume is
 // wiped in its mount point when the user can write there, else in the
 // user's home folder when that lies on it.
-std::vector<TVolume> ListVolumes();
+std::vector<Volume> listVolumes();
 
 class TForm2 : public TKVXForm {
     Q_OBJECT
@@ -36,10 +36,10 @@ public:
     void Button1Click();
     // Closing the dialog (Escape, the close button) during a wipe cancels it.
     void reject() override;
-    bool Wiping() const { return wiping_; }
+    bool wiping() const { return wiping_; }
     // Adds a volume to the drop-down and selects it (tests, and folders the
     // list does not show).
-    void AddVolume(const TVolume& volume, bool select);
+    void addVolume(const Volume& volume, bool select);
 
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;

@@ -29,7 +29,7 @@ TForm3::TForm3(QWidget* parent)
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Memo1->setTabStopDistance(24);  // a bullet, then its text close by
     // The help in the windows' language: English beside the Russian.
-    QFile text(CurrentLanguage() == TLanguage::english ? ":/HelpText.en.txt" : ":/HelpText.txt");
+    QFile text(currentLanguage() == Language::english ? ":/HelpText.en.txt" : ":/HelpText.txt");
     if (text.open(QIODevice::ReadOnly)) {
         // The text's own last line break ends its last line, not a new one.
         QString content = QString::fromUtf8(text.readAll());

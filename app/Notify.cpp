@@ -7,7 +7,7 @@
 
 namespace nirvok {
 
-bool NotifyDesktop(const QString& summary, const QString& body) {
+bool notifyDesktop(const QString& summary, const QString& body) {
     // Called without asking first whether the service is there: a bus may
     // start one on the call.
     QDBusMessage call = QDBusMessage::createMethodCall(
@@ -20,7 +20,7 @@ bool NotifyDesktop(const QString& summary, const QString& body) {
 
 void WorkNotice::finished(const QString& summary, const QString& body) const {
     if (timer_.elapsed() >= kNotifyAfterMs && (window_ == nullptr || !window_->isActiveWindow())) {
-        (void)NotifyDesktop(summary, body);
+        (void)notifyDesktop(summary, body);
     }
 }
 

@@ -12,7 +12,7 @@ namespace nirvok {
 constexpr qint64 kNotifyAfterMs = 10'000;
 
 // Sends one notification; false when no notification service answers.
-bool NotifyDesktop(const QString& summary, const QString& body);
+bool notifyDesktop(const QString& summary, const QString& body);
 
 // Times a piece of work; at its end, notifies when it took long and the
 // window is not the active one.

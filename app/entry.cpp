@@ -1,4 +1,4 @@
 // The program entry of the desktop program.
 #include "app/main.h"
 
-int main(int argc, char** argv) { return nirvok::RunNirvok(argc, argv); }
+int main(int argc, char** argv) { return nirvok::runNirvok(argc, argv); }

@@ -57,7 +57,7 @@ const char* const kCaptionColours[5] = {"#000000", "#008000", "#008000", "#80000
 QString translate(const char* text) { return QCoreApplication::translate("nirvok::Algorithms", text); }
 
 // The language of the texts the window takes from below it.
-TLanguage language() { return CurrentLanguage().value_or(TLanguage::russian); }
+Language language() { return currentLanguage().value_or(Language::russian); }
 
 QFont verdana(int pixels, bool bold = false) {
     QFont font("Verdana");
@@ -69,7 +69,7 @@ QFont verdana(int pixels, bool bold = false) {
 // Paths are bytes: an item keeps the exact bytes of its path, shown with
 // whatever could hide what it is escaped.
 QListWidgetItem* itemFor(const std::string& path) {
-    auto* item = new QListWidgetItem(QString::fromStdString(VisibleText(path)));
+    auto* item = new QListWidgetItem(QString::fromStdString(visibleText(path)));
     item->setData(Qt::UserRole, QByteArray::fromStdString(path));
     return item;
 }
@@ -128,7 +128,7 @@ TForm1::TForm1(QStringList args, QString settingsFolder) : args_(std::move(args)
     const int tops[5] = {192, 208, 224, 240, 256};
     const int widths[5] = {153, 113, 233, 233, 161};
     for (int i = 0; i < 5; ++i) {
-        const TAlgorithm& a = kAlgorithms[i];
+        const Algorithm& a = kAlgorithms[i];
         auto* rb = new QRadioButton(translate(a.caption), this);
         rb->setObjectName(QString("RadioButton%1").arg(i + 1));
         rb->setGeometry(16, tops[i], std::max(widths[i], 233), 17);
@@ -138,7 +138,7 @@ TForm1::TForm1(QStringList args, QString settingsFolder) : args_(std::move(args)
         const int value = a.value;
         connect(rb, &QRadioButton::toggled, this, [this, value](bool on) {
             if (on) {
-                RadioButtonClick(value);
+                radioButtonClick(value);
             }
         });
         RadioButtons[static_cast<std::size_t>(i)] = rb;
@@ -219,12 +219,12 @@ void TForm1::FormCreate() {
     if (!ok) {
         // A file of anything at all is quoted by its start only.
         constexpr int kQuoted = 40;
-        const QString quoted = QString::fromStdString(VisibleText(line.left(kQuoted).toStdString())) +
+        const QString quoted = QString::fromStdString(visibleText(line.left(kQuoted).toStdString())) +
                                (line.size() > kQuoted ? "…" : "");
         showError(tr("'%1' - недопустимое целое значение (файл %2)").arg(quoted, choiceFile_));
         return;
     }
-    if (const auto a = AlgorithmByValue(value)) {
+    if (const auto a = algorithmByValue(value)) {
         RadioButtons[static_cast<std::size_t>(value - 1)]->setChecked(true);
         Panel1->setText(translate(a->passText));
     }
@@ -269,7 +269,7 @@ void TForm1::FormShow() {
 
 void TForm1::FormClose() {
     QFile file(choiceFile_);
-    const int value = CheckedAlgorithm();
+    const int value = checkedAlgorithm();
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         file.write(value == 0 ? QByteArray("\r\n") : QByteArray::number(value) + "\r\n");
     }
@@ -310,13 +310,13 @@ void TForm1::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
-void TForm1::RadioButtonClick(int value) {
-    if (const auto a = AlgorithmByValue(value)) {
+void TForm1::radioButtonClick(int value) {
+    if (const auto a = algorithmByValue(value)) {
         Panel1->setText(translate(a->passText));
     }
 }
 
-int TForm1::CheckedAlgorithm() const {
+int TForm1::checkedAlgorithm() const {
     for (std::size_t i = 0; i < RadioButtons.size(); ++i) {
         if (RadioButtons[i]->isChecked()) {
             return static_cast<int>(i) + 1;
@@ -379,7 +379,7 @@ void TForm1::WMDropFiles(const QStringList& paths) {
     Button1->setEnabled(true);
 }
 
-void TForm1::HandOverItems(const QStringList& paths) {
+void TForm1::handOverItems(const QStringList& paths) {
     showNormal();
     raise();
     activateWindow();
@@ -402,13 +402,13 @@ void TForm1::HandOverItems(const QStringList& paths) {
     Button1->setEnabled(true);
 }
 
-void TForm1::LoadListFile(const QString& path) {
-    TListProblem problem;
+void TForm1::loadListFile(const QString& path) {
+    ListProblem problem;
     const auto lines = ReadListFile(QFile::encodeName(path).toStdString(), problem);
     if (!lines) {
         const QString why =
-            QString::fromStdString(DescribeListProblem(problem, language()));
-        showError(problem.kind == TListProblem::Kind::unreadable
+            QString::fromStdString(describeListProblem(problem, language()));
+        showError(problem.kind == ListProblem::Kind::unreadable
                       ? tr("Не удалось открыть список %1: %2").arg(path, why)
                       : tr("Список %1 отклонён целиком: %2").arg(path, why));
         return;
@@ -425,7 +425,7 @@ void TForm1::SpeedButton1Click() {
     const QString path = QFileDialog::getOpenFileName(
         this, QString(), QString(), tr("Список файлов - txt (*.txt);;Список файлов - lst (*.lst)"));
     if (!path.isEmpty() && QFileInfo::exists(path)) {
-        LoadListFile(path);
+        loadListFile(path);
     }
 }
 
@@ -452,10 +452,10 @@ void TForm1::Timer1Timer() {
         showError(tr("'%1' - недопустимое целое значение").arg(args_[0]));
         return;
     }
-    if (AlgorithmByValue(value)) {
+    if (algorithmByValue(value)) {
         RadioButtons[static_cast<std::size_t>(value - 1)]->setChecked(true);
     }
-    LoadListFile(args_[1]);
+    loadListFile(args_[1]);
 }
 
 void TForm1::Button1Click() {
@@ -465,11 +465,11 @@ void TForm1::Button1Click() {
     const std::vector<std::string> items = Items();
     // Refused before anything is touched, however the root is written.
     for (const std::string& item : items) {
-        if (IsRootFolder(item)) {
+        if (isRootFolder(item)) {
             showError(tr("Корневая папка системы не удаляется: %1").arg(QString::fromStdString(item)));
             return;
         }
-        if (IsDotItem(item)) {
+        if (isDotItem(item)) {
             showError(tr("Папки «.» и «..» не удаляются: %1").arg(QString::fromStdString(item)));
             return;
         }
@@ -479,7 +479,7 @@ void TForm1::Button1Click() {
     }
     const WorkNotice notice(this);
     JournalScrub journals;
-    TRunOutcome run = runItems(items, journals);
+    RunOutcome run = runItems(items, journals);
     ListBox1->clear();
     beep();
     Label4->clear();
@@ -491,7 +491,7 @@ void TForm1::Button1Click() {
     }
     // Where the removed names may live on, said under the result.
     for (const std::string& note : journals.scrub(language())) {
-        ListBox1->addItem(QString::fromStdString(VisibleText(note)));
+        ListBox1->addItem(QString::fromStdString(visibleText(note)));
     }
     ListBox1->repaint();
     if (!run.empty()) {
@@ -504,29 +504,29 @@ void TForm1::Button1Click() {
         return;
     }
     if (!pendingHandOver_.isEmpty()) {
-        HandOverItems(std::exchange(pendingHandOver_, {}));
+        handOverItems(std::exchange(pendingHandOver_, {}));
     }
 }
 
 bool TForm1::reachConfirmed(const std::vector<std::string>& items) {
     std::string affected;
     for (const std::string& item : items) {
-        const ItemReach reach = CheckReach(item);
+        const ItemReach reach = checkReach(item);
         if (!reach.warnings.empty()) {
-            affected += VisibleText(item) + " — " + DescribeReach(reach, language()) + "\n\n";
+            affected += visibleText(item) + " — " + describeReach(reach, language()) + "\n\n";
         }
     }
     if (affected.empty()) {
         return true;
     }
-    return AskToContinue(tr("Перезапись на месте не может ручаться, что уничтожит все копии данных "
+    return askToContinue(tr("Перезапись на месте не может ручаться, что уничтожит все копии данных "
                             "этих элементов:")
                              .toStdString(),
                          affected + tr("Продолжить удаление?").toStdString(),
                          tr("Продолжить").toStdString(), tr("Отмена").toStdString()) == IDOK;
 }
 
-TRunOutcome TForm1::runItems(const std::vector<std::string>& items, JournalScrub& journals) {
+RunOutcome TForm1::runItems(const std::vector<std::string>& items, JournalScrub& journals) {
     // Whatever starts work or changes the list stays off while the run goes
     // on, and comes back however the run ends.
     running_ = true;
@@ -541,11 +541,11 @@ TRunOutcome TForm1::runItems(const std::vector<std::string>& items, JournalScrub
         statusPanel_->setText(tr(kStatusWarning));
         running_ = false;
     });
-    if (const auto a = AlgorithmByValue(CheckedAlgorithm())) {
+    if (const auto a = algorithmByValue(checkedAlgorithm())) {
         Shredder1.IntMethod = a->method;
     }
-    TRunOutcome run;
-    TRunItems plan(items);
+    RunOutcome run;
+    RunItems plan(items);
     RunProgress progress(items);
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (stopAndClose_) {
@@ -554,16 +554,16 @@ TRunOutcome TForm1::runItems(const std::vector<std::string>& items, JournalScrub
         cancelItem_ = false;
         progress.startItem(i);
         statusPanel_->setText(QString::fromStdString(progress.text(language())));
-        if (plan.AlreadyDone(i)) {
+        if (plan.alreadyDone(i)) {
             run.add(ShredResult::success);
             continue;
         }
-        const TItemOutcome outcome = ShredListedItem(Shredder1, items[i], false, false);
+        const ItemOutcome outcome = shredListedItem(Shredder1, items[i], false, false);
         if (outcome.raised) {
             showError(QString::fromStdString(outcome.message));
         }
         if (outcome.result == ShredResult::success) {
-            plan.MarkDone(i);
+            plan.markDone(i);
             journals.noteItem(items[i]);
         }
         run.add(outcome.result);
@@ -653,8 +653,8 @@ const char* const kRussianUsage =
 
 }  // namespace
 
-bool LoadTranslations(TLanguage language, QTranslator& qt, QTranslator& own) {
-    if (language == TLanguage::english) {
+bool loadTranslations(Language language, QTranslator& qt, QTranslator& own) {
+    if (language == Language::english) {
         // Qt's own texts are English already; the windows' come from their
         // catalogue.
         return own.load(":/i18n/nirvok_en.qm");
@@ -663,23 +663,23 @@ bool LoadTranslations(TLanguage language, QTranslator& qt, QTranslator& own) {
                    QLibraryInfo::path(QLibraryInfo::TranslationsPath));
 }
 
-int RunNirvok(int argc, char** argv, const std::function<void()>& started) {
+int runNirvok(int argc, char** argv, const std::function<void()>& started) {
     if (argc == 2 && (std::string(argv[1]) == "--version" || std::string(argv[1]) == "-V")) {
         std::puts(NIRVOK_VERSION);
         return 0;
     }
     if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-        std::fputs(LanguageFromEnvironment() == TLanguage::russian ? kRussianUsage : kEnglishUsage, stdout);
+        std::fputs(languageFromEnvironment() == Language::russian ? kRussianUsage : kEnglishUsage, stdout);
         return 0;
     }
     // One open folder per level of a tree being walked.
     (void)platform::raiseOpenFileLimit();
     QApplication app(argc, argv);
     QApplication::setApplicationName("nirvok");
-    SetLanguage(LanguageFromEnvironment());
+    setLanguage(languageFromEnvironment());
     QTranslator qtTexts;
     QTranslator ownTexts;
-    if (LoadTranslations(*CurrentLanguage(), qtTexts, ownTexts)) {
+    if (loadTranslations(*currentLanguage(), qtTexts, ownTexts)) {
         QApplication::installTranslator(&qtTexts);
         QApplication::installTranslator(&ownTexts);
     }
@@ -706,7 +706,7 @@ int RunNirvok(int argc, char** argv, const std::function<void()>& started) {
     form1.setForms(&form2, &form3);
     frontEnd.setMainWindow(&form1);
     HandOver handOver;
-    (void)handOver.listen([&form1](const QStringList& paths) { form1.HandOverItems(paths); });
+    (void)handOver.listen([&form1](const QStringList& paths) { form1.handOverItems(paths); });
     form1.show();
     if (started) {
         started();

@@ -45,24 +45,24 @@ public:
     void WMDropFiles(const QStringList& paths);
     // Paths handed over by a file manager or a second start: added to the
     // list (after the run, when one goes on); none brings the window forward.
-    void HandOverItems(const QStringList& paths);
+    void handOverItems(const QStringList& paths);
     void Timer1Timer();
     void SpeedButton1Click();
-    void LoadListFile(const QString& path);
+    void loadListFile(const QString& path);
     void Button1Click();
     void ListBox1Click();
     void Button2Click();
     void Button3Click();
 
     // The value of the checked radio button (1 to 5), or 0 when none is.
-    int CheckedAlgorithm() const;
+    int checkedAlgorithm() const;
     // The items the next run would shred (the placeholder is no item).
     std::vector<std::string> Items() const;
-    bool Running() const { return running_; }
-    const QString& ChoiceFilePath() const { return choiceFile_; }
-    const QString& PlacementFilePath() const { return placementFile_; }
+    bool running() const { return running_; }
+    const QString& choiceFilePath() const { return choiceFile_; }
+    const QString& placementFilePath() const { return placementFile_; }
     // How often the window has beeped (a click on no item, the end of a run).
-    int Beeps() const { return beeps_; }
+    int beeps() const { return beeps_; }
 
     static const char* const kPlaceholder;
 
@@ -93,12 +93,12 @@ private:
     void FormCreate();
     void FormShow();
     void FormClose();
-    void RadioButtonClick(int value);
+    void radioButtonClick(int value);
     void replaceList(const std::vector<std::string>& items);
     // Shows what an overwrite in place cannot reach for these items, if
     // anything, and asks whether to go on; Cancel is the default.
     bool reachConfirmed(const std::vector<std::string>& items);
-    TRunOutcome runItems(const std::vector<std::string>& items, JournalScrub& journals);
+    RunOutcome runItems(const std::vector<std::string>& items, JournalScrub& journals);
     void showError(const QString& text);
     void beep();
     bool canChangeList() const { return !running_; }
@@ -120,10 +120,10 @@ private:
 // Loads the texts of the language: Qt's own (standard buttons, the file
 // dialog) for Russian, the windows' catalogue for English. False when the
 // translation is missing.
-bool LoadTranslations(TLanguage language, QTranslator& qt, QTranslator& own);
+bool loadTranslations(Language language, QTranslator& qt, QTranslator& own);
 
 // Starts the program: title, the three forms, the message loop. `started`
 // runs once the main window is shown, before the loop (tests watch with it).
-int RunNirvok(int argc, char** argv, const std::function<void()>& started = {});
+int runNirvok(int argc, char** argv, const std::function<void()>& started = {});
 
 }  // namespace nirvok

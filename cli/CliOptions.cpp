@@ -20,11 +20,11 @@ std::optional<Int> parseInt(const std::string& text) {
     return value;
 }
 
-TLanguage language() { return CurrentLanguage().value_or(TLanguage::english); }
+Language language() { return currentLanguage().value_or(Language::english); }
 
 // The text in the language the user reads.
 std::string say(const char* english, const char* russian) {
-    return language() == TLanguage::russian ? russian : english;
+    return language() == Language::russian ? russian : english;
 }
 
 bool takesPasses(TShredMethod m) {
@@ -34,9 +34,9 @@ bool takesPasses(TShredMethod m) {
 
 }  // namespace
 
-std::optional<TShredMethod> MethodFromArgument(const std::string& text) {
+std::optional<TShredMethod> methodFromArgument(const std::string& text) {
     if (const auto value = parseInt<int>(text)) {
-        if (const auto algorithm = AlgorithmByValue(*value)) {
+        if (const auto algorithm = algorithmByValue(*value)) {
             return algorithm->method;
         }
         return std::nullopt;
@@ -83,7 +83,7 @@ bool Options::*flagNamed(const std::string& arg) {
 
 }  // namespace
 
-std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
+std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& error) {
     Options o;
     bool onlyPaths = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -134,7 +134,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             if (!needValue()) {
                 return std::nullopt;
             }
-            const auto m = MethodFromArgument(value);
+            const auto m = methodFromArgument(value);
             if (!m) {
                 error = say("unknown method '", "неизвестный алгоритм '") + value +
                         "' (1-5, random, rcmp, dod-e, dod-ece, gutmann, zeros, ones)";
@@ -189,13 +189,13 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             if (!needValue()) {
                 return std::nullopt;
             }
-            TListProblem problem;
+            ListProblem problem;
             const auto lines = ReadListFile(value, problem);
             if (!lines) {
-                error = (problem.kind == TListProblem::Kind::unreadable
+                error = (problem.kind == ListProblem::Kind::unreadable
                              ? say("cannot read list ", "не удалось прочитать список ")
                              : say("refusing list ", "список отвергнут: ")) +
-                        value + ": " + DescribeListProblem(problem, language());
+                        value + ": " + describeListProblem(problem, language());
                 return std::nullopt;
             }
             o.items.insert(o.items.end(), lines->begin(), lines->end());
@@ -290,8 +290,8 @@ Ctrl-C прерывает уничтожение текущего элемент
 
 }  // namespace
 
-std::string UsageText(TLanguage language) {
-    if (language == TLanguage::russian) {
+std::string usageText(Language language) {
+    if (language == Language::russian) {
         return kRussianUsage;
     }
     return R"(Usage: nirvok-cli [OPTION]... PATH...

@@ -29,13 +29,13 @@ struct Options {
 
 // Parses argv (without the program name). On a usage error returns none and
 // puts the message in `error`.
-std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error);
+std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& error);
 
 // The method named by a value 1 to 5 or by a name (random, rcmp, dod-e,
 // dod-ece, gutmann, zeros, ones); none for anything else.
-std::optional<TShredMethod> MethodFromArgument(const std::string& text);
+std::optional<TShredMethod> methodFromArgument(const std::string& text);
 
-std::string UsageText(TLanguage language);
+std::string usageText(Language language);
 
 
 }  // namespace nirvok::cli

@@ -26,17 +26,17 @@ namespace {
 
 using Args = std::vector<std::string>;
 
-TEST(ParseOptions, MethodsListsAndSegments) {
+TEST(parseOptions, MethodsListsAndSegments) {
     test::TempDir dir;
     test::writeFile(dir / "list.txt", "/l1\r\n/l2\n");
     std::string error;
-    auto o = ParseOptions({"a", "--method", "gutmann", "-l", dir / "list.txt", "b", "--", "-c"},
+    auto o = parseOptions({"a", "--method", "gutmann", "-l", dir / "list.txt", "b", "--", "-c"},
                           error);
     ASSERT_TRUE(o) << error;
     EXPECT_EQ(o->method, TShredMethod::smGutmann);
     EXPECT_EQ(o->items, (Args{"a", "/l1", "/l2", "b", "-c"}));
 
-    o = ParseOptions({"--method=1", "--passes=3", "--keep", "--segment", "10:20", "-q", "x"}, error);
+    o = parseOptions({"--method=1", "--passes=3", "--keep", "--segment", "10:20", "-q", "x"}, error);
     ASSERT_TRUE(o) << error;
     EXPECT_EQ(o->method, TShredMethod::smPseudorandom);
     EXPECT_EQ(o->passes, 3);
@@ -44,7 +44,7 @@ TEST(ParseOptions, MethodsListsAndSegments) {
     EXPECT_EQ(o->segmentOffset, 10);
     EXPECT_EQ(o->segmentLength, 20);
 
-    o = ParseOptions({"x"}, error);
+    o = parseOptions({"x"}, error);
     ASSERT_TRUE(o);
     EXPECT_EQ(o->method, TShredMethod::smUSDOD_E);  // value 3 by default
 
@@ -68,7 +68,7 @@ TEST(ParseOptions, MethodsListsAndSegments) {
     };
     for (const auto& c : bad) {
         error.clear();
-        EXPECT_FALSE(ParseOptions(c.args, error));
+        EXPECT_FALSE(parseOptions(c.args, error));
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
     }
 }

@@ -77,7 +77,7 @@ struct TerminalFrontEnd::Line {
     }
 };
 
-class TerminalView : public TProgressView {
+class TerminalView : public ProgressView {
 public:
     explicit TerminalView(std::shared_ptr<TerminalFrontEnd::Line> line) : line_(std::move(line)) {
         line_->views.push_back(this);
@@ -91,7 +91,7 @@ public:
 
     void setCancelHandler(std::function<void()> onCancel) override { cancel = std::move(onCancel); }
     void setCaption(const std::string& text) override {
-        const std::string escaped = VisibleText(text);
+        const std::string escaped = visibleText(text);
         if (escaped != caption) {
             caption = escaped;
             redraw(true);
@@ -162,11 +162,11 @@ TerminalFrontEnd::TerminalFrontEnd(int fd, bool showProgress) : line_(std::make_
     sa.sa_handler = onInterrupt;
     sigemptyset(&sa.sa_mask);
     ::sigaction(SIGINT, &sa, &g_previous);
-    RegisterFrontEnd(this);
+    registerFrontEnd(this);
 }
 
 TerminalFrontEnd::~TerminalFrontEnd() {
-    RegisterFrontEnd(nullptr);
+    registerFrontEnd(nullptr);
     clearLine();
     ::sigaction(SIGINT, &g_previous, nullptr);
 }
@@ -181,7 +181,7 @@ void TerminalFrontEnd::processMessages() {
     }
 }
 
-std::unique_ptr<TProgressView> TerminalFrontEnd::createProgressView() {
+std::unique_ptr<ProgressView> TerminalFrontEnd::createProgressView() {
     return std::make_unique<TerminalView>(line_);
 }
 

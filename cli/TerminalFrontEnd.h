@@ -23,7 +23,7 @@ public:
     TerminalFrontEnd& operator=(const TerminalFrontEnd&) = delete;
 
     void processMessages() override;
-    std::unique_ptr<TProgressView> createProgressView() override;
+    std::unique_ptr<ProgressView> createProgressView() override;
 
     // True once the user pressed Ctrl-C twice: no further item starts.
     bool stopRequested() const;

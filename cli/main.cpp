@@ -23,11 +23,11 @@ namespace {
 
 // The text in the language the user reads.
 std::string say(const char* english, const char* russian) {
-    return nirvok::CurrentLanguage() == nirvok::TLanguage::russian ? russian : english;
+    return nirvok::currentLanguage() == nirvok::Language::russian ? russian : english;
 }
 
 void printLine(const std::string& text) {
-    std::fputs(("nirvok-cli: " + nirvok::VisibleText(text) + "\n").c_str(), stderr);
+    std::fputs(("nirvok-cli: " + nirvok::visibleText(text) + "\n").c_str(), stderr);
 }
 
 int run(int argc, char** argv);
@@ -60,7 +60,7 @@ int exitStatus(ShredResult result, bool stopped) {
 int wipeFreeSpace(TShredder& shredder, cli::TerminalFrontEnd& frontEnd, const std::string& volume) {
     JournalScrub journals;
     journals.noteFolder(volume);
-    const TItemOutcome outcome = WipeFreeSpace(shredder, volume);
+    const ItemOutcome outcome = wipeFreeSpace(shredder, volume);
     frontEnd.clearLine();
     if (outcome.result != ShredResult::success) {
         printLine(volume + ": " + outcome.message);
@@ -68,7 +68,7 @@ int wipeFreeSpace(TShredder& shredder, cli::TerminalFrontEnd& frontEnd, const st
     for (const std::string& note : outcome.notes) {
         printLine(volume + ": " + note);
     }
-    for (const std::string& note : journals.scrub(*CurrentLanguage())) {
+    for (const std::string& note : journals.scrub(*currentLanguage())) {
         printLine(note);
     }
     return exitStatus(outcome.result, false);
@@ -79,10 +79,10 @@ int wipeFreeSpace(TShredder& shredder, cli::TerminalFrontEnd& frontEnd, const st
 std::vector<ItemReach> checkItems(const std::vector<std::string>& items) {
     std::vector<ItemReach> reach;
     for (const std::string& item : items) {
-        reach.push_back(CheckReach(item));
+        reach.push_back(checkReach(item));
         if (!reach.back().warnings.empty()) {
             printLine(say("warning: ", "предупреждение: ") + item + ": " +
-                      DescribeReach(reach.back(), *CurrentLanguage()));
+                      describeReach(reach.back(), *currentLanguage()));
         }
     }
     return reach;
@@ -101,22 +101,22 @@ int shredItems(TShredder& shredder, cli::TerminalFrontEnd& frontEnd, const cli::
     const std::vector<ItemReach> reach = checkItems(options.items);
     RunReport report(TShredder::MethodTitle(options.method));
     JournalScrub journals;
-    TRunOutcome run;
-    TRunItems items(options.items);
+    RunOutcome run;
+    RunItems items(options.items);
     std::size_t done = 0;
     for (std::size_t i = 0; i < options.items.size() && !frontEnd.stopRequested(); ++i, ++done) {
         const std::string& item = options.items[i];
         report.begin(item, reach[i]);
-        TItemOutcome outcome;
-        if (!items.AlreadyDone(i)) {
-            outcome = ShredListedItem(shredder, item, options.segmentOnly, options.keep);
+        ItemOutcome outcome;
+        if (!items.alreadyDone(i)) {
+            outcome = shredListedItem(shredder, item, options.segmentOnly, options.keep);
         }
         report.end(outcome);
         frontEnd.clearLine();
         if (outcome.result != ShredResult::success) {
             printLine(item + ": " + outcome.message);
         } else {
-            items.MarkDone(i);
+            items.markDone(i);
             if (!options.keep) {
                 journals.noteItem(item);
             }
@@ -132,7 +132,7 @@ int shredItems(TShredder& shredder, cli::TerminalFrontEnd& frontEnd, const cli::
         printLine(say("stopped; ", "остановлено; ") + left +
                   say(" item(s) not shredded", " элемент(ов) не уничтожено"));
     }
-    for (const std::string& note : journals.scrub(*CurrentLanguage())) {
+    for (const std::string& note : journals.scrub(*currentLanguage())) {
         printLine(note);
         report.addNote(note);
     }
@@ -145,12 +145,12 @@ int shredItems(TShredder& shredder, cli::TerminalFrontEnd& frontEnd, const cli::
 
 int run(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
-    SetLanguage(LanguageFromEnvironment());
+    setLanguage(languageFromEnvironment());
     // One open folder per level of a tree being walked.
     (void)platform::raiseOpenFileLimit();
     const std::vector<std::string> args(argv + 1, argv + argc);
     std::string error;
-    const auto options = cli::ParseOptions(args, error);
+    const auto options = cli::parseOptions(args, error);
     if (!options) {
         printLine(error);
         std::fputs(say("Try 'nirvok-cli --help' for more information.\n",
@@ -160,7 +160,7 @@ int run(int argc, char** argv) {
         return 2;
     }
     if (options->help) {
-        std::fputs(cli::UsageText(*CurrentLanguage()).c_str(), stdout);
+        std::fputs(cli::usageText(*currentLanguage()).c_str(), stdout);
         return 0;
     }
     if (options->version) {
@@ -169,9 +169,9 @@ int run(int argc, char** argv) {
     }
     // Refused before anything is touched, however the root is written.
     for (const std::string& item : options->items) {
-        if (IsRootFolder(item) || IsDotItem(item)) {
+        if (isRootFolder(item) || isDotItem(item)) {
             printLine(item + ": " +
-                      TranslateText(IsRootFolder(item) ? "refusing to shred the root folder"
+                      TranslateText(isRootFolder(item) ? "refusing to shred the root folder"
                                                        : "refusing to shred '.' or '..'"));
             return 2;
         }

@@ -232,13 +232,13 @@ ShredResult TShredder::destroyWipeFolder(const pf::Folder& top, const std::strin
     pf::EntryInfo now;
     std::error_code ec = top.statAt(name, now);
     if (!ec && now.id != id) {
-        ec = detail::SystemError(ESTALE);  // not the folder it was
+        ec = detail::systemError(ESTALE);  // not the folder it was
     }
     pf::Folder folder;
     std::vector<pf::DirEntry> entries;
     std::string target = name;
     if (!ec) {
-        target = detail::RenameAway(top, name);
+        target = detail::renameAway(top, name);
         ec = top.openAt(target, folder, &id);
     }
     if (!ec) {
@@ -340,7 +340,7 @@ void TShredder::measureUnreached(const std::string& volume, const FillFile& last
     if (!space || space->freeBytes == 0) {
         return;
     }
-    using U = TFreeSpaceReport::Unreached;
+    using U = FreeSpaceReport::Unreached;
     freeSpaceReport_.unreachedBytes = space->freeBytes;
     if (last.stop.value() == EDQUOT) {
         freeSpaceReport_.reason = U::quota;
@@ -357,7 +357,7 @@ void TShredder::measureUnreached(const std::string& volume, const FillFile& last
 ShredResult TShredder::ShredFreeSpace(const std::string& volume, bool silent) {
     freeSpaceReport_ = {};
     if (!FreeUseInt) {
-        const std::vector<std::string> argv = FormatCommand(ExtFreeSpaceExe, volume);
+        const std::vector<std::string> argv = formatCommand(ExtFreeSpaceExe, volume);
         const std::error_code ec =
             argv.empty() ? errc(std::errc::no_such_file_or_directory) : pf::startProgram(argv);
         if (ec) {
@@ -419,7 +419,7 @@ ShredResult TShredder::ShredFreeSpace(const std::string& volume, bool silent) {
     pf::EntryInfo madeInfo;
     if (!ec && !(ec = top.statAt(name, madeInfo)) &&
         (madeInfo.owner != pf::currentUser() || (madeInfo.mode & 077) != 0)) {
-        ec = detail::SystemError(EPERM);
+        ec = detail::systemError(EPERM);
     }
     if (!ec) {
         ec = top.openAt(name, work, &madeInfo.id);

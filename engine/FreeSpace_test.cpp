@@ -78,7 +78,7 @@ TEST_P(WipeOnTmpfs, FillsWithFilesOfATenthAndLeavesNothing) {
     TShredder s;
     FillLog log;
     log.attach(s);
-    ResetRandomIntForTesting();  // as in a fresh process
+    resetRandomIntForTesting();  // as in a fresh process
     ASSERT_EQ(s.ShredFreeSpace(mnt.mountPoint(), false), ShredResult::success);
 
     // 20 MiB free: files of 5 MiB; 200 MiB free: files of 20 MiB. The last
@@ -89,7 +89,7 @@ TEST_P(WipeOnTmpfs, FillsWithFilesOfATenthAndLeavesNothing) {
     expected.back() -= 4096;
     expected.push_back(0);
     EXPECT_EQ(log.sizes(), expected);
-    EXPECT_EQ(s.LastFreeSpaceReport().unreachedBytes, 0u);  // tmpfs keeps nothing back
+    EXPECT_EQ(s.lastFreeSpaceReport().unreachedBytes, 0u);  // tmpfs keeps nothing back
     ASSERT_FALSE(log.files.empty());
     EXPECT_EQ(log.files[0].first, mnt.mountPoint() + "/~QRWfree0.tmp/~QRWtmp.1");
     EXPECT_EQ(test::listNames(mnt.mountPoint()), std::vector<std::string>{"kept"});
@@ -156,9 +156,9 @@ TEST(ShredFreeSpace, BadVolumesAndSettingsAnswerMinusOneAtOnce) {
     test::writeFile(dir / "file", "x");
     TShredder s;
     for (const std::string& volume : {dir / "missing", dir / "file", std::string()}) {
-        s.ClearLastError();
+        s.clearLastError();
         EXPECT_EQ(s.ShredFreeSpace(volume, true), ShredResult::failure) << volume;
-        EXPECT_FALSE(s.LastError().empty()) << volume;
+        EXPECT_FALSE(s.lastError().empty()) << volume;
     }
     s.IntFreeSpcFileSize = 0;
     EXPECT_EQ(s.ShredFreeSpace(dir.path(), true), ShredResult::failure);
@@ -176,7 +176,7 @@ TEST(ShredFreeSpace, ReadOnlyMountAnswersMinusOne) {
     ASSERT_EQ(::mount(nullptr, mnt.mountPoint().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
     TShredder s;
     EXPECT_EQ(s.ShredFreeSpace(mnt.mountPoint(), true), ShredResult::failure);
-    EXPECT_EQ(s.LastError().code, std::errc::read_only_file_system);
+    EXPECT_EQ(s.lastError().code, std::errc::read_only_file_system);
 }
 
 // A folder as a wipe leaves it: the marker and fill files under `names`.
@@ -228,16 +228,16 @@ TEST(ShredFreeSpace, DestroysOnlyFoldersThatAreCertainlyAKilledWipes) {
 
     TShredder s;
     s.IntMethod = TShredMethod::smZeros;
-    ResetRandomIntForTesting();  // the first number drawn is 0
+    resetRandomIntForTesting();  // the first number drawn is 0
     ASSERT_EQ(s.ShredFreeSpace(mnt.mountPoint(), true), ShredResult::success)
-        << s.LastError().action << " " << s.LastError().code.message();
+        << s.lastError().action << " " << s.lastError().code.message();
     EXPECT_EQ(test::listNames(mnt.mountPoint()),
               (std::vector<std::string>{"b", "precious", "~QRWfree0.tmp", "~QRWfree10.tmp",
                                         "~QRWfree11.tmp", "~QRWfree12.tmp", "~QRWfree13.tmp",
                                         "~QRWfree7.tmp", "~QRWfree8.tmp", "~QRWfree9.tmp"}));
     EXPECT_EQ(test::readFile(top + "~QRWfree7.tmp/~QRWtmp.1").size(), 14u);
     EXPECT_EQ(test::readFile(top + "precious").size(), 15u);
-    std::vector<std::string> said = s.LastFreeSpaceReport().foreignFolders;
+    std::vector<std::string> said = s.lastFreeSpaceReport().foreignFolders;
     std::sort(said.begin(), said.end());
     EXPECT_EQ(said, (std::vector<std::string>{top + "~QRWfree0.tmp", top + "~QRWfree10.tmp",
                                               top + "~QRWfree11.tmp", top + "~QRWfree13.tmp",
@@ -284,7 +284,7 @@ TEST(ShredFreeSpace, AWipeKilledWhileFillingOrDestroyingIsCleanedUpByTheNext) {
         EXPECT_EQ(s.ShredFreeSpace(mnt.mountPoint(), true), ShredResult::success) << c.when;
         EXPECT_EQ(test::listNames(mnt.mountPoint()), std::vector<std::string>{}) << c.when;
         EXPECT_EQ(platform::freeBytesAvailable(mnt.mountPoint()), freeBefore) << c.when;
-        EXPECT_TRUE(s.LastFreeSpaceReport().foreignFolders.empty()) << c.when;
+        EXPECT_TRUE(s.lastFreeSpaceReport().foreignFolders.empty()) << c.when;
     }
 }
 
@@ -329,12 +329,12 @@ TEST(ShredFreeSpace, FaultsFailTheWipeAndTheNextOneCleansUp) {
         const auto freeBefore = platform::freeBytesAvailable(mnt.mountPoint());
         TShredder s;
         s.IntMethod = TShredMethod::smZeros;
-        ResetRandomIntForTesting();
+        resetRandomIntForTesting();
         {
             test::ScopedFaults faults(c.hook(mnt.mountPoint()));
             EXPECT_EQ(s.ShredFreeSpace(mnt.mountPoint(), true), ShredResult::failure) << c.what;
         }
-        EXPECT_EQ(s.LastError().action, c.action) << c.what;
+        EXPECT_EQ(s.lastError().action, c.action) << c.what;
         EXPECT_EQ(test::listNames(mnt.mountPoint() + "/elsewhere"), std::vector<std::string>{})
             << c.what;
         ::unlink((mnt.mountPoint() + "/~QRWfree0.tmp").c_str());  // the link, if any
@@ -360,8 +360,8 @@ TEST(ShredFreeSpace, NoInodeForAFillFileIsSaid) {
     TShredder s;
     s.IntMethod = TShredMethod::smZeros;
     EXPECT_EQ(s.ShredFreeSpace(fs.mountPoint(), true), ShredResult::success);
-    EXPECT_EQ(s.LastFreeSpaceReport().reason, TFreeSpaceReport::Unreached::files);
-    EXPECT_GT(s.LastFreeSpaceReport().unreachedBytes, std::uint64_t{50} * MiB);
+    EXPECT_EQ(s.lastFreeSpaceReport().reason, FreeSpaceReport::Unreached::files);
+    EXPECT_GT(s.lastFreeSpaceReport().unreachedBytes, std::uint64_t{50} * MiB);
 }
 
 // Root without CAP_SYS_RESOURCE on a file system whose reserve belongs to
@@ -386,7 +386,7 @@ TEST(ShredFreeSpace, SpaceThatIsCountedButNotGivenEndsTheFillAndIsReported) {
         s.OnStartingFileOverwritePass = [&](TShredder&, const std::string&, std::int32_t,
                                             std::int32_t) { ++files; };
         const ShredResult r = s.ShredFreeSpace(fs.mountPoint(), true);
-        const TFreeSpaceReport& report = s.LastFreeSpaceReport();
+        const FreeSpaceReport& report = s.lastFreeSpaceReport();
         const std::uint64_t held = before->freeBytes - before->availableBytes;
         std::fprintf(stderr, "result %d, %d files, %llu unreached of %llu held back\n",
                      static_cast<int>(r), files,
@@ -394,7 +394,7 @@ TEST(ShredFreeSpace, SpaceThatIsCountedButNotGivenEndsTheFillAndIsReported) {
                      static_cast<unsigned long long>(held));
         const bool ok = r == ShredResult::success && files <= 15 &&
                         report.unreachedBytes >= held - held / 8 &&
-                        report.reason == TFreeSpaceReport::Unreached::refused;
+                        report.reason == FreeSpaceReport::Unreached::refused;
         ::_exit(ok ? 0 : 1);
     }
     int status = 0;
@@ -417,9 +417,9 @@ TEST(ShredFreeSpace, AUsersWipeReportsTheReserveItCouldNotReach) {
         TShredder s;
         s.IntMethod = TShredMethod::smZeros;
         const ShredResult r = s.ShredFreeSpace(fs.mountPoint(), true);
-        const TFreeSpaceReport& report = s.LastFreeSpaceReport();
+        const FreeSpaceReport& report = s.lastFreeSpaceReport();
         const bool ok = r == ShredResult::success &&
-                        report.reason == TFreeSpaceReport::Unreached::reserved &&
+                        report.reason == FreeSpaceReport::Unreached::reserved &&
                         report.unreachedBytes >= before->freeBytes - before->availableBytes;
         return ok ? 0 : 1;
     });
@@ -478,8 +478,8 @@ TEST(Forensic, AWipeLeavesNoCopyOfADeletedFileNorOfItsName) {
     ASSERT_TRUE(test::containsBytes(image(), names[0]));
     const auto freeBefore = platform::volumeSpace(fs.mountPoint());
     TShredder s;
-    ASSERT_EQ(s.ShredFreeSpace(fs.mountPoint(), true), ShredResult::success) << s.LastError().action;
-    EXPECT_EQ(s.LastFreeSpaceReport().unreachedBytes, 0u);
+    ASSERT_EQ(s.ShredFreeSpace(fs.mountPoint(), true), ShredResult::success) << s.lastError().action;
+    EXPECT_EQ(s.lastFreeSpaceReport().unreachedBytes, 0u);
     ::sync();
     EXPECT_EQ(platform::volumeSpace(fs.mountPoint()), freeBefore) << "blocks not given back";
     EXPECT_EQ(test::listNames(fs.mountPoint()), std::vector<std::string>{"lost+found"});

@@ -28,7 +28,7 @@ std::uint32_t TShredder::GetClusterSize(const std::string& path) {
 void TShredder::noteError(const std::string& path, const std::string& action,
                           std::error_code code) {
     if (lastError_.empty()) {
-        lastError_ = TShredError{path, action, code};
+        lastError_ = ShredError{path, action, code};
     }
 }
 
@@ -141,7 +141,7 @@ bool TShredder::writePasses(const pf::File& file, const std::string& path, std::
             // still advances over the whole buffer.
             const auto used = static_cast<std::size_t>(
                 std::clamp<std::int64_t>(remaining, 0, IntFileBufferSize));
-            detail::FillMethodData(IntMethod, pass, passBuffer_, used);
+            detail::fillMethodData(IntMethod, pass, passBuffer_, used);
         }
         while (remaining > 0) {
             dialog.SetPosition64(dialog.Max64() - remaining);
@@ -379,11 +379,11 @@ ShredResult TShredder::overwriteEntry(const pf::Folder& dir, const std::string& 
         std::error_code ec = dir.statAt(name, now);
         std::string target = name;
         if (!ec && now.id == info.id) {
-            target = detail::RenameAway(dir, name);
+            target = detail::renameAway(dir, name);
             ec = dir.statAt(target, now);
         }
         if (!ec && now.id != info.id) {
-            ec = detail::SystemError(ESTALE);
+            ec = detail::systemError(ESTALE);
         }
         if (ec || (ec = dir.unlinkAt(target))) {
             noteError(shown, "cannot delete", ec);

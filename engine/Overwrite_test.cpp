@@ -71,7 +71,7 @@ TEST(OverwriteFile, WritesEachPassOfTheMethodOverWholeClusters) {
         s.IntMethod = TShredMethod::smUSDOD_ECE;  // 00 FF random 7F 00 FF random
         PassSnapshots snaps;
         snaps.attach(s);
-        ResetRandomIntForTesting();
+        resetRandomIntForTesting();
         ASSERT_EQ(s.OverwriteFile(path, false, true, nullptr, true), ShredResult::success);
         const std::uint64_t expectedSize = roundUp(size, cluster);
         ASSERT_EQ(snaps.before.size(), 7u);
@@ -126,7 +126,7 @@ TEST(OverwriteFile, OneFlushPerPassAndTheSameBytesWithOrWithoutThePageCache) {
             flushes += call == platform::Call::flush ? 1 : 0;
             return std::error_code();
         });
-        ResetRandomIntForTesting();
+        resetRandomIntForTesting();
         ASSERT_EQ(s.OverwriteFile(path, false, true, nullptr, true), ShredResult::success) << onTmpfs;
         EXPECT_EQ(flushes, 3) << onTmpfs;
         const std::uint64_t rounded = roundUp(size, TShredder::GetClusterSize(path));
@@ -209,15 +209,15 @@ TEST(OverwriteFile, FailuresAnswerMinusOne) {
     // Missing path, empty path.
     EXPECT_EQ(s.OverwriteFile(dir / "missing", false, true, nullptr, false), ShredResult::failure);
     EXPECT_EQ(s.OverwriteFile("", false, true, nullptr, false), ShredResult::failure);
-    EXPECT_EQ(s.LastError().path, dir / "missing");
+    EXPECT_EQ(s.lastError().path, dir / "missing");
     // A file another program holds exclusively: not written, not removed.
     const std::string locked = dir / "locked";
     test::writeFile(locked, "keep");
     const int fd = ::open(locked.c_str(), O_RDONLY);
     ASSERT_EQ(::flock(fd, LOCK_EX), 0);
-    s.ClearLastError();
+    s.clearLastError();
     EXPECT_EQ(s.OverwriteFile(locked, false, true, nullptr, false), ShredResult::failure);
-    EXPECT_EQ(s.LastError().code, std::errc::device_or_resource_busy);
+    EXPECT_EQ(s.lastError().code, std::errc::device_or_resource_busy);
     ::close(fd);
     // Left exactly as it was: nothing is removed that was not overwritten.
     EXPECT_EQ(test::listNames(dir.path()), std::vector<std::string>{"locked"});
@@ -395,9 +395,9 @@ TEST(OverwriteFile, AFullDiskFailsTheWriteAndNamesTheReason) {
     ASSERT_EQ(::truncate(path.c_str(), 256 * 1024), 0);
     TShredder s;
     EXPECT_EQ(s.OverwriteFile(path, false, true, nullptr, true), ShredResult::failure);
-    EXPECT_EQ(s.LastError().path, path);
-    EXPECT_EQ(s.LastError().action, "cannot write");
-    EXPECT_EQ(s.LastError().code, std::errc::no_space_on_device);
+    EXPECT_EQ(s.lastError().path, path);
+    EXPECT_EQ(s.lastError().action, "cannot write");
+    EXPECT_EQ(s.lastError().code, std::errc::no_space_on_device);
 }
 
 TEST(OverwriteFile, ReadingBackPassesOnExt4AndFailsWhereTheDiskGivesOtherBytes) {
@@ -437,7 +437,7 @@ TEST(OverwriteFile, ReadingBackPassesOnExt4AndFailsWhereTheDiskGivesOtherBytes) 
     s.itemRecord = {};
     EXPECT_EQ(s.ShredItem(path, false, true, false), ShredResult::failure);
     EXPECT_EQ(s.itemRecord.verification, V::failed);
-    EXPECT_EQ(s.LastError().action, "read back other bytes than written at offset " + std::to_string(kChanged));
+    EXPECT_EQ(s.lastError().action, "read back other bytes than written at offset " + std::to_string(kChanged));
     EXPECT_TRUE(platform::fileExists(path));  // a file that failed is not removed
 }
 

@@ -71,7 +71,7 @@ ShredResult TShredder::destroyPath(const std::string& path, FolderContent conten
     return deleteEntry(dir, name, path, content);
 }
 
-std::string detail::RenameAway(const pf::Folder& dir, std::string name) {
+std::string detail::renameAway(const pf::Folder& dir, std::string name) {
     const std::string random =
         randomName(name, [&](const std::string& c) { return fileExistsIn(dir, c); });
     if (!random.empty() && !dir.renameAtNoReplace(name, random)) {
@@ -106,7 +106,7 @@ ShredResult TShredder::deleteEntry(const pf::Folder& dir, const std::string& nam
             return ShredResult::failure;
         }
         if (expected != nullptr && info.id != *expected) {
-            noteError(shown, "changed while being shredded, left alone", detail::SystemError(ESTALE));
+            noteError(shown, "changed while being shredded, left alone", detail::systemError(ESTALE));
             return ShredResult::failure;
         }
         // A folder that cannot go keeps its name and all it holds.
@@ -123,11 +123,11 @@ ShredResult TShredder::deleteEntry(const pf::Folder& dir, const std::string& nam
 ShredResult TShredder::destroyEntry(const pf::Folder& dir, const std::string& name,
                                     const std::string& shown, FolderContent content,
                                     const pf::EntryInfo& info, pf::File* open) {
-    const std::string target = detail::RenameAway(dir, name);
+    const std::string target = detail::renameAway(dir, name);
     pf::EntryInfo now;
     std::error_code ec = dir.statAt(target, now);
     if (!ec && now.id != info.id) {
-        ec = detail::SystemError(ESTALE);  // another entry took its place during the renames
+        ec = detail::systemError(ESTALE);  // another entry took its place during the renames
     }
     if (ec) {
         noteError(shown, "cannot delete", ec);
@@ -266,7 +266,7 @@ ShredResult TShredder::shredFolder(const std::string& root, const std::string& g
     const auto display = [&](const std::string& p) {
         return p.size() >= root.size() ? shown + p.substr(root.size()) : p;
     };
-    const auto walkFailed = [&](const TKVXWalkError& e) {
+    const auto walkFailed = [&](const WalkError& e) {
         noteError(display(e.path), e.path == root ? "cannot open" : "cannot read the folder",
                   e.code);
         return ShredResult::failure;
@@ -292,7 +292,7 @@ ShredResult TShredder::shredFolder(const std::string& root, const std::string& g
             }
             ShredResult result = ShredResult::success;
             if (FileDirUseInt) {
-                result = overwriteEntry(files.CurrentFolder(), files.CurrentName(), display(file),
+                result = overwriteEntry(files.currentFolder(), files.currentName(), display(file),
                                         false, silent, nullptr, false, false);
             } else {
                 startExternal(ExtFileExe, file);
@@ -319,7 +319,7 @@ ShredResult TShredder::shredFolder(const std::string& root, const std::string& g
             continue;
         }
         const pf::FileId walked = folders.Folder().id();
-        result = deleteEntry(folders.ParentFolder(), folders.Name(), display(folder),
+        result = deleteEntry(folders.parentFolder(), folders.Name(), display(folder),
                              FolderContent::emptyFilesOnly,
                              folders.Folder().isOpen() ? &walked : nullptr);
         // The folders above one that stays cannot go either: they keep their
@@ -331,7 +331,7 @@ ShredResult TShredder::shredFolder(const std::string& root, const std::string& g
     return result;
 }
 
-std::vector<std::string> FormatCommand(const std::string& pattern, const std::string& path) {
+std::vector<std::string> formatCommand(const std::string& pattern, const std::string& path) {
     std::vector<std::string> args;
     std::string current;
     bool inArg = false;
@@ -385,7 +385,7 @@ std::vector<std::string> FormatCommand(const std::string& pattern, const std::st
 }
 
 void TShredder::startExternal(const std::string& pattern, const std::string& path) {
-    const std::vector<std::string> argv = FormatCommand(pattern, path);
+    const std::vector<std::string> argv = formatCommand(pattern, path);
     if (!argv.empty()) {
         // The outcome is not examined: the program is not waited for.
         (void)pf::startProgram(argv);

@@ -156,7 +156,7 @@ TEST_F(TreeFixture, ALockedFileStopsTheFilePhaseAndKeepsEveryFolder) {
     TShredder s;
     EXPECT_EQ(s.ShredFolder(T, true), ShredResult::failure);
     ::close(fd);
-    EXPECT_EQ(s.LastError().code, std::errc::device_or_resource_busy);
+    EXPECT_EQ(s.lastError().code, std::errc::device_or_resource_busy);
     EXPECT_FALSE(platform::fileExists(T + "/top"));  // the start folder's files come first
     for (const char* d : {"", "/A", "/A/A1", "/B", "/.dot"}) {
         EXPECT_TRUE(platform::directoryExists(T + d)) << d;
@@ -187,8 +187,8 @@ TEST_F(TreeFixture, AMountPointInsideIsNeitherEnteredNorRemoved) {
               0);
     TShredder s;
     EXPECT_EQ(s.ShredFolder(T, true), ShredResult::failure);
-    EXPECT_EQ(s.LastError().path, T + "/B/mnt");
-    EXPECT_EQ(s.LastError().action, "is a mount point, left alone");
+    EXPECT_EQ(s.lastError().path, T + "/B/mnt");
+    EXPECT_EQ(s.lastError().action, "is a mount point, left alone");
     // The folders holding it stay under their names: the mount is where it
     // was mounted, with its content.
     const Names mounts = test::mountPointsUnder(dir.path());
@@ -211,7 +211,7 @@ TEST(ShredFolder, EmptyAndMissingFolders) {
     EXPECT_EQ(test::listNames(dir.path()), Names{});
 }
 
-TEST(FormatCommand, SplitsWithoutAShellAndKeepsThePathWhole) {
+TEST(formatCommand, SplitsWithoutAShellAndKeepsThePathWhole) {
     const std::string path = "/tmp/my file; rm -rf \"$HOME\"";
     const struct {
         const char* pattern;
@@ -224,10 +224,10 @@ TEST(FormatCommand, SplitsWithoutAShellAndKeepsThePathWhole) {
         {"", {}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(FormatCommand(c.pattern, path), c.expected) << c.pattern;
+        EXPECT_EQ(formatCommand(c.pattern, path), c.expected) << c.pattern;
     }
     for (const char* bad : {"x %d", "x %s %s", "x %", "x \"%s"}) {
-        EXPECT_THROW(FormatCommand(bad, path), EFormatError) << bad;
+        EXPECT_THROW(formatCommand(bad, path), EFormatError) << bad;
     }
 }
 

@@ -99,7 +99,7 @@ std::array<std::uint8_t, 3> gutmannPattern(std::int32_t pass) {
 }  // namespace
 
 // A pass without a rule leaves the buffer as it was.
-void detail::FillMethodData(TShredMethod method, std::int32_t pass, TShredBlock& block,
+void detail::fillMethodData(TShredMethod method, std::int32_t pass, TShredBlock& block,
                             std::size_t used) {
     const Fill fill{block, std::min(used, block.size())};
     switch (method) {
@@ -115,7 +115,7 @@ void detail::FillMethodData(TShredMethod method, std::int32_t pass, TShredBlock&
                 const std::time_t now = std::time(nullptr);
                 std::tm local{};
                 localtime_r(&now, &local);
-                const std::string text = RcmpText(local, platform::decimalSeparator());
+                const std::string text = rcmpText(local, platform::decimalSeparator());
                 fill.repeated(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
             }
             return;
@@ -155,9 +155,9 @@ std::int32_t RandomInt(std::int32_t n) {
         (static_cast<std::uint64_t>(g_randomState) * static_cast<std::uint32_t>(n)) >> 32);
 }
 
-void ResetRandomIntForTesting() { g_randomState = 0; }
+void resetRandomIntForTesting() { g_randomState = 0; }
 
-std::string RcmpText(const std::tm& t, char decimalSeparator) {
+std::string rcmpText(const std::tm& t, char decimalSeparator) {
     char digits[32];
     std::snprintf(digits, sizeof digits, "%.4d%.2d%.2d%.2d%.2d%.2d", t.tm_year + 1900,
                   t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
@@ -188,7 +188,7 @@ bool TShredder::GeneratePassData(std::int32_t passNumber, TShredBlock& outputBlo
         OnOverwriteDataReq(*this, passNumber, bytesRequired, generatedOK, outputBlock);
         return generatedOK;
     }
-    detail::FillMethodData(IntMethod, passNumber, outputBlock, outputBlock.size());
+    detail::fillMethodData(IntMethod, passNumber, outputBlock, outputBlock.size());
     return true;
 }
 

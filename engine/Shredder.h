@@ -68,11 +68,11 @@ std::int32_t RandomInt(std::int32_t n);
 
 // Puts the generator back to its starting state. For tests only: the program
 // itself never resets it.
-void ResetRandomIntForTesting();
+void resetRandomIntForTesting();
 
 // The RCMP DSX text: 1.40 with the given decimal separator, then the date and
 // time as yyyymmddhhnnss (18 characters in all).
-std::string RcmpText(const std::tm& localTime, char decimalSeparator);
+std::string rcmpText(const std::tm& localTime, char decimalSeparator);
 
 // Raised inside the overwrite loops when the user cancels; the operation
 // itself catches it and answers ShredResult::cancelled.
@@ -94,11 +94,11 @@ public:
 // one argument whatever it contains. "%%" stands for "%". A pattern without
 // "%s" is used as it is. Throws EFormatError for any other placeholder or a
 // second "%s".
-std::vector<std::string> FormatCommand(const std::string& pattern, const std::string& path);
+std::vector<std::string> formatCommand(const std::string& pattern, const std::string& path);
 
 // The first failure of an operation: which path, what was being done, and
 // the system's reason (empty when the failure has none).
-struct TShredError {
+struct ShredError {
     std::string path;
     std::string action;
     std::error_code code;
@@ -112,7 +112,7 @@ struct TShredFreeSpaceBlockObj {
 };
 
 // What the last free-space wipe could not do, for a front end to say.
-struct TFreeSpaceReport {
+struct FreeSpaceReport {
     // Why free space stayed unwiped after the file system would take no more.
     enum class Unreached {
         none,
@@ -274,7 +274,7 @@ public:
     // only those certainly a wipe's (this user's, holding the wipe's marker
     // file and nothing but fill files), whatever their name. Answers 1 when
     // all the space it could reach was wiped (what it could not reach, and
-    // look-alike folders it left alone, are in LastFreeSpaceReport), -1 on a
+    // look-alike folders it left alone, are in lastFreeSpaceReport), -1 on a
     // failure (no free space, the folder cannot be made or locked, a fill
     // file cannot be made or overwritten), -2 when cancelled. With FreeUseInt
     // false starts ExtFreeSpaceExe with `volume` instead (and throws
@@ -282,7 +282,7 @@ public:
     ShredResult ShredFreeSpace(const std::string& volume, bool silent);
 
     // What the last ShredFreeSpace could not reach or left alone.
-    const TFreeSpaceReport& LastFreeSpaceReport() const { return freeSpaceReport_; }
+    const FreeSpaceReport& lastFreeSpaceReport() const { return freeSpaceReport_; }
 
     // Path of fill file number k in `folder`: folder/~QRWtmp.k
     static std::string FreeSpaceFileName(const std::string& folder, std::int32_t k);
@@ -291,13 +291,13 @@ public:
     // sizing a tenth of it, but at least 5 MiB and at most maxSize.
     static std::int64_t FillFileSize(std::int64_t freeSpace, bool smart, std::int32_t maxSize);
 
-    // The first failure since ClearLastError, for a front end to show.
-    const TShredError& LastError() const { return lastError_; }
+    // The first failure since clearLastError, for a front end to show.
+    const ShredError& lastError() const { return lastError_; }
     // What the user should know of items that did not fail: a file whose
     // content lives on under other names, a segment past the end. Cleared
     // with the last error.
-    const std::vector<TShredError>& Warnings() const { return warnings_; }
-    void ClearLastError() {
+    const std::vector<ShredError>& warnings() const { return warnings_; }
+    void clearLastError() {
         lastError_ = {};
         warnings_.clear();
     }
@@ -402,9 +402,9 @@ private:
                                   const platform::FileId& id, const std::string& shown);
     void measureUnreached(const std::string& volume, const FillFile& last);
 
-    TShredError lastError_;
-    std::vector<TShredError> warnings_;
-    TFreeSpaceReport freeSpaceReport_;
+    ShredError lastError_;
+    std::vector<ShredError> warnings_;
+    FreeSpaceReport freeSpaceReport_;
     TShredBlock passBuffer_;  // reused by every overwrite of this component
 };
 

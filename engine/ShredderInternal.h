@@ -19,10 +19,10 @@ namespace nirvok::detail {
 // `method` and leaves the rest as it was. The generator still advances as if
 // the whole buffer had been filled, so what is written, and every later
 // draw, is the same as with a full fill.
-void FillMethodData(TShredMethod method, std::int32_t pass, TShredBlock& block, std::size_t used);
+void fillMethodData(TShredMethod method, std::int32_t pass, TShredBlock& block, std::size_t used);
 
 // The system's error number `err` as an error_code, as the OS layer answers.
-inline std::error_code SystemError(int err) { return {err, std::system_category()}; }
+inline std::error_code systemError(int err) { return {err, std::system_category()}; }
 
 // The second of the three names an item is given before it goes: 245
 // letters a and ".aaa", 249 characters, within any name limit.
@@ -31,7 +31,7 @@ inline const std::string kLongName = std::string(245, 'a') + ".aaa";
 // Renames the entry `name` of `dir` three times (a random name of its shape,
 // the long name, a single letter) and gives the name it ends under. A failed
 // rename is no error: the entry goes on under the last name that worked.
-std::string RenameAway(const platform::Folder& dir, std::string name);
+std::string renameAway(const platform::Folder& dir, std::string name);
 
 // The most one write request names: a pass buffer repeated up to this length
 // is one request to the device, which takes large requests best.

@@ -16,14 +16,14 @@ using Bytes = std::vector<std::uint8_t>;
 const Bytes kFirstEight = {0x00, 0x08, 0xDC, 0x33, 0x45, 0xAB, 0x51, 0x29};
 
 TEST(RandomInt, FirstDrawsFromTheStartingState) {
-    ResetRandomIntForTesting();
+    resetRandomIntForTesting();
     Bytes drawn;
     for (int i = 0; i < 8; ++i) {
         drawn.push_back(static_cast<std::uint8_t>(RandomInt(256)));
     }
     EXPECT_EQ(drawn, kFirstEight);
     // Every caller advances the one state: a random fill goes on from here.
-    ResetRandomIntForTesting();
+    resetRandomIntForTesting();
     EXPECT_EQ(RandomInt(256), 0x00);
     TShredder shredder;
     TShredBlock block(7);
@@ -128,7 +128,7 @@ PassRule expectedRule(TShredMethod m, int pass) {
 TEST(GeneratePassData, EveryMethodAndPassWritesItsBytes) {
     // A buffer length that is no multiple of 3, so pattern phase shows.
     constexpr std::size_t kLen = 1000;
-    ResetRandomIntForTesting();
+    resetRandomIntForTesting();
     std::uint32_t reference = 0;  // the generator, followed independently
     TShredder s;
     s.IntPasses = 2;
@@ -193,7 +193,7 @@ TEST(GeneratePassData, RcmpTextFillsATwentyByteBuffer) {
         }
         std::tm local{};
         localtime_r(&before, &local);
-        const std::string text = RcmpText(local, platform::decimalSeparator());
+        const std::string text = rcmpText(local, platform::decimalSeparator());
         ASSERT_EQ(text.size(), 18u);
         EXPECT_EQ(std::string(block.begin(), block.end()), text + text.substr(0, 2));
         return;
@@ -201,7 +201,7 @@ TEST(GeneratePassData, RcmpTextFillsATwentyByteBuffer) {
     FAIL() << "the clock never held still";
 }
 
-TEST(RcmpText, FormatsOnePointFourAndTheLocalDateTime) {
+TEST(rcmpText, FormatsOnePointFourAndTheLocalDateTime) {
     std::tm t{};
     t.tm_year = 2024 - 1900;
     t.tm_mon = 2;
@@ -209,8 +209,8 @@ TEST(RcmpText, FormatsOnePointFourAndTheLocalDateTime) {
     t.tm_hour = 14;
     t.tm_min = 5;
     t.tm_sec = 9;
-    EXPECT_EQ(RcmpText(t, '.'), "1.4020240315140509");
-    EXPECT_EQ(RcmpText(t, ','), "1,4020240315140509");
+    EXPECT_EQ(rcmpText(t, '.'), "1.4020240315140509");
+    EXPECT_EQ(rcmpText(t, ','), "1,4020240315140509");
 }
 
 TEST(GeneratePassData, EdgeCasesOfTheBuffer) {

@@ -120,10 +120,10 @@ TEST(TreeFaults, EachFaultKeepsWhatWasNotOverwrittenAndNamesThePathAsGiven) {
             result = s.ShredItem(dir / "T", false, true, false);
         }
         EXPECT_EQ(result, r.result) << r.what;
-        EXPECT_EQ(s.LastError().action, r.action) << r.what;
-        EXPECT_EQ(s.LastError().path, *r.where != '\0' ? dir / r.where : "") << r.what;
-        EXPECT_EQ(s.LastError().code.value(), r.code)
-            << r.what << ": " << s.LastError().code.message();
+        EXPECT_EQ(s.lastError().action, r.action) << r.what;
+        EXPECT_EQ(s.lastError().path, *r.where != '\0' ? dir / r.where : "") << r.what;
+        EXPECT_EQ(s.lastError().code.value(), r.code)
+            << r.what << ": " << s.lastError().code.message();
         EXPECT_EQ(filesUnder(dir.path()), r.left) << r.what;
         EXPECT_EQ(readText(dir / "out/x"), kOutside) << r.what;
         if (r.aIntact) {
@@ -151,8 +151,8 @@ TEST(TreeSafety, AFileSavedAnewUnderItsNameAfterItsOverwriteIsLeftAlone) {
     });
     TShredder s;
     EXPECT_EQ(s.ShredItem(dir / "T/a", false, true, false), ShredResult::failure);
-    EXPECT_EQ(s.LastError().action, "changed while being shredded, left alone");
-    EXPECT_EQ(s.LastError().path, dir / "T/a");
+    EXPECT_EQ(s.lastError().action, "changed while being shredded, left alone");
+    EXPECT_EQ(s.lastError().path, dir / "T/a");
     EXPECT_EQ(readText(dir / "T/a"), "saved meanwhile");
 }
 
@@ -168,8 +168,8 @@ TEST(TreeSafety, ALockedFileIsLeftExactlyAsItWasAndEndsTheTree) {
         EXPECT_EQ(s.ShredItem(inTree ? dir / "T" : locked, false, true, false),
                   ShredResult::failure);
         ::close(holder);
-        EXPECT_EQ(s.LastError().path, locked);
-        EXPECT_EQ(s.LastError().code, std::errc::device_or_resource_busy);
+        EXPECT_EQ(s.lastError().path, locked);
+        EXPECT_EQ(s.lastError().code, std::errc::device_or_resource_busy);
         // In a tree the files met before it are gone; it and the folders stay.
         EXPECT_EQ(filesUnder(dir.path()), inTree ? "T/sub/b out/x" : "T/a T/sub/b out/x");
         EXPECT_EQ(readText(locked), inTree ? kB : kA);
@@ -188,7 +188,7 @@ TEST(TreeSafety, EveryFileOfAChainDeeperThanPathMaxIsReachedAndOverwritten) {
     s.OnStartingFileOverwritePass = [&](TShredder&, const std::string& item, std::int32_t,
                                         std::int32_t) { overwritten.push_back(item); };
     EXPECT_EQ(s.ShredItem(dir / "T", false, true, false), ShredResult::success)
-        << s.LastError().action << " " << s.LastError().code.message();
+        << s.lastError().action << " " << s.lastError().code.message();
     ASSERT_EQ(overwritten.size(), 1u);
     EXPECT_GT(overwritten[0].size(), 4096u);
     EXPECT_TRUE(overwritten[0].ends_with("/bottom"));
@@ -204,8 +204,8 @@ TEST(TreeSafety, AFolderStillHoldingDataIsNotEmptiedAndTheFileIsNamed) {
     EXPECT_EQ(s.DeleteOverwritten(dir / "d"), ShredResult::failure);
     // The message names the file by the names the user knows, not the
     // random ones its folders were given on the way.
-    EXPECT_EQ(s.LastError().path, dir / "d/sub/data");
-    EXPECT_EQ(s.LastError().action, "not overwritten, so not removed");
+    EXPECT_EQ(s.lastError().path, dir / "d/sub/data");
+    EXPECT_EQ(s.lastError().action, "not overwritten, so not removed");
     // Checked whole before anything was renamed: every name stays.
     EXPECT_EQ(filesUnder(dir.path()), "d/empty d/sub/data");
     EXPECT_EQ(readText(dir / "d/sub/data"), "never overwritten");
@@ -224,7 +224,7 @@ TEST(TreeSafety, AFileThatGrowsWhileItIsOverwrittenStays) {
         ::close(fd);
     };
     EXPECT_EQ(s.ShredItem(dir / "log", false, true, false), ShredResult::failure);
-    EXPECT_EQ(s.LastError().action, "grew while being overwritten, left in place");
+    EXPECT_EQ(s.lastError().action, "grew while being overwritten, left in place");
     EXPECT_TRUE(readText(dir / "log").ends_with("appended meanwhile"));
 }
 
@@ -250,7 +250,7 @@ TEST(TreeSafety, AnAncestorSwappedForALinkBetweenTheTwoWalksLeadsNowhere) {
     });
     TShredder s;
     EXPECT_EQ(s.ShredItem(dir / "gp/parent/T", false, true, false), ShredResult::failure);
-    EXPECT_EQ(s.LastError().code.value(), ESTALE);
+    EXPECT_EQ(s.lastError().code.value(), ESTALE);
     EXPECT_EQ(filesUnder(dir / "other"), before);
     EXPECT_EQ(test::listNames(dir / "other/parent/T"),
               (std::vector<std::string>{"alink", "empty", "emptyonly"}));
@@ -265,7 +265,7 @@ TEST(TreeSafety, ATrailingSeparatorAsksForAFolder) {
     for (const char* item : {"ln/", "plain/"}) {
         TShredder s;
         EXPECT_EQ(s.ShredItem(dir / item, false, true, false), ShredResult::failure) << item;
-        EXPECT_EQ(s.LastError().code, std::errc::not_a_directory) << item;
+        EXPECT_EQ(s.lastError().code, std::errc::not_a_directory) << item;
     }
     EXPECT_EQ(filesUnder(dir.path()), "plain real/f");
     EXPECT_TRUE(fs::is_symlink(dir / "ln"));
@@ -277,7 +277,7 @@ TEST(TreeSafety, AFailedCloseOfAKeptFileFailsIt) {
     test::ScopedFaults faults(test::failCall(Call::closeFile, "", EIO));
     TShredder s;
     EXPECT_EQ(s.OverwriteFile(dir / "f", false, true, nullptr, true), ShredResult::failure);
-    EXPECT_EQ(s.LastError().action, "cannot close");
+    EXPECT_EQ(s.lastError().action, "cannot close");
     EXPECT_TRUE(platform::fileExists(dir / "f"));
 }
 
@@ -286,8 +286,8 @@ TEST(TreeSafety, OverwriteFileOnAFolderFailsAndTouchesNothing) {
     makeTree(dir);
     TShredder s;
     EXPECT_EQ(s.OverwriteFile(dir / "T", false, true, nullptr, false), ShredResult::failure);
-    EXPECT_EQ(s.LastError().action, "is a folder");
-    EXPECT_EQ(s.LastError().code, std::errc::is_a_directory);
+    EXPECT_EQ(s.lastError().action, "is a folder");
+    EXPECT_EQ(s.lastError().code, std::errc::is_a_directory);
     EXPECT_EQ(filesUnder(dir.path()), "T/a T/sub/b out/x");
     EXPECT_EQ(readText(dir / "T/a"), kA);
 }
@@ -358,8 +358,8 @@ TEST(TreeSafety, TheRootOfTheSystemIsRefusedHoweverItIsWritten) {
         s.ExtDirExe = "touch " + marker;
         s.ExtFileExe = "touch " + marker;
         EXPECT_EQ(s.ShredItem(root, false, true, false), ShredResult::failure) << root;
-        EXPECT_EQ(s.LastError().action, "refusing to shred the root folder") << root;
-        EXPECT_EQ(s.LastError().path, root);
+        EXPECT_EQ(s.lastError().action, "refusing to shred the root folder") << root;
+        EXPECT_EQ(s.lastError().path, root);
     }
     ::usleep(100000);
     EXPECT_FALSE(platform::fileExists(marker));
@@ -398,8 +398,8 @@ TEST(TreeSafety, OwnReadOnlyFoldersAreOpenedUpAndUnreadableOnesStopTheRun) {
                 return 1;
             }
             const bool named = result == ShredResult::success ||
-                               (s.LastError().path == dir / "T/sub" &&
-                                s.LastError().code == std::errc::permission_denied);
+                               (s.lastError().path == dir / "T/sub" &&
+                                s.lastError().code == std::errc::permission_denied);
             return named ? 0 : 2;
         });
         EXPECT_EQ(status, 0) << r.what;

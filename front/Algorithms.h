@@ -14,7 +14,7 @@
 
 namespace nirvok {
 
-struct TAlgorithm {
+struct Algorithm {
     int value;
     TShredMethod method;
     const char* caption;   // the radio button's caption
@@ -22,7 +22,7 @@ struct TAlgorithm {
     const char* passText;  // the pass-count text shown when it is checked
 };
 
-inline constexpr TAlgorithm kAlgorithms[] = {
+inline constexpr Algorithm kAlgorithms[] = {
     {1, TShredMethod::smPseudorandom, QT_TRANSLATE_NOOP("nirvok::Algorithms", "Случайные данные"),
      QT_TRANSLATE_NOOP("nirvok::Algorithms", "1 проход удаления"),
      QT_TRANSLATE_NOOP("nirvok::Algorithms", "в 1 проход")},
@@ -40,7 +40,7 @@ inline constexpr TAlgorithm kAlgorithms[] = {
 inline constexpr int kDefaultAlgorithm = 3;
 
 // The algorithm of a value, or none for a value outside 1 to 5.
-inline std::optional<TAlgorithm> AlgorithmByValue(int value) {
+inline std::optional<Algorithm> algorithmByValue(int value) {
     for (const auto& a : kAlgorithms) {
         if (a.value == value) {
             return a;

@@ -7,7 +7,7 @@
 
 namespace nirvok {
 
-std::vector<std::string> SplitListLines(std::string_view text) {
+std::vector<std::string> splitListLines(std::string_view text) {
     std::vector<std::string> lines;
     std::size_t start = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -48,11 +48,11 @@ bool isLocaleText(std::string_view line) {
 }  // namespace
 
 std::optional<std::vector<std::string>> ReadListFile(const std::string& path,
-                                                     TListProblem& problem) {
+                                                     ListProblem& problem) {
     problem = {};
     FILE* f = std::fopen(path.c_str(), "rb");
     if (f == nullptr) {
-        problem = {TListProblem::Kind::unreadable, 0, std::error_code(errno, std::system_category())};
+        problem = {ListProblem::Kind::unreadable, 0, std::error_code(errno, std::system_category())};
         return std::nullopt;
     }
     std::string text;
@@ -67,25 +67,25 @@ std::optional<std::vector<std::string>> ReadListFile(const std::string& path,
     const int err = errno;
     std::fclose(f);
     if (failed) {
-        problem = {TListProblem::Kind::unreadable, 0, std::error_code(err, std::system_category())};
+        problem = {ListProblem::Kind::unreadable, 0, std::error_code(err, std::system_category())};
         return std::nullopt;
     }
     if (text.size() > kMaxListBytes) {
-        problem.kind = TListProblem::Kind::tooLarge;
+        problem.kind = ListProblem::Kind::tooLarge;
         return std::nullopt;
     }
     // A UTF-8 byte-order mark is no part of the first path.
     if (text.starts_with("\xEF\xBB\xBF")) {
         text.erase(0, 3);
     }
-    std::vector<std::string> lines = SplitListLines(text);
+    std::vector<std::string> lines = splitListLines(text);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string& line = lines[i];
-        const auto kind = line.find('\0') != std::string::npos ? TListProblem::Kind::nulByte
-                          : line.size() >= 4096                  ? TListProblem::Kind::lineTooLong
-                          : !isLocaleText(line)                  ? TListProblem::Kind::notText
-                                                                 : TListProblem::Kind::none;
-        if (kind != TListProblem::Kind::none) {
+        const auto kind = line.find('\0') != std::string::npos ? ListProblem::Kind::nulByte
+                          : line.size() >= 4096                  ? ListProblem::Kind::lineTooLong
+                          : !isLocaleText(line)                  ? ListProblem::Kind::notText
+                                                                 : ListProblem::Kind::none;
+        if (kind != ListProblem::Kind::none) {
             problem = {kind, i + 1, {}};
             return std::nullopt;
         }
@@ -93,21 +93,21 @@ std::optional<std::vector<std::string>> ReadListFile(const std::string& path,
     return lines;
 }
 
-std::string DescribeListProblem(const TListProblem& problem, TLanguage language) {
-    const bool ru = language == TLanguage::russian;
+std::string describeListProblem(const ListProblem& problem, Language language) {
+    const bool ru = language == Language::russian;
     const std::string line = std::to_string(problem.line);
     switch (problem.kind) {
-        case TListProblem::Kind::none: return {};
-        case TListProblem::Kind::unreadable: return problem.error.message();
-        case TListProblem::Kind::tooLarge:
+        case ListProblem::Kind::none: return {};
+        case ListProblem::Kind::unreadable: return problem.error.message();
+        case ListProblem::Kind::tooLarge:
             return ru ? "список больше 64 МиБ" : "the list is larger than 64 MiB";
-        case TListProblem::Kind::nulByte:
+        case ListProblem::Kind::nulByte:
             return ru ? "строка " + line + " содержит нулевой байт (список в UTF-16 или двоичный?)"
                       : "line " + line + " holds a NUL byte (a UTF-16 or binary list?)";
-        case TListProblem::Kind::notText:
+        case ListProblem::Kind::notText:
             return ru ? "строка " + line + " не является текстом в кодировке системы"
                       : "line " + line + " is not text in this system's encoding";
-        case TListProblem::Kind::lineTooLong:
+        case ListProblem::Kind::lineTooLong:
             return ru ? "строка " + line + " длиннее, чем может быть путь"
                       : "line " + line + " is longer than a path can be";
     }

@@ -14,10 +14,10 @@ namespace nirvok {
 // Splits text into lines that end at CR, at LF or at CR LF. A break after
 // the last line adds no item; an empty line is an empty item. Bytes are
 // kept as they are (paths are never decoded).
-std::vector<std::string> SplitListLines(std::string_view text);
+std::vector<std::string> splitListLines(std::string_view text);
 
 // Why a list file was refused as a whole, before any item of it was used.
-struct TListProblem {
+struct ListProblem {
     enum class Kind {
         none,
         unreadable,   // `error` says why
@@ -40,9 +40,9 @@ inline constexpr std::size_t kMaxListBytes = std::size_t{64} << 20;
 // is refused whole: no item of it could be trusted to name what the user
 // meant. On failure answers none, with the reason in `problem`.
 std::optional<std::vector<std::string>> ReadListFile(const std::string& path,
-                                                     TListProblem& problem);
+                                                     ListProblem& problem);
 
 // The reason of a refused list, as a clause for a message.
-std::string DescribeListProblem(const TListProblem& problem, TLanguage language);
+std::string describeListProblem(const ListProblem& problem, Language language);
 
 }  // namespace nirvok

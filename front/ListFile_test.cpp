@@ -25,18 +25,18 @@ TEST(ListFile, LineBreaksOfEveryKind) {
         {"/путь с пробелом\n", {"/путь с пробелом"}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(SplitListLines(c.text), c.expected) << c.text;
+        EXPECT_EQ(splitListLines(c.text), c.expected) << c.text;
     }
 }
 
 TEST(ListFile, ReadsAFileOrSaysWhyNot) {
     test::TempDir dir;
     test::writeFile(dir / "list.txt", "/x\r\n/y\r\n");
-    TListProblem problem;
+    ListProblem problem;
     EXPECT_EQ(ReadListFile(dir / "list.txt", problem), (Lines{"/x", "/y"}));
-    EXPECT_EQ(problem.kind, TListProblem::Kind::none);
+    EXPECT_EQ(problem.kind, ListProblem::Kind::none);
     EXPECT_EQ(ReadListFile(dir / "missing.txt", problem), std::nullopt);
-    EXPECT_EQ(problem.kind, TListProblem::Kind::unreadable);
+    EXPECT_EQ(problem.kind, ListProblem::Kind::unreadable);
     EXPECT_EQ(problem.error, std::errc::no_such_file_or_directory);
 }
 
@@ -47,7 +47,7 @@ TEST(ListFile, ListsThatAreNoTextAreRefusedWhole) {
     const std::string before = saved != nullptr ? saved : "C";
     ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
     test::TempDir dir;
-    using K = TListProblem::Kind;
+    using K = ListProblem::Kind;
     const struct {
         std::string content;
         K kind;
@@ -64,7 +64,7 @@ TEST(ListFile, ListsThatAreNoTextAreRefusedWhole) {
     };
     for (const auto& c : cases) {
         test::writeFile(dir / "list.txt", c.content);
-        TListProblem problem;
+        ListProblem problem;
         const auto lines = ReadListFile(dir / "list.txt", problem);
         EXPECT_EQ(problem.kind, c.kind) << c.content.substr(0, 20);
         EXPECT_EQ(lines.has_value(), c.kind == K::none);
@@ -72,14 +72,14 @@ TEST(ListFile, ListsThatAreNoTextAreRefusedWhole) {
             EXPECT_EQ(problem.line, c.line);
         }
         if (*c.message != '\0') {
-            EXPECT_EQ(DescribeListProblem(problem, TLanguage::english), c.message);
+            EXPECT_EQ(describeListProblem(problem, Language::english), c.message);
         }
     }
     // An endless list (a device that never ends) stops at the bound.
-    TListProblem problem;
+    ListProblem problem;
     EXPECT_EQ(ReadListFile("/dev/zero", problem), std::nullopt);
     EXPECT_EQ(problem.kind, K::tooLarge);
-    EXPECT_EQ(DescribeListProblem(problem, TLanguage::russian), "список больше 64 МиБ");
+    EXPECT_EQ(describeListProblem(problem, Language::russian), "список больше 64 МиБ");
     std::setlocale(LC_ALL, before.c_str());
 }
 

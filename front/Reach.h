@@ -33,11 +33,11 @@ struct ItemReach {
 
 // The warnings for one item as the run would meet it. A folder is judged by
 // its file system and the device under it; its files are not listed.
-ItemReach CheckReach(const std::string& item);
+ItemReach checkReach(const std::string& item);
 
 // One warning in words, and all of an item's joined with "; ".
-std::string DescribeReach(ReachWarning warning, const ItemReach& reach, TLanguage language);
-std::string DescribeReach(const ItemReach& reach, TLanguage language);
+std::string describeReach(ReachWarning warning, const ItemReach& reach, Language language);
+std::string describeReach(const ItemReach& reach, Language language);
 
 // The file systems a run removed names on, scrubbed of their journals once
 // the run is over (as root, on ext4), so that the names are gone from there
@@ -50,7 +50,7 @@ public:
     void noteFolder(const std::string& folder);
     // Scrubs each file system once; answers a line for each whose journal
     // may still hold names, with the reason.
-    std::vector<std::string> scrub(TLanguage language);
+    std::vector<std::string> scrub(Language language);
 
 private:
     std::map<std::uint64_t, std::string> folders_;  // by device

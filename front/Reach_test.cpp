@@ -19,7 +19,7 @@ void setRotational(const test::ScratchMount& fs, bool rotational) {
     test::writeFile("/sys/block/" + name + "/queue/rotational", rotational ? "1" : "0");
 }
 
-TEST(CheckReach, EachKindOfStorageWarnsOfWhatItKeeps) {
+TEST(checkReach, EachKindOfStorageWarnsOfWhatItKeeps) {
     using K = test::ScratchMount::Kind;
     const struct {
         const char* name;
@@ -48,8 +48,8 @@ TEST(CheckReach, EachKindOfStorageWarnsOfWhatItKeeps) {
         if (c.hardLink) {
             ASSERT_EQ(::link(file.c_str(), (fs.mountPoint() + "/other").c_str()), 0);
         }
-        const ItemReach reach = CheckReach(file);
-        EXPECT_EQ(reach.warnings, c.warnings) << DescribeReach(reach, TLanguage::english);
+        const ItemReach reach = checkReach(file);
+        EXPECT_EQ(reach.warnings, c.warnings) << describeReach(reach, Language::english);
         // A folder is judged by where it lies, never by what links its files have.
         std::vector<W> folderWarnings;
         for (const W w : c.warnings) {
@@ -57,20 +57,20 @@ TEST(CheckReach, EachKindOfStorageWarnsOfWhatItKeeps) {
                 folderWarnings.push_back(w);
             }
         }
-        EXPECT_EQ(CheckReach(fs.mountPoint()).warnings, folderWarnings);
+        EXPECT_EQ(checkReach(fs.mountPoint()).warnings, folderWarnings);
     }
 }
 
-TEST(CheckReach, WarningsSayWhyInBothLanguages) {
+TEST(checkReach, WarningsSayWhyInBothLanguages) {
     ItemReach reach{"btrfs", 2, {W::copyOnWrite, W::hardLinks}};
-    EXPECT_EQ(DescribeReach(reach, TLanguage::english),
+    EXPECT_EQ(describeReach(reach, Language::english),
               "btrfs is a copy-on-write file system: each pass goes to new blocks and the old data "
               "stays on the disk; it has 2 other name(s) (hard links): the data under them is "
               "destroyed too, and they stay, naming an empty file");
-    EXPECT_EQ(DescribeReach(W::copyOnWrite, reach, TLanguage::russian),
+    EXPECT_EQ(describeReach(W::copyOnWrite, reach, Language::russian),
               "btrfs — файловая система с копированием при записи: каждый проход ложится в новые "
               "блоки, а прежние данные остаются на диске");
-    EXPECT_TRUE(CheckReach("/no/such/item").warnings.empty());  // the run says why
+    EXPECT_TRUE(checkReach("/no/such/item").warnings.empty());  // the run says why
 }
 
 TEST(JournalScrub, AsRootATreesNamesAreGoneFromTheExt4Journal) {
@@ -87,7 +87,7 @@ TEST(JournalScrub, AsRootATreesNamesAreGoneFromTheExt4Journal) {
     }
     ::sync();
     TShredder shredder;
-    ASSERT_EQ(ShredListedItem(shredder, tree, false, false).result, ShredResult::success);
+    ASSERT_EQ(shredListedItem(shredder, tree, false, false).result, ShredResult::success);
     ::sync();
     // Without the scrub the journal still holds the names (and so this
     // test could see them).
@@ -95,7 +95,7 @@ TEST(JournalScrub, AsRootATreesNamesAreGoneFromTheExt4Journal) {
     EXPECT_TRUE(test::containsBytes(before, names.front()));
     JournalScrub journals;
     journals.noteItem(tree);
-    EXPECT_EQ(journals.scrub(TLanguage::english), std::vector<std::string>{});
+    EXPECT_EQ(journals.scrub(Language::english), std::vector<std::string>{});
     ASSERT_TRUE(fs.unmount());
     const auto after = test::readFile(fs.image());
     for (const std::string& name : names) {

@@ -51,7 +51,7 @@ void RunReport::begin(const std::string& path, const ItemReach& reach) {
     entries_.push_back(std::move(e));
 }
 
-void RunReport::end(const TItemOutcome& outcome) {
+void RunReport::end(const ItemOutcome& outcome) {
     if (entries_.empty()) {
         return;
     }
@@ -90,7 +90,7 @@ std::string RunReport::json() const {
     for (const Entry& e : entries_) {
         json warnings = json::array();
         for (const ReachWarning w : e.reach.warnings) {
-            warnings.push_back(DescribeReach(w, e.reach, TLanguage::english));
+            warnings.push_back(describeReach(w, e.reach, Language::english));
         }
         const ShredResult r = e.outcome.result;
         destroyed += r == ShredResult::success ? 1 : 0;

@@ -18,7 +18,7 @@ public:
     explicit RunReport(std::string method);
     // Around each item: what it was before the run touched it, and how it went.
     void begin(const std::string& path, const ItemReach& reach);
-    void end(const TItemOutcome& outcome);
+    void end(const ItemOutcome& outcome);
     // What the run as a whole could not do (a journal left as it was).
     void addNote(const std::string& note) { notes_.push_back(note); }
     // The whole report, pretty-printed.
@@ -30,7 +30,7 @@ private:
         std::string kind;
         std::optional<std::uint64_t> size;
         ItemReach reach;
-        TItemOutcome outcome;
+        ItemOutcome outcome;
         std::string startedAt;
         std::string endedAt;
     };

@@ -37,7 +37,7 @@ std::size_t printableUtf8(std::string_view s) {
 
 // Control characters and bytes that are no UTF-8 in a name would let it
 // forge lines or drive the terminal: they are shown escaped, as \n or \xHH.
-std::string VisibleText(std::string_view text) {
+std::string visibleText(std::string_view text) {
     static const char digits[] = "0123456789abcdef";
     std::string out;
     for (std::size_t i = 0; i < text.size();) {

@@ -5,7 +5,7 @@
 namespace nirvok {
 namespace {
 
-TEST(VisibleText, OnlyPrintableTextGoesThroughAsItIs) {
+TEST(visibleText, OnlyPrintableTextGoesThroughAsItIs) {
     const struct {
         std::string text;
         std::string shown;
@@ -23,7 +23,7 @@ TEST(VisibleText, OnlyPrintableTextGoesThroughAsItIs) {
         {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},  // an emoji stays
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(VisibleText(c.text), c.shown);
+        EXPECT_EQ(visibleText(c.text), c.shown);
     }
 }
 

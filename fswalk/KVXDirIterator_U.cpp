@@ -32,7 +32,7 @@ const pf::Folder& TKVXDirIterator::Folder() const {
     return orClosed(folder_);
 }
 
-const pf::Folder& TKVXDirIterator::ParentFolder() const {
+const pf::Folder& TKVXDirIterator::parentFolder() const {
     return orClosed(parent_);
 }
 
@@ -56,7 +56,7 @@ void TKVXDirIterator::Reset() {
 
 void TKVXDirIterator::noteError(const std::string& path, std::error_code code) {
     if (error_.empty()) {
-        error_ = TKVXWalkError{pf::stripTrailingSeparator(path), code};
+        error_ = WalkError{pf::stripTrailingSeparator(path), code};
     }
 }
 

@@ -23,7 +23,7 @@
 namespace nirvok {
 
 // The first folder a walk could not enter or list, and the system's reason.
-struct TKVXWalkError {
+struct WalkError {
     std::string path;
     std::error_code code;
     bool empty() const { return !code; }
@@ -76,11 +76,11 @@ public:
     // the folder that holds it and its name there. The start folder's parent
     // is opened by its path; for a start named "/", "." or ".." it has none.
     const platform::Folder& Folder() const;
-    const platform::Folder& ParentFolder() const;
+    const platform::Folder& parentFolder() const;
     const std::string& Name() const { return name_; }
 
     // The first folder that could not be entered or listed since Reset.
-    const TKVXWalkError& Error() const { return error_; }
+    const WalkError& Error() const { return error_; }
 
 private:
     struct Level {
@@ -98,7 +98,7 @@ private:
     std::vector<Level> FLevels;  // the stack; back() is the top
     std::string directory_;
     std::string dirMask_ = "*.*";
-    TKVXWalkError error_;
+    WalkError error_;
     // What Next returned last; the pointers stay valid until the next call.
     platform::Folder finished_;  // a folder returned in reverse order
     const platform::Folder* folder_ = nullptr;

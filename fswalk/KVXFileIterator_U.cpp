@@ -43,7 +43,7 @@ void TKVXFileIterator::readFolder(const std::string& folder, const pf::Folder& h
         std::vector<pf::DirEntry> entries;
         const std::error_code ec = handle.list(entries);
         if (ec && error_.empty()) {
-            error_ = TKVXWalkError{folder, ec};
+            error_ = WalkError{folder, ec};
         }
         for (pf::DirEntry& e : entries) {
             if ((IncludeDirNames || e.info.type != pf::EntryType::directory) &&
@@ -68,17 +68,17 @@ void TKVXFileIterator::Reset() {
     readFolder(start, FDirIterator.Folder());
 }
 
-const pf::Folder& TKVXFileIterator::CurrentFolder() const {
+const pf::Folder& TKVXFileIterator::currentFolder() const {
     static const pf::Folder closed;
     return folder_ != nullptr ? *folder_ : closed;
 }
 
-const std::string& TKVXFileIterator::CurrentName() const {
+const std::string& TKVXFileIterator::currentName() const {
     static const std::string none;
     return FCurrIdx > 0 && FCurrIdx <= FFiles.size() ? FFiles[FCurrIdx - 1] : none;
 }
 
-const TKVXWalkError& TKVXFileIterator::Error() const {
+const WalkError& TKVXFileIterator::Error() const {
     return error_.empty() ? FDirIterator.Error() : error_;
 }
 

@@ -59,11 +59,11 @@ public:
     // The entry Next returned last, until the next call of Next or Reset:
     // the handle of the folder that holds it and its name there. Callers act
     // on the entry through these, never through the path.
-    const platform::Folder& CurrentFolder() const;
-    const std::string& CurrentName() const;
+    const platform::Folder& currentFolder() const;
+    const std::string& currentName() const;
 
     // The first folder that could not be entered or read since Reset.
-    const TKVXWalkError& Error() const;
+    const WalkError& Error() const;
 
 private:
     void readFolder(const std::string& folder, const platform::Folder& handle);
@@ -74,7 +74,7 @@ private:
     std::size_t FCurrIdx = 0;
     TKVXDirIterator FDirIterator;
     const platform::Folder* folder_ = nullptr;  // the handle of FCurrDir
-    TKVXWalkError error_;
+    WalkError error_;
 
     std::string directory_ = ".";
     std::string fileMask_ = "*.*";

@@ -173,8 +173,8 @@ TEST_F(FileTree, DepthIsNotBoundByPathMaxAndEachEntryComesWithItsFolder) {
     for (std::string p = it.Next(); !p.empty(); p = it.Next()) {
         // The entry is reached through the handle, never by its path.
         platform::EntryInfo info;
-        ASSERT_FALSE(it.CurrentFolder().statAt(it.CurrentName(), info)) << p;
-        EXPECT_EQ(platform::namePart(p), it.CurrentName());
+        ASSERT_FALSE(it.currentFolder().statAt(it.currentName(), info)) << p;
+        EXPECT_EQ(platform::namePart(p), it.currentName());
         deepest = p.size() > deepest.size() ? p : deepest;
     }
     EXPECT_TRUE(it.Error().empty()) << it.Error().path;

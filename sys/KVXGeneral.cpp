@@ -32,7 +32,7 @@ int SetFileDosDate(int fd, std::uint32_t dosDateTime) {
     return platform::setFileTimes(fd, *when).value();
 }
 
-int OSVersionFromInfo(bool ntPlatform, std::uint32_t major, std::uint32_t minor,
+int osVersionFromInfo(bool ntPlatform, std::uint32_t major, std::uint32_t minor,
                       bool workstation) {
     using R = WindowsRelease;
     auto v = [](R r) { return static_cast<int>(r); };
@@ -65,7 +65,7 @@ int OSVersionFromInfo(bool ntPlatform, std::uint32_t major, std::uint32_t minor,
 
 int GetOSVersion() {
     const platform::OsVersionInfo info = platform::osVersionInfo();
-    return OSVersionFromInfo(info.ntPlatform, info.major, info.minor, info.workstation);
+    return osVersionFromInfo(info.ntPlatform, info.major, info.minor, info.workstation);
 }
 
 bool IsWindowsVista() { return GetOSVersion() == static_cast<int>(WindowsRelease::winVista); }
@@ -86,12 +86,12 @@ bool GetDrivePartitionInfo(const std::string& drive, TPartitionInfo& info) {
     return GetPartitionInfo(DriveDevicePath(drive), info);
 }
 
-std::string SubstituteParams(std::string_view text, const std::vector<TParamValue>& values) {
+std::string SubstituteParams(std::string_view text, const std::vector<ParamValue>& values) {
     std::string out(text);
     for (std::size_t n = values.size(); n >= 1; --n) {
         std::string key = "%";
         key += std::to_string(n);
-        const TParamValue& value = values[n - 1];
+        const ParamValue& value = values[n - 1];
         const std::string replacement = std::holds_alternative<std::int64_t>(value)
                                             ? std::to_string(std::get<std::int64_t>(value))
                                             : std::get<std::string>(value);

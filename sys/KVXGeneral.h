@@ -43,7 +43,7 @@ enum class WindowsRelease : int {
 };
 
 // The release table as a pure function of what a system reports.
-int OSVersionFromInfo(bool ntPlatform, std::uint32_t major, std::uint32_t minor,
+int osVersionFromInfo(bool ntPlatform, std::uint32_t major, std::uint32_t minor,
                       bool workstation);
 
 // The running release by the table above, from the OS layer's report (on
@@ -72,11 +72,11 @@ bool GetPartitionInfo(const std::string& devicePath, TPartitionInfo& info);
 bool GetDrivePartitionInfo(const std::string& drive, TPartitionInfo& info);
 
 // One placeholder value: an integer (written in decimal) or a text.
-using TParamValue = std::variant<std::int64_t, std::string>;
+using ParamValue = std::variant<std::int64_t, std::string>;
 
 // Fills %1..%n with the values, highest number first, each pass scanning left
 // to right without rescanning what it just inserted. Placeholders beyond the
 // number of values, and %0, stay as they are.
-std::string SubstituteParams(std::string_view text, const std::vector<TParamValue>& values);
+std::string SubstituteParams(std::string_view text, const std::vector<ParamValue>& values);
 
 }  // namespace nirvok

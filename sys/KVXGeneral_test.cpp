@@ -19,7 +19,7 @@ namespace {
 TEST(SubstituteParams, FillsPlaceholdersHighestNumberFirst) {
     const struct {
         const char* text;
-        std::vector<TParamValue> values;
+        std::vector<ParamValue> values;
         const char* expected;
     } cases[] = {
         {"%1 of %2", {std::int64_t{3}, std::int64_t{7}}, "3 of 7"},
@@ -65,11 +65,11 @@ TEST(GetOSVersion, TableOfReleases) {
         {true, 10, 0, false, 11},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(OSVersionFromInfo(c.nt, c.major, c.minor, c.workstation), c.expected)
+        EXPECT_EQ(osVersionFromInfo(c.nt, c.major, c.minor, c.workstation), c.expected)
             << "nt=" << c.nt << " " << c.major << "." << c.minor << " ws=" << c.workstation;
     }
     // NT 5.2 may be told either way.
-    const int v52 = OSVersionFromInfo(true, 5, 2, true);
+    const int v52 = osVersionFromInfo(true, 5, 2, true);
     EXPECT_TRUE(v52 == 6 || v52 == 7);
 }
 

@@ -6,7 +6,7 @@ namespace nirvok {
 
 namespace {
 
-std::optional<TLanguage> g_language;
+std::optional<Language> g_language;
 
 // Each built-in text once, in both languages; a text is looked up by either.
 struct Entry {
@@ -100,19 +100,19 @@ bool startsWithRussian(const char* value) {
 
 }  // namespace
 
-TLanguage LanguageFromEnvironment() {
+Language languageFromEnvironment() {
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         const char* value = std::getenv(name);
         if (value != nullptr && *value != '\0') {
-            return startsWithRussian(value) ? TLanguage::russian : TLanguage::english;
+            return startsWithRussian(value) ? Language::russian : Language::english;
         }
     }
-    return TLanguage::english;
+    return Language::english;
 }
 
-void SetLanguage(std::optional<TLanguage> language) { g_language = language; }
+void setLanguage(std::optional<Language> language) { g_language = language; }
 
-std::optional<TLanguage> CurrentLanguage() { return g_language; }
+std::optional<Language> currentLanguage() { return g_language; }
 
 std::string TranslateText(std::string_view text) {
     if (!g_language) {
@@ -120,7 +120,7 @@ std::string TranslateText(std::string_view text) {
     }
     for (const Entry& e : kCatalogue) {
         if (text == e.english || text == e.russian) {
-            return *g_language == TLanguage::russian ? e.russian : e.english;
+            return *g_language == Language::russian ? e.russian : e.english;
         }
     }
     return std::string(text);

@@ -10,16 +10,16 @@
 namespace nirvok {
 
 // The languages the program speaks: the command line's and the windows'.
-enum class TLanguage { english, russian };
+enum class Language { english, russian };
 
 // Russian under a Russian locale (LC_ALL, else LC_MESSAGES, else LANG, as
 // POSIX orders them), English under any other.
-TLanguage LanguageFromEnvironment();
+Language languageFromEnvironment();
 
 // The language built-in texts are shown in. Until a front end sets one,
 // every text is shown as it was written.
-void SetLanguage(std::optional<TLanguage> language);
-std::optional<TLanguage> CurrentLanguage();
+void setLanguage(std::optional<Language> language);
+std::optional<Language> currentLanguage();
 
 // The text in the current language, from the program's one catalogue of
 // built-in texts (written in either language); a text the catalogue does

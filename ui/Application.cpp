@@ -9,10 +9,10 @@ namespace {
 FrontEnd* g_frontEnd = nullptr;
 }  // namespace
 
-std::unique_ptr<TProgressView> FrontEnd::createProgressView() { return nullptr; }
+std::unique_ptr<ProgressView> FrontEnd::createProgressView() { return nullptr; }
 
-void RegisterFrontEnd(FrontEnd* frontEnd) { g_frontEnd = frontEnd; }
-FrontEnd* CurrentFrontEnd() { return g_frontEnd; }
+void registerFrontEnd(FrontEnd* frontEnd) { g_frontEnd = frontEnd; }
+FrontEnd* currentFrontEnd() { return g_frontEnd; }
 
 void TApplication::ProcessMessages() {
     if (g_frontEnd != nullptr) {

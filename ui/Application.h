@@ -12,9 +12,9 @@
 
 namespace nirvok {
 
-class TProgressView;
+class ProgressView;
 class TMsgDlgButtons;
-struct TTaskDialogRequest;
+struct TaskDialogRequest;
 
 // crAppStart: the arrow with a small hourglass (work goes on, the program
 // still answers).
@@ -34,20 +34,20 @@ public:
     // messageDlg.
     virtual bool taskDialogAvailable() { return false; }
     // Shows a task dialog; returns the pressed button's identifier, or 0.
-    virtual int showTaskDialog(const TTaskDialogRequest& /*request*/) { return 0; }
+    virtual int showTaskDialog(const TaskDialogRequest& /*request*/) { return 0; }
     // Shows the standard message dialog; returns the pressed button, or 0.
     virtual int messageDlg(const std::string& /*text*/, TMsgDlgType /*type*/,
                            const TMsgDlgButtons& /*buttons*/, int /*helpContext*/) {
         return 0;
     }
     // A view for a new progress window, or null to run it without one.
-    virtual std::unique_ptr<TProgressView> createProgressView();
+    virtual std::unique_ptr<ProgressView> createProgressView();
 };
 
 // Registers the front end (null: headless). The caller keeps it alive for
 // as long as it is registered.
-void RegisterFrontEnd(FrontEnd* frontEnd);
-FrontEnd* CurrentFrontEnd();
+void registerFrontEnd(FrontEnd* frontEnd);
+FrontEnd* currentFrontEnd();
 
 // The application object of the facade.
 class TApplication {

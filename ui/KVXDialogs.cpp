@@ -21,7 +21,7 @@ std::string replaceAll(const std::string& text, const std::string& from, const s
 
 }  // namespace
 
-std::uint32_t TaskDialogButtons(const TMsgDlgButtons& buttons) {
+std::uint32_t taskDialogButtons(const TMsgDlgButtons& buttons) {
     std::uint32_t flags = 0;
     const struct {
         TMsgDlgBtn button;
@@ -39,18 +39,18 @@ std::uint32_t TaskDialogButtons(const TMsgDlgButtons& buttons) {
     return flags;
 }
 
-TTaskDialogIcon TaskDialogIcon(TMsgDlgType type) {
+TaskDialogIcon taskDialogIcon(TMsgDlgType type) {
     switch (type) {
-        case TMsgDlgType::mtWarning: return TTaskDialogIcon::warning;
-        case TMsgDlgType::mtError: return TTaskDialogIcon::error;
-        case TMsgDlgType::mtInformation: return TTaskDialogIcon::information;
-        case TMsgDlgType::mtConfirmation: return TTaskDialogIcon::question;
-        case TMsgDlgType::mtCustom: return TTaskDialogIcon::none;
+        case TMsgDlgType::mtWarning: return TaskDialogIcon::warning;
+        case TMsgDlgType::mtError: return TaskDialogIcon::error;
+        case TMsgDlgType::mtInformation: return TaskDialogIcon::information;
+        case TMsgDlgType::mtConfirmation: return TaskDialogIcon::question;
+        case TMsgDlgType::mtCustom: return TaskDialogIcon::none;
     }
-    return TTaskDialogIcon::none;
+    return TaskDialogIcon::none;
 }
 
-std::string TaskDialogTitle(TMsgDlgType type) {
+std::string taskDialogTitle(TMsgDlgType type) {
     switch (type) {
         case TMsgDlgType::mtWarning: return TranslateText("Warning");
         case TMsgDlgType::mtError: return TranslateText("Error");
@@ -74,12 +74,12 @@ std::string ReflowLineBreaks(const std::string& text) {
 }
 
 int ShowTaskDialog(const std::string& title, const std::string& mainInstruction,
-                   const std::string& content, std::uint32_t commonButtons, TTaskDialogIcon icon) {
-    FrontEnd* fe = CurrentFrontEnd();
+                   const std::string& content, std::uint32_t commonButtons, TaskDialogIcon icon) {
+    FrontEnd* fe = currentFrontEnd();
     if (fe == nullptr || !fe->taskDialogAvailable()) {
         return 0;
     }
-    TTaskDialogRequest request;
+    TaskDialogRequest request;
     request.title = title.empty() ? Application().Title() : title;
     request.mainInstruction = mainInstruction;
     request.content = ReflowMessageText(content);
@@ -90,7 +90,7 @@ int ShowTaskDialog(const std::string& title, const std::string& mainInstruction,
 
 int TaskMessageDlg(const std::string& msg, TMsgDlgType type, const TMsgDlgButtons& buttons,
                    int helpContext) {
-    FrontEnd* fe = CurrentFrontEnd();
+    FrontEnd* fe = currentFrontEnd();
     if (fe == nullptr) {
         return 0;
     }
@@ -98,21 +98,21 @@ int TaskMessageDlg(const std::string& msg, TMsgDlgType type, const TMsgDlgButton
     if (!fe->taskDialogAvailable()) {
         return fe->messageDlg(text, type, buttons, helpContext);
     }
-    return ShowTaskDialog(TaskDialogTitle(type), "", text, TaskDialogButtons(buttons),
-                          TaskDialogIcon(type));
+    return ShowTaskDialog(taskDialogTitle(type), "", text, taskDialogButtons(buttons),
+                          taskDialogIcon(type));
 }
 
-int AskToContinue(const std::string& mainInstruction, const std::string& content,
+int askToContinue(const std::string& mainInstruction, const std::string& content,
                   const std::string& continueCaption, const std::string& cancelCaption) {
-    FrontEnd* fe = CurrentFrontEnd();
+    FrontEnd* fe = currentFrontEnd();
     if (fe == nullptr || !fe->taskDialogAvailable()) {
         return IDCANCEL;
     }
-    TTaskDialogRequest request;
+    TaskDialogRequest request;
     request.title = Application().Title();
     request.mainInstruction = mainInstruction;
     request.content = ReflowMessageText(content);
-    request.icon = TTaskDialogIcon::warning;
+    request.icon = TaskDialogIcon::warning;
     request.customButtons = {{IDOK, continueCaption}, {IDCANCEL, cancelCaption}};
     request.defaultButton = IDCANCEL;
     return fe->showTaskDialog(request) == IDOK ? IDOK : IDCANCEL;

@@ -44,7 +44,7 @@ inline constexpr std::uint32_t TDCBF_RETRY_BUTTON = 0x10;
 inline constexpr std::uint32_t TDCBF_CLOSE_BUTTON = 0x20;
 
 // Icons of a task dialog.
-enum class TTaskDialogIcon { none, warning, error, information, question };
+enum class TaskDialogIcon { none, warning, error, information, question };
 
 // Identifiers of the pressed button, as a task dialog reports them.
 inline constexpr int IDOK = 1;
@@ -55,12 +55,12 @@ inline constexpr int IDNO = 7;
 inline constexpr int IDCLOSE = 8;
 
 // Everything a task dialog shows.
-struct TTaskDialogRequest {
+struct TaskDialogRequest {
     std::string title;
     std::string mainInstruction;
     std::string content;
     std::uint32_t commonButtons = 0;
-    TTaskDialogIcon icon = TTaskDialogIcon::none;
+    TaskDialogIcon icon = TaskDialogIcon::none;
     // Buttons of the dialog's own (identifier, caption), after the common
     // ones, and the one that Enter presses (0: the front end's choice).
     std::vector<std::pair<int, std::string>> customButtons;
@@ -69,12 +69,12 @@ struct TTaskDialogRequest {
 
 // The common-button flags of a button set (Ignore, All, NoToAll, YesToAll
 // and Help have none; Abort shows as Close).
-std::uint32_t TaskDialogButtons(const TMsgDlgButtons& buttons);
+std::uint32_t taskDialogButtons(const TMsgDlgButtons& buttons);
 
 // The icon and window title of a dialog type (custom: no icon, the
 // application's title).
-TTaskDialogIcon TaskDialogIcon(TMsgDlgType type);
-std::string TaskDialogTitle(TMsgDlgType type);
+TaskDialogIcon taskDialogIcon(TMsgDlgType type);
+std::string taskDialogTitle(TMsgDlgType type);
 
 // Joins lines broken by single line breaks (one space, none added where a
 // space already stands beside the break), keeps blank-line paragraph breaks,
@@ -95,12 +95,12 @@ int TaskMessageDlg(const std::string& msg, TMsgDlgType type, const TMsgDlgButton
 // Shows a task dialog through the front end (an empty title takes the
 // application's title). Returns the pressed button, or 0.
 int ShowTaskDialog(const std::string& title, const std::string& mainInstruction,
-                   const std::string& content, std::uint32_t commonButtons, TTaskDialogIcon icon);
+                   const std::string& content, std::uint32_t commonButtons, TaskDialogIcon icon);
 
 // Asks whether to go on, with a button to go on (answers IDOK) and one to
 // stop (IDCANCEL, the default, which Escape presses too). Without a front
 // end that shows task dialogs, answers IDCANCEL: nothing is done unasked.
-int AskToContinue(const std::string& mainInstruction, const std::string& content,
+int askToContinue(const std::string& mainInstruction, const std::string& content,
                   const std::string& continueCaption, const std::string& cancelCaption);
 
 }  // namespace nirvok

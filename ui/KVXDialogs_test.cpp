@@ -9,7 +9,7 @@ namespace {
 
 using B = TMsgDlgBtn;
 
-TEST(TaskDialogButtons, MapsTheButtonSet) {
+TEST(taskDialogButtons, MapsTheButtonSet) {
     const struct {
         TMsgDlgButtons buttons;
         std::uint32_t flags;
@@ -20,7 +20,7 @@ TEST(TaskDialogButtons, MapsTheButtonSet) {
         {{B::mbIgnore, B::mbAll, B::mbNoToAll, B::mbYesToAll, B::mbHelp}, 0},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(TaskDialogButtons(c.buttons), c.flags);
+        EXPECT_EQ(taskDialogButtons(c.buttons), c.flags);
     }
 }
 
@@ -29,26 +29,26 @@ TEST(TaskMessageDlg, TaskDialogOrTheStandardDialog) {
     Application().SetTitle("Нирвок");
     EXPECT_EQ(TaskMessageDlg("Сбой", TMsgDlgType::mtError, {B::mbOK}, 0), IDOK);
     ASSERT_EQ(fe.taskRequests.size(), 1u);
-    const TTaskDialogRequest& r = fe.taskRequests[0];
+    const TaskDialogRequest& r = fe.taskRequests[0];
     EXPECT_EQ(r.title, "Error");
     EXPECT_EQ(r.mainInstruction, "");
     EXPECT_EQ(r.content, "Сбой");
     EXPECT_EQ(r.commonButtons, TDCBF_OK_BUTTON);
-    EXPECT_EQ(r.icon, TTaskDialogIcon::error);
+    EXPECT_EQ(r.icon, TaskDialogIcon::error);
 
     const struct {
         TMsgDlgType type;
-        TTaskDialogIcon icon;
+        TaskDialogIcon icon;
         const char* title;
     } types[] = {
-        {TMsgDlgType::mtWarning, TTaskDialogIcon::warning, "Warning"},
-        {TMsgDlgType::mtInformation, TTaskDialogIcon::information, "Information"},
-        {TMsgDlgType::mtConfirmation, TTaskDialogIcon::question, "Confirm"},
-        {TMsgDlgType::mtCustom, TTaskDialogIcon::none, "Нирвок"},
+        {TMsgDlgType::mtWarning, TaskDialogIcon::warning, "Warning"},
+        {TMsgDlgType::mtInformation, TaskDialogIcon::information, "Information"},
+        {TMsgDlgType::mtConfirmation, TaskDialogIcon::question, "Confirm"},
+        {TMsgDlgType::mtCustom, TaskDialogIcon::none, "Нирвок"},
     };
     for (const auto& t : types) {
-        EXPECT_EQ(TaskDialogIcon(t.type), t.icon);
-        EXPECT_EQ(TaskDialogTitle(t.type), t.title);
+        EXPECT_EQ(taskDialogIcon(t.type), t.icon);
+        EXPECT_EQ(taskDialogTitle(t.type), t.title);
     }
 
     fe.taskDialogs = false;  // a front end without task dialogs

@@ -14,14 +14,14 @@ namespace {
 
 const char* const kUnknown = "<unknown>";
 
-std::unique_ptr<TProgressView> viewFromFrontEnd() {
-    FrontEnd* fe = CurrentFrontEnd();
+std::unique_ptr<ProgressView> viewFromFrontEnd() {
+    FrontEnd* fe = currentFrontEnd();
     return fe != nullptr ? fe->createProgressView() : nullptr;
 }
 
 }  // namespace
 
-double NowAsDateTime() {
+double nowAsDateTime() {
     using namespace std::chrono;
     const auto now = system_clock::now();
     const std::int64_t ms = duration_cast<milliseconds>(now.time_since_epoch()).count();
@@ -33,7 +33,7 @@ double NowAsDateTime() {
     return kDaysFrom1899To1970 + localMs / 86400000.0;
 }
 
-std::string RemainingTimeText(double estimate) {
+std::string remainingTimeText(double estimate) {
     const auto days = static_cast<std::uint16_t>(static_cast<std::int64_t>(std::trunc(estimate)));
     const double fraction = std::fabs(estimate - std::trunc(estimate));
     const auto ms = static_cast<std::int64_t>(std::llround(fraction * 86400000.0));
@@ -55,7 +55,7 @@ std::string RemainingTimeText(double estimate) {
 
 TKVXProgressDialog::TKVXProgressDialog() : TKVXProgressDialog(viewFromFrontEnd()) {}
 
-TKVXProgressDialog::TKVXProgressDialog(std::unique_ptr<TProgressView> view)
+TKVXProgressDialog::TKVXProgressDialog(std::unique_ptr<ProgressView> view)
     : view_(std::move(view)), caption_(TranslateText(kDefaultCaption)) {
     if (view_) {
         view_->setCancelHandler([this] { pbCancelClick(); });
@@ -159,7 +159,7 @@ void TKVXProgressDialog::SetPosition32(int value) {
             const int done = barPos_ - barMin_;
             const int left = (barMax_ - barMin_) - done;
             timeRemaining_ = done == 0 ? TranslateText(kUnknown)
-                                       : RemainingTimeText(elapsed / done * left);
+                                       : remainingTimeText(elapsed / done * left);
             if (view_) {
                 view_->setTimeRemainingText(timeRemaining_);
             }

@@ -1,7 +1,7 @@
 // TKVXProgressDialog: the state and arithmetic of the small modeless window
 // every long engine operation shows: a 64-bit progress range shown as a
 // percentage, an estimate of the remaining time, and a cancel button that
-// only sets UserCancelled. The window itself is a TProgressView that the
+// only sets UserCancelled. The window itself is a ProgressView that the
 // registered front end provides; without one the dialog runs headless.
 #pragma once
 
@@ -19,9 +19,9 @@ inline constexpr const char* kDefaultCaption = "Ход работы";
 
 // The window of a progress dialog, as a front end draws it. A view may be a
 // recycled window, but each new dialog drives it from a fresh state.
-class TProgressView {
+class ProgressView {
 public:
-    virtual ~TProgressView() = default;
+    virtual ~ProgressView() = default;
     // Called once by the dialog; the view calls it back when the cancel
     // button is pressed (click, Enter or Escape).
     virtual void setCancelHandler(std::function<void()> onCancel) = 0;
@@ -41,7 +41,7 @@ public:
 
 // Local wall-clock date-time as days since 30 December 1899, the fraction
 // being the time of day, at millisecond resolution.
-double NowAsDateTime();
+double nowAsDateTime();
 
 class TKVXProgressDialog {
 public:
@@ -49,13 +49,13 @@ public:
     // none) and puts it in its starting state.
     TKVXProgressDialog();
     // Uses the given view (may be null): for front ends and tests.
-    explicit TKVXProgressDialog(std::unique_ptr<TProgressView> view);
+    explicit TKVXProgressDialog(std::unique_ptr<ProgressView> view);
     ~TKVXProgressDialog();
     TKVXProgressDialog(const TKVXProgressDialog&) = delete;
     TKVXProgressDialog& operator=(const TKVXProgressDialog&) = delete;
 
     // Where the dialog reads the time; tests replace it.
-    std::function<double()> Clock = NowAsDateTime;
+    std::function<double()> Clock = nowAsDateTime;
 
     const std::string& Caption() const { return caption_; }
     void SetCaption(const std::string& caption);
@@ -84,8 +84,8 @@ public:
     // Sets the bar position (clamped to the bar's range), updates the
     // remaining-time estimate, repaints and pumps messages.
     void SetPosition32(int value);
-    int BarPosition() const { return barPos_; }
-    const std::string& TimeRemainingText() const { return timeRemaining_; }
+    int barPosition() const { return barPos_; }
+    const std::string& timeRemainingText() const { return timeRemaining_; }
 
     // Shows the window, modeless, and records the start time.
     void Show();
@@ -100,7 +100,7 @@ private:
     void FormCreate();
     void rederiveBar();
 
-    std::unique_ptr<TProgressView> view_;
+    std::unique_ptr<ProgressView> view_;
     std::string caption_;
     bool showStatusText_ = false;
     std::int64_t min64_ = 0;
@@ -116,6 +116,6 @@ private:
 };
 
 // The remaining-time text for an estimate in days ("%1 день, %2 час(а)", ...).
-std::string RemainingTimeText(double estimateDays);
+std::string remainingTimeText(double estimateDays);
 
 }  // namespace nirvok

@@ -27,7 +27,7 @@ TEST(TKVXProgressDialog, StartsWithCancelEnabledAndTheEstimateHidden) {
     EXPECT_FALSE(d.dlg->ShowStatusText());
     EXPECT_TRUE(d.view().cancelEnabled);
     EXPECT_FALSE(d.view().timeVisible);
-    EXPECT_EQ(d.dlg->TimeRemainingText(), "<unknown>");
+    EXPECT_EQ(d.dlg->timeRemainingText(), "<unknown>");
     EXPECT_EQ(d.dlg->Caption(), "Ход работы");
     EXPECT_EQ(d.view().statusToggles, 1);  // created with the panel, then hidden
     d.dlg->SetShowStatusText(false);        // already hidden: nothing changes
@@ -49,16 +49,16 @@ TEST(TKVXProgressDialog, PercentIsTruncatedAndClamped) {
         d.dlg->SetMin64(c.min);
         d.dlg->SetMax64(c.max);
         d.dlg->SetPosition64(c.pos);
-        EXPECT_EQ(d.dlg->BarPosition(), c.expected) << c.pos << " of " << c.max;
+        EXPECT_EQ(d.dlg->barPosition(), c.expected) << c.pos << " of " << c.max;
     }
     Dialog d;
     d.dlg->SetMax64(5000);
     d.dlg->SetPositionFromEnd64(5000);
     EXPECT_EQ(d.dlg->Position64(), 0);
-    EXPECT_EQ(d.dlg->BarPosition(), 0);
+    EXPECT_EQ(d.dlg->barPosition(), 0);
     d.dlg->SetPositionFromEnd64(1000);
     EXPECT_EQ(d.dlg->Position64(), 4000);
-    EXPECT_EQ(d.dlg->BarPosition(), 80);
+    EXPECT_EQ(d.dlg->barPosition(), 80);
 }
 
 TEST(TKVXProgressDialog, AnEmptyRangeLeavesTheBarWithoutRepaintOrPump) {
@@ -69,12 +69,12 @@ TEST(TKVXProgressDialog, AnEmptyRangeLeavesTheBarWithoutRepaintOrPump) {
     const int repaints = d.view().repaints;
     d.dlg->SetMax64(0);
     d.dlg->SetPosition64(90);
-    EXPECT_EQ(d.dlg->BarPosition(), 40);
+    EXPECT_EQ(d.dlg->barPosition(), 40);
     EXPECT_EQ(d.fe.pumps, pumps);
     EXPECT_EQ(d.view().repaints, repaints);
     d.dlg->SetMin64(7);
     d.dlg->SetMax64(7);  // zero width: treated like an empty range
-    EXPECT_EQ(d.dlg->BarPosition(), 40);
+    EXPECT_EQ(d.dlg->barPosition(), 40);
 }
 
 TEST(TKVXProgressDialog, RemainingTimeEstimate) {
@@ -97,7 +97,7 @@ TEST(TKVXProgressDialog, RemainingTimeEstimate) {
         d.dlg->SetMax64(100);
         d.now += c.elapsedSeconds * kSecond;
         d.dlg->SetPosition64(c.percent);
-        EXPECT_EQ(d.dlg->TimeRemainingText(), c.expected) << c.elapsedSeconds << "s " << c.percent;
+        EXPECT_EQ(d.dlg->timeRemainingText(), c.expected) << c.elapsedSeconds << "s " << c.percent;
         EXPECT_TRUE(d.view().timeVisible);
     }
 }
@@ -109,13 +109,13 @@ TEST(TKVXProgressDialog, EstimateLabelLeftAloneWithinTheShowingMillisecondOrWhen
     d.dlg->SetMax64(100);
     d.now += 10 * kSecond;
     d.dlg->SetPosition64(50);
-    EXPECT_EQ(d.dlg->TimeRemainingText(), "10 секунд");
+    EXPECT_EQ(d.dlg->timeRemainingText(), "10 секунд");
     d.now = d.dlg->StartTime();
     d.dlg->SetPosition64(10);
-    EXPECT_EQ(d.dlg->TimeRemainingText(), "10 секунд");
+    EXPECT_EQ(d.dlg->timeRemainingText(), "10 секунд");
     d.now += 10 * kSecond;
     d.dlg->SetPosition64(0);  // back at the minimum
-    EXPECT_EQ(d.dlg->TimeRemainingText(), "<unknown>");
+    EXPECT_EQ(d.dlg->timeRemainingText(), "<unknown>");
 
     Dialog hidden;
     hidden.dlg->SetShowTimeRemaining(false);
@@ -123,7 +123,7 @@ TEST(TKVXProgressDialog, EstimateLabelLeftAloneWithinTheShowingMillisecondOrWhen
     const int pumps = hidden.fe.pumps;
     hidden.now += 10 * kSecond;
     hidden.dlg->SetPosition64(50);
-    EXPECT_EQ(hidden.dlg->TimeRemainingText(), "<unknown>");
+    EXPECT_EQ(hidden.dlg->timeRemainingText(), "<unknown>");
     EXPECT_FALSE(hidden.view().timeVisible);
     EXPECT_GT(hidden.fe.pumps, pumps);  // still repainted and pumped
 }
@@ -143,7 +143,7 @@ TEST(TKVXProgressDialog, RunsHeadlessWithoutAFrontEnd) {
     dlg.Show();
     dlg.SetMax64(10);
     dlg.SetPosition64(5);
-    EXPECT_EQ(dlg.BarPosition(), 50);
+    EXPECT_EQ(dlg.barPosition(), 50);
     dlg.pbCancelClick();
     EXPECT_TRUE(dlg.UserCancelled());
 }

@@ -16,7 +16,7 @@ void dropLastCharacter(std::string& text) {
 
 }  // namespace
 
-std::string TruncateLabelText(const std::string& caption, int width,
+std::string truncateLabelText(const std::string& caption, int width,
                               const std::function<int(const std::string&)>& measure) {
     if (caption.empty() || measure(caption) <= width) {
         return caption;

@@ -11,7 +11,7 @@ namespace nirvok {
 // dots themselves go one by one. An empty caption is returned unmeasured; a
 // caption exactly as wide as the label fits. Characters are UTF-8 code
 // points, never cut in the middle.
-std::string TruncateLabelText(const std::string& caption, int width,
+std::string truncateLabelText(const std::string& caption, int width,
                               const std::function<int(const std::string&)>& measure);
 
 }  // namespace nirvok

@@ -14,7 +14,7 @@ int tenPerChar(const std::string& s) {
     return chars * 10;
 }
 
-TEST(TruncateLabelText, FitsShortensAndDropsTheDots) {
+TEST(truncateLabelText, FitsShortensAndDropsTheDots) {
     const struct {
         const char* caption;
         int width;
@@ -30,11 +30,11 @@ TEST(TruncateLabelText, FitsShortensAndDropsTheDots) {
         {"Удаление", 60, "Уда..."},  // whole letters, never half of one
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(TruncateLabelText(c.caption, c.width, tenPerChar), c.expected)
+        EXPECT_EQ(truncateLabelText(c.caption, c.width, tenPerChar), c.expected)
             << c.caption << " in " << c.width;
     }
     int calls = 0;
-    TruncateLabelText("", 0, [&](const std::string&) { return ++calls; });
+    truncateLabelText("", 0, [&](const std::string&) { return ++calls; });
     EXPECT_EQ(calls, 0);  // an empty caption is not measured
 }
 

@@ -25,7 +25,7 @@ struct ViewLog {
     std::function<void()> pressCancel;
 };
 
-class RecordingView : public TProgressView {
+class RecordingView : public ProgressView {
 public:
     explicit RecordingView(std::shared_ptr<ViewLog> log) : log_(std::move(log)) {}
     void setCancelHandler(std::function<void()> onCancel) override {
@@ -49,8 +49,8 @@ private:
 // Registers itself for its lifetime; keeps a log per progress window made.
 class RecordingFrontEnd : public FrontEnd {
 public:
-    RecordingFrontEnd() { RegisterFrontEnd(this); }
-    ~RecordingFrontEnd() override { RegisterFrontEnd(nullptr); }
+    RecordingFrontEnd() { registerFrontEnd(this); }
+    ~RecordingFrontEnd() override { registerFrontEnd(nullptr); }
     RecordingFrontEnd(const RecordingFrontEnd&) = delete;
     RecordingFrontEnd& operator=(const RecordingFrontEnd&) = delete;
 
@@ -60,13 +60,13 @@ public:
             onPump();
         }
     }
-    std::unique_ptr<TProgressView> createProgressView() override {
+    std::unique_ptr<ProgressView> createProgressView() override {
         views.push_back(std::make_shared<ViewLog>());
         return std::make_unique<RecordingView>(views.back());
     }
     void cursorChanged(TCursor c) override { cursors.push_back(c); }
     bool taskDialogAvailable() override { return taskDialogs; }
-    int showTaskDialog(const TTaskDialogRequest& r) override {
+    int showTaskDialog(const TaskDialogRequest& r) override {
         taskRequests.push_back(r);
         return IDOK;
     }
@@ -81,7 +81,7 @@ public:
     std::vector<std::shared_ptr<ViewLog>> views;
     std::vector<TCursor> cursors;
     bool taskDialogs = true;
-    std::vector<TTaskDialogRequest> taskRequests;
+    std::vector<TaskDialogRequest> taskRequests;
     std::vector<std::pair<TMsgDlgType, std::string>> messages;
 };
 

@@ -31,7 +31,7 @@ void centreOnScreen(QWidget* window) {
 
 QString TKVXTruncatingLabel::GetLabelText() const {
     const QFontMetrics metrics(font());
-    return QString::fromStdString(TruncateLabelText(
+    return QString::fromStdString(truncateLabelText(
         text().toStdString(), contentsRect().width(),
         [&](const std::string& s) { return metrics.horizontalAdvance(QString::fromStdString(s)); }));
 }

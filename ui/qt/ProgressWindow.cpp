@@ -20,7 +20,7 @@ constexpr int kStatusHeight = 29;
 
 }  // namespace
 
-TProgressWindow::TProgressWindow(QWidget* parent)
+ProgressWindow::ProgressWindow(QWidget* parent)
     : TKVXForm(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
                            Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint) {
     setObjectName("KVXProgressDialog");
@@ -77,7 +77,7 @@ TProgressWindow::TProgressWindow(QWidget* parent)
     });
     setFixedSize(kClientWidth, kClientHeight);
     paintTimer_.setSingleShot(true);
-    QObject::connect(&paintTimer_, &QTimer::timeout, this, &TProgressWindow::paintState);
+    QObject::connect(&paintTimer_, &QTimer::timeout, this, &ProgressWindow::paintState);
     // A window starts without the estimate and without the status panel;
     // each dialog's view then sets the state it wants.
     lblEstTimeRemaining->setText(QString::fromStdString(TranslateText("<unknown>")));
@@ -89,7 +89,7 @@ TProgressWindow::TProgressWindow(QWidget* parent)
     DoCreate();
 }
 
-void TProgressWindow::setStatusPanelVisible(bool visible) {
+void ProgressWindow::setStatusPanelVisible(bool visible) {
     // The window's height changes by the panel's; the bar panel moves with it.
     pnlStatusText->setVisible(visible);
     const int top = visible ? kStatusHeight : 0;
@@ -97,9 +97,9 @@ void TProgressWindow::setStatusPanelVisible(bool visible) {
     setFixedSize(kClientWidth, top + kClientHeight - kStatusHeight);
 }
 
-void TProgressWindow::centre() { centreOnScreen(this); }
+void ProgressWindow::centre() { centreOnScreen(this); }
 
-void TProgressWindow::requestPaint() {
+void ProgressWindow::requestPaint() {
     if (!painted_.isValid() || painted_.elapsed() >= 40) {
         paintTimer_.stop();
         paintState();
@@ -108,14 +108,14 @@ void TProgressWindow::requestPaint() {
     }
 }
 
-void TProgressWindow::paintSoon() {
+void ProgressWindow::paintSoon() {
     if (!paintTimer_.isActive()) {
         const qint64 since = painted_.isValid() ? painted_.elapsed() : 40;
         paintTimer_.start(static_cast<int>(std::max<qint64>(0, 40 - since)));
     }
 }
 
-void TProgressWindow::paintState() {
+void ProgressWindow::paintState() {
     if (windowTitle() != state.caption) {
         setWindowTitle(state.caption);
     }
@@ -144,7 +144,7 @@ void TProgressWindow::paintState() {
     painted_.start();
 }
 
-void TProgressWindow::keyPressEvent(QKeyEvent* event) {
+void ProgressWindow::keyPressEvent(QKeyEvent* event) {
     // Enter and Escape press the cancel button, as long as it is enabled.
     const int key = event->key();
     if (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -157,7 +157,7 @@ void TProgressWindow::keyPressEvent(QKeyEvent* event) {
     TKVXForm::keyPressEvent(event);
 }
 
-void TProgressWindow::closeEvent(QCloseEvent* event) {
+void ProgressWindow::closeEvent(QCloseEvent* event) {
     // No close box: the operation frees its window when it ends. The
     // program's own close (at quit) goes through, or it would stop the quit.
     if (event->spontaneous()) {
@@ -172,10 +172,10 @@ void TProgressWindow::closeEvent(QCloseEvent* event) {
 // small files drives a window through thousands of states a second, and
 // painting each would cost more than the writing itself. The last state is
 // always painted, so each file's caption shows even when it takes a moment.
-class QtProgressView : public TProgressView {
+class QtProgressView : public ProgressView {
 public:
-    QtProgressView(TProgressWindowPool& pool, TProgressWindow* window) : pool_(pool), w_(window) {
-        w_->state = TProgressWindow::State{};
+    QtProgressView(ProgressWindowPool& pool, ProgressWindow* window) : pool_(pool), w_(window) {
+        w_->state = ProgressWindow::State{};
         w_->state.caption = QString::fromStdString(TranslateText(kDefaultCaption));
         w_->state.timeText = QString::fromStdString(TranslateText("<unknown>"));
     }
@@ -228,19 +228,19 @@ public:
     }
 
 private:
-    TProgressWindowPool& pool_;
-    TProgressWindow* w_;
+    ProgressWindowPool& pool_;
+    ProgressWindow* w_;
 };
 
-std::unique_ptr<TProgressView> TProgressWindowPool::createView(QWidget* parent) {
-    TProgressWindow* window = idle_.data();
+std::unique_ptr<ProgressView> ProgressWindowPool::createView(QWidget* parent) {
+    ProgressWindow* window = idle_.data();
     idle_ = nullptr;
     if (window != nullptr && window->parentWidget() != parent) {
         delete window;  // one of another dialog's
         window = nullptr;
     }
     if (window == nullptr) {
-        window = new TProgressWindow(parent);
+        window = new ProgressWindow(parent);
     }
     window->shownNow = false;
     last_ = window;
@@ -248,7 +248,7 @@ std::unique_ptr<TProgressView> TProgressWindowPool::createView(QWidget* parent) 
     return std::make_unique<QtProgressView>(*this, window);
 }
 
-void TProgressWindowPool::giveBack(TProgressWindow* window) {
+void ProgressWindowPool::giveBack(ProgressWindow* window) {
     window->onCancel = nullptr;
     window->shownNow = false;
     if (idle_ != nullptr && idle_ != window) {
@@ -258,7 +258,7 @@ void TProgressWindowPool::giveBack(TProgressWindow* window) {
     hideSoon();
 }
 
-void TProgressWindowPool::hideSoon() {
+void ProgressWindowPool::hideSoon() {
     // A moment later, windows that no operation shows are hidden; the next
     // file of a folder takes the window before that, so it never flickers.
     if (!hideTimer_) {
@@ -276,6 +276,6 @@ void TProgressWindowPool::hideSoon() {
     hideTimer_->start(150);
 }
 
-TProgressWindowPool::~TProgressWindowPool() { delete idle_.data(); }
+ProgressWindowPool::~ProgressWindowPool() { delete idle_.data(); }
 
 }  // namespace nirvok

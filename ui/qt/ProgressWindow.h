@@ -16,10 +16,10 @@
 
 namespace nirvok {
 
-class TProgressWindow : public TKVXForm {
+class ProgressWindow : public TKVXForm {
     Q_OBJECT
 public:
-    explicit TProgressWindow(QWidget* parent = nullptr);
+    explicit ProgressWindow(QWidget* parent = nullptr);
 
     QFrame* pnlStatusText = nullptr;
     TKVXTruncatingLabel* lblStatus = nullptr;
@@ -71,25 +71,25 @@ private:
 // Hands out progress windows, keeping one free window to reuse: a folder
 // run opens a window per file, and a new native window each time would make
 // small files slow and the screen flicker.
-class TProgressWindowPool {
+class ProgressWindowPool {
 public:
     // A view on a window owned by `parent` (null: a window of its own). A
     // window above the main window, or inside the modal dialog that started
     // the work, takes the user's clicks and keys; one without a parent would
     // sit behind them, blocked.
-    std::unique_ptr<TProgressView> createView(QWidget* parent);
+    std::unique_ptr<ProgressView> createView(QWidget* parent);
     // The window most recently handed out (for tests).
-    TProgressWindow* lastWindow() const { return last_.data(); }
-    ~TProgressWindowPool();
+    ProgressWindow* lastWindow() const { return last_.data(); }
+    ~ProgressWindowPool();
 
 private:
     friend class QtProgressView;
-    void giveBack(TProgressWindow* window);
+    void giveBack(ProgressWindow* window);
     void hideSoon();
 
     // Guarded: a window dies with the dialog it belongs to.
-    QPointer<TProgressWindow> idle_;
-    QPointer<TProgressWindow> last_;
+    QPointer<ProgressWindow> idle_;
+    QPointer<ProgressWindow> last_;
     std::unique_ptr<QTimer> hideTimer_;
 };
 

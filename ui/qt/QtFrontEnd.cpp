@@ -10,13 +10,13 @@ namespace nirvok {
 
 namespace {
 
-QMessageBox::Icon iconOf(TTaskDialogIcon icon) {
+QMessageBox::Icon iconOf(TaskDialogIcon icon) {
     switch (icon) {
-        case TTaskDialogIcon::warning: return QMessageBox::Warning;
-        case TTaskDialogIcon::error: return QMessageBox::Critical;
-        case TTaskDialogIcon::information: return QMessageBox::Information;
-        case TTaskDialogIcon::question: return QMessageBox::Question;
-        case TTaskDialogIcon::none: return QMessageBox::NoIcon;
+        case TaskDialogIcon::warning: return QMessageBox::Warning;
+        case TaskDialogIcon::error: return QMessageBox::Critical;
+        case TaskDialogIcon::information: return QMessageBox::Information;
+        case TaskDialogIcon::question: return QMessageBox::Question;
+        case TaskDialogIcon::none: return QMessageBox::NoIcon;
     }
     return QMessageBox::NoIcon;
 }
@@ -25,11 +25,11 @@ QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
-QtFrontEnd::QtFrontEnd() { RegisterFrontEnd(this); }
+QtFrontEnd::QtFrontEnd() { registerFrontEnd(this); }
 
 QtFrontEnd::~QtFrontEnd() {
-    if (CurrentFrontEnd() == this) {
-        RegisterFrontEnd(nullptr);
+    if (currentFrontEnd() == this) {
+        registerFrontEnd(nullptr);
     }
     while (QApplication::overrideCursor() != nullptr) {
         QApplication::restoreOverrideCursor();
@@ -58,7 +58,7 @@ void QtFrontEnd::cursorChanged(TCursor cursor) {
     }
 }
 
-int QtFrontEnd::showTaskDialog(const TTaskDialogRequest& request) {
+int QtFrontEnd::showTaskDialog(const TaskDialogRequest& request) {
     if (taskDialogHook) {
         return taskDialogHook(request);
     }
@@ -117,7 +117,7 @@ int QtFrontEnd::messageDlg(const std::string& text, TMsgDlgType type, const TMsg
     if (messageDlgHook) {
         return messageDlgHook(text, type);
     }
-    QMessageBox box(iconOf(TaskDialogIcon(type)), qs(TaskDialogTitle(type)), qs(text),
+    QMessageBox box(iconOf(taskDialogIcon(type)), qs(taskDialogTitle(type)), qs(text),
                     QMessageBox::NoButton, dialogParent());
     // mbAll has no standard button of its own: it gets one with its word, so
     // that it and mbYesToAll answer apart (8 and 10).
@@ -159,6 +159,6 @@ QWidget* QtFrontEnd::dialogParent() const {
     return mainWindow_.data();
 }
 
-std::unique_ptr<TProgressView> QtFrontEnd::createProgressView() { return pool_.createView(dialogParent()); }
+std::unique_ptr<ProgressView> QtFrontEnd::createProgressView() { return pool_.createView(dialogParent()); }
 
 }  // namespace nirvok

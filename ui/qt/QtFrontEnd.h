@@ -24,12 +24,12 @@ public:
     void processMessages() override;
     void cursorChanged(TCursor cursor) override;
     bool taskDialogAvailable() override { return taskDialogs; }
-    int showTaskDialog(const TTaskDialogRequest& request) override;
+    int showTaskDialog(const TaskDialogRequest& request) override;
     int messageDlg(const std::string& text, TMsgDlgType type, const TMsgDlgButtons& buttons,
                    int helpContext) override;
-    std::unique_ptr<TProgressView> createProgressView() override;
+    std::unique_ptr<ProgressView> createProgressView() override;
 
-    TProgressWindowPool& progressWindows() { return pool_; }
+    ProgressWindowPool& progressWindows() { return pool_; }
 
     // The window that message boxes and progress windows belong to when no
     // modal dialog is open: the main window, which stays on top, so that
@@ -41,11 +41,11 @@ public:
     // False: messages take the standard message dialog instead.
     bool taskDialogs = true;
     // For tests: answers messages instead of showing them.
-    std::function<int(const TTaskDialogRequest&)> taskDialogHook;
+    std::function<int(const TaskDialogRequest&)> taskDialogHook;
     std::function<int(const std::string&, TMsgDlgType)> messageDlgHook;
 
 private:
-    TProgressWindowPool pool_;
+    ProgressWindowPool pool_;
     QElapsedTimer pumped_;
     QPointer<QWidget> mainWindow_;
 };
