@@ -1,0 +1,73 @@
+# The GoogleTest executable of each layer, registered by the layer itself:
+#
+#   nirvok_add_tests(<target> SOURCES <file>... LIBS <library>...
+#                    [MAIN <file>] [ENVIRONMENT <VAR=value>] [DISCOVERY_TIMEOUT <seconds>]
+#                    [ROOT <test>...] [MOUNT <test>...] [TIMING <test>...])
+#
+# MAIN: the executable's own main() in place of GoogleTest's. ROOT, MOUNT and
+# TIMING name tests as ctest lists them (Suite.Name; '*' for any text, as for
+# the values of a parameterised suite):
+#   ROOT    skips unless run as root                     label root
+#   MOUNT   mounts a scratch file system or attaches a   labels root, mount; lock mount
+#           loop device, which needs root
+#   TIMING  a signal, a timer or a short deadline races  label timing; lock timing
+#           the work it checks
+# The locks run such tests one at a time: loop devices are few and shared by
+# the whole machine, scratch volumes are filled in its memory, and clocked
+# work goes wrong when another such test slows it down.
+#
+# gtest_discover_tests() learns the names only when the executable is built,
+# and its PROPERTIES go to all of its tests; so a CTest script read after the
+# discovered list (TEST_INCLUDE_FILES, as CMake's GoogleTest module offers)
+# sets the labels and locks by name, and adds a failing test for a listed
+# name that matches none, so that a renamed test cannot quietly lose its lock.
+include(GoogleTest)
+
+function(nirvok_add_tests target)
+  cmake_parse_arguments(T "" "MAIN;ENVIRONMENT;DISCOVERY_TIMEOUT"
+                        "SOURCES;LIBS;ROOT;MOUNT;TIMING" ${ARGN})
+  if(T_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "nirvok_add_tests(${target}): unknown arguments ${T_UNPARSED_ARGUMENTS}")
+  endif()
+  add_executable(${target} ${T_SOURCES} ${T_MAIN})
+  target_link_libraries(${target} PRIVATE ${T_LIBS} nirvok_testsupport GTest::gtest nirvok_warnings)
+  if(NOT T_MAIN)
+    target_link_libraries(${target} PRIVATE GTest::gtest_main)
+  endif()
+  if(NOT T_DISCOVERY_TIMEOUT)
+    set(T_DISCOVERY_TIMEOUT 30)
+  endif()
+  set(properties TIMEOUT 600)
+  if(T_ENVIRONMENT)
+    list(APPEND properties ENVIRONMENT "${T_ENVIRONMENT}")
+  endif()
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT ${T_DISCOVERY_TIMEOUT} PROPERTIES ${properties})
+
+  if(NOT (T_ROOT OR T_MOUNT OR T_TIMING))
+    return()
+  endif()
+  set(call "nirvok_apply_test_kinds(${target} \"\${${target}_TESTS}\" [==[${CMAKE_COMMAND}]==]")
+  foreach(kind ROOT MOUNT TIMING)
+    if(T_${kind})
+      string(APPEND call "\n  ${kind}")
+    endif()
+    foreach(name IN LISTS T_${kind})
+      # Kept to what GoogleTest allows in a name, so that it reads as a regex
+      # once '.' is escaped and '*' widened.
+      if(NOT name MATCHES "^[A-Za-z0-9_/.*]+$")
+        message(FATAL_ERROR "nirvok_add_tests(${target}): '${name}' is no test name")
+      endif()
+      string(APPEND call " ${name}")
+    endforeach()
+  endforeach()
+  file(RELATIVE_PATH caller "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_LIST_FILE}")
+  set(script "${CMAKE_CURRENT_BINARY_DIR}/${target}_kinds.cmake")
+  file(WRITE "${script}"
+    "# Labels and locks of ${target}, from nirvok_add_tests() in ${caller}.\n"
+    "if(DEFINED ${target}_TESTS)\n"
+    "  include([==[${PROJECT_SOURCE_DIR}/cmake/NirvokTestKinds.cmake]==])\n"
+    "  ${call})\n"
+    "endif()\n")
+  # After gtest_discover_tests()'s own file, which defines ${target}_TESTS.
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
+endfunction()
