@@ -15,10 +15,8 @@ click "$main" 340 204   # Удалить
 window '^Уничтожение.*large1' 10 >/dev/null || fail "no progress window"
 close_window "$main"
 shown '^message Идёт удаление\. Остановить его и закрыть программу\?' 5 || fail "no question"
-sleep 0.3
-top=$(stacking | tail -n 1)
-[ "$top" != "$main" ] || fail "the question is below the main window"
-case "$(name_of "$top")" in Уничтожение*) fail "the question is below the progress window" ;; esac
+progress=$(window '^Уничтожение') || fail "no progress window"
+top_other_than "$main" "$progress" >/dev/null || fail "the question is not above the main and the progress window"
 xdotool key Return
 app_wait_exit 5
 for n in 1 2; do

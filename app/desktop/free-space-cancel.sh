@@ -9,16 +9,13 @@ APP_CWD="$work/volume" app_start
 main=$(window '^Нирвок 2.2$') || fail "no main window"
 click "$main" 340 268   # Очистка дисков
 dialog=$(window '^Очистка дисков$') || fail "the free-space dialog did not open"
-[ "$(stacking | tail -n 1)" = "$dialog" ] || fail "the free-space dialog is not on top"
+on_top "$dialog" || fail "the free-space dialog is not on top"
 click "$dialog" 197 196   # Очистить
 progress=$(window '^Очистка свободного места' 10) || fail "no progress window"
-sleep 0.5
-[ "$(stacking | tail -n 1)" = "$progress" ] || fail "the progress window is not on top"
+on_top "$progress" || fail "the progress window is not on top"
 click "$progress" 338 49   # Отмена
 shown '^message Очистка отменена пользователем!' 10 || fail "no cancel message"
-sleep 0.3
-box=$(stacking | tail -n 1)
-[ "$box" != "$dialog" ] && [ "$box" != "$main" ] || fail "the message is not on top"
+top_other_than "$dialog" "$main" "$progress" >/dev/null || fail "the message is not on top"
 [ "$(ls -A "$work/volume")" = "$before" ] || fail "the wipe left: $(ls -A "$work/volume")"
 xdotool key Return
 window_gone '^Очистка свободного места' 3 || fail "the progress window stayed"

@@ -6,9 +6,7 @@ reason='Нет такого файла или каталога'
 app_start 2 /no/such/list.txt
 main=$(window '^Нирвок 2.2$') || fail "no main window"
 shown "^message Не удалось открыть список /no/such/list.txt: $reason\$" || fail "no message about the list"
-sleep 0.3
-top=$(stacking | tail -n 1)
-[ "$top" != "$main" ] || fail "the message box is stacked below the main window"
+top=$(top_other_than "$main") || fail "the message box is stacked below the main window"
 xprop -id "$top" WM_TRANSIENT_FOR | grep -q "$(printf '0x%x' "$main")" ||
   fail "the window on top ($(name_of "$top")) is not the main window's message"
 xdotool key Return

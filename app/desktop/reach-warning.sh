@@ -10,9 +10,7 @@ main=$(window '^Нирвок 2.2$') || fail "no main window"
 shown "^list $work/secret.txt" || fail "the list was not loaded"
 click "$main" 340 204   # Удалить
 shown '^message Перезапись на месте не может ручаться' 5 || fail "no question before the run"
-sleep 0.3
-top=$(stacking | tail -n 1)
-[ "$top" != "$main" ] || fail "the question is below the main window"
+top_other_than "$main" >/dev/null || fail "the question is below the main window"
 xdotool key Return
 for _ in $(seq 40); do [ "$(stacking | tail -n 1)" = "$main" ] && break; sleep 0.05; done
 [ "$(stacking | tail -n 1)" = "$main" ] || fail "Enter did not close the question"
