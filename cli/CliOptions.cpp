@@ -155,9 +155,9 @@ constexpr OptionSpec kOptions[] = {
 };
 
 const OptionSpec* optionNamed(const std::string& arg) {
-    for (const OptionSpec& spec : kOptions) {
-        if ((spec.shortName != nullptr && arg == spec.shortName) || arg == spec.longName) {
-            return &spec;
+    for (const OptionSpec& option : kOptions) {
+        if ((option.shortName != nullptr && arg == option.shortName) || arg == option.longName) {
+            return &option;
         }
     }
     return nullptr;
@@ -211,19 +211,19 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
         // "--name=value" gives a long option its value in the same word.
         const auto eq = given.rfind("--", 0) == 0 ? given.find('=') : std::string::npos;
         const std::string name = given.substr(0, eq);
-        const OptionSpec* spec = name == "--" ? nullptr : optionNamed(name);
-        if (spec == nullptr) {
+        const OptionSpec* option = name == "--" ? nullptr : optionNamed(name);
+        if (option == nullptr) {
             error = say("unknown option ", "неизвестный параметр ") + (name == "--" ? given : name);
             return std::nullopt;
         }
-        if (spec->flag != nullptr) {
+        if (option->flag != nullptr) {
             // A flag refuses a value, rather than ignore a "--keep=no" that
             // means the opposite of what it does.
             if (eq != std::string::npos) {
                 error = say("option ", "параметр ") + name + say(" takes no value", " не принимает значения");
                 return std::nullopt;
             }
-            o.*(spec->flag) = true;
+            o.*(option->flag) = true;
             continue;
         }
         if (eq == std::string::npos && i + 1 >= args.size()) {
@@ -231,7 +231,7 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
             return std::nullopt;
         }
         const std::string value = eq != std::string::npos ? given.substr(eq + 1) : args[++i];
-        if (!spec->apply(o, value, error)) {
+        if (!option->apply(o, value, error)) {
             return std::nullopt;
         }
     }

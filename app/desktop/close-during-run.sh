@@ -2,16 +2,7 @@
 # Enter answers yes: the item being destroyed is cancelled, the next ones are
 # left, and the program ends.
 skip_unless_sandboxed
-ext4_volume "$work/vol" 160
-export NIRVOK_PROBE_SLOW_WRITES=400
-for n in 1 2; do
-  head -c 64M /dev/urandom >"$work/vol/large$n.bin"
-  echo "$work/vol/large$n.bin"
-done >"$work/list.txt"
-app_start 5 "$work/list.txt"
-main=$(window '^Нирвок 2.2$') || fail "no main window"
-shown "^list $work/vol/large2.bin" || fail "the list was not loaded"
-click "$main" 340 204   # Удалить
+start_long_gutmann_run
 window '^Уничтожение.*large1' 10 >/dev/null || fail "no progress window"
 close_window "$main"
 shown '^message Идёт удаление\. Остановить его и закрыть программу\?' 5 || fail "no question"

@@ -3,16 +3,7 @@
 # it when it opens) or with the main window; while the run goes on, nothing
 # that starts other work can be pressed.
 skip_unless_sandboxed
-ext4_volume "$work/vol" 160
-export NIRVOK_PROBE_SLOW_WRITES=400
-for n in 1 2; do
-  head -c 64M /dev/urandom >"$work/vol/large$n.bin"
-  echo "$work/vol/large$n.bin"
-done >"$work/list.txt"
-app_start 5 "$work/list.txt"
-main=$(window '^Нирвок 2.2$') || fail "no main window"
-shown "^list $work/vol/large2.bin" || fail "the list was not loaded"
-click "$main" 340 204   # Удалить
+start_long_gutmann_run
 progress=$(window '^Уничтожение.*large1' 10) || fail "no progress window"
 sleep 0.3
 [ "$(xdotool getwindowfocus)" = "$progress" ] || fail "the progress window does not have the keyboard"
