@@ -1162,11 +1162,11 @@ constexpr KnownFileSystem kFileSystems[] = {
     {0x73757245, "coda", FileSystemKind::network},
 };
 
-// Whether the block device `device` (or the disk a partition of it lies on)
-// spins, from sysfs; none when the system does not say.
-std::optional<bool> deviceRotates(dev_t device) {
+// The sysfs folder of the block device `device`; none for a file system
+// without a block device of its own (tmpfs, nfs, btrfs).
+std::optional<std::string> sysBlockFolder(dev_t device) {
     if (major(device) == 0) {
-        return std::nullopt;  // no block device of its own (tmpfs, nfs, btrfs)
+        return std::nullopt;
     }
     const std::string link =
         "/sys/dev/block/" + std::to_string(major(device)) + ":" + std::to_string(minor(device));
@@ -1174,7 +1174,17 @@ std::optional<bool> deviceRotates(dev_t device) {
     if (::realpath(link.c_str(), resolved) == nullptr) {
         return std::nullopt;
     }
-    std::string folder = resolved;
+    return std::string(resolved);
+}
+
+// Whether the block device `device` (or the disk a partition of it lies on)
+// spins, from sysfs; none when the system does not say.
+std::optional<bool> deviceRotates(dev_t device) {
+    const auto block = sysBlockFolder(device);
+    if (!block) {
+        return std::nullopt;
+    }
+    std::string folder = *block;
     if (::access((folder + "/partition").c_str(), F_OK) == 0) {
         folder = folderPart(folder);
     }
@@ -1285,13 +1295,11 @@ namespace {
 // Whether the ext4 file system on `device` keeps a journal: jbd2 lists each
 // journal in /proc, which anyone can read. True when that cannot be told.
 bool keepsJournal(dev_t device) {
-    const std::string link =
-        "/sys/dev/block/" + std::to_string(major(device)) + ":" + std::to_string(minor(device));
-    char resolved[PATH_MAX];
-    if (::realpath(link.c_str(), resolved) == nullptr || ::access("/proc/fs/jbd2", F_OK) != 0) {
+    const auto block = sysBlockFolder(device);
+    if (!block || ::access("/proc/fs/jbd2", F_OK) != 0) {
         return true;
     }
-    return ::access(("/proc/fs/jbd2/" + namePart(resolved) + "-8").c_str(), F_OK) == 0;
+    return ::access(("/proc/fs/jbd2/" + namePart(*block) + "-8").c_str(), F_OK) == 0;
 }
 
 }  // namespace
