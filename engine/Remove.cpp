@@ -231,6 +231,14 @@ struct TShredder::TreeWalk {
     std::string shown;  // the tree as the user named it
     pf::FileId start;
     std::string display(const std::string& path) const;
+    // Both walks stay in this very tree, see inside dot-folders, and open
+    // up the user's own folders to remove what they hold.
+    template <typename Walker>
+    void bind(Walker& walker) const {
+        walker.StartId = start;
+        walker.IncludeHiddenDirs = true;
+        walker.AddOwnerAccess = true;
+    }
 };
 
 ShredResult TShredder::shredFolder(const std::string& root, const std::string& given, bool silent) {
@@ -277,15 +285,11 @@ ShredResult TShredder::walkFailed(const TreeWalk& walk, const WalkError& e) {
 
 ShredResult TShredder::shredTreeFiles(const TreeWalk& walk, bool silent) {
     TKVXFileIterator files;
-    files.StartId = walk.start;
+    walk.bind(files);
     files.SetDirectory(walk.root);
     files.RecurseSubDirs = true;
     files.IncludeDirNames = false;
     files.OmitStartDirPrefix = false;
-    // Files inside dot-folders are overwritten like every other file, and
-    // the user's own folders are opened up to have theirs removed.
-    files.IncludeHiddenDirs = true;
-    files.AddOwnerAccess = true;
     files.Reset();
     for (std::string file = files.Next();; file = files.Next()) {
         if (!files.Error().empty()) {
@@ -310,11 +314,9 @@ ShredResult TShredder::shredTreeFiles(const TreeWalk& walk, bool silent) {
 ShredResult TShredder::removeTreeFolders(const TreeWalk& walk, bool external) {
     ShredResult result = ShredResult::success;
     TKVXDirIterator folders;
-    folders.StartId = walk.start;
+    walk.bind(folders);
     folders.ReverseFormat = true;
     folders.IncludeStartDir = true;
-    folders.IncludeHiddenDirs = true;
-    folders.AddOwnerAccess = true;
     folders.SetDirectory(walk.root);
     for (std::string folder = folders.Next(); !folder.empty(); folder = folders.Next()) {
         if (!folders.Error().empty()) {

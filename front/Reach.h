@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,7 @@ public:
 
 private:
     std::map<std::uint64_t, std::string> folders_;  // by device
+    std::set<std::string> noted_;                    // folders asked about
 };
 
 }  // namespace nirvok

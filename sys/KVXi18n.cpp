@@ -77,6 +77,8 @@ constexpr Entry kCatalogue[] = {
     {"fill-file sizes must be positive", "размеры файлов заполнения должны быть положительными"},
     {"buffer size below 1", "размер буфера меньше 1"},
     {"a path cannot hold a NUL byte", "путь не может содержать байт NUL"},
+    {"not overwritten, so not removed", "не перезаписан, поэтому не удалён"},
+    {"not a fill file, left alone", "не файл заполнения, оставлен нетронутым"},
     // What the user should know of items that did not fail.
     {"has other names (hard links): the content overwritten was theirs too",
      "у него есть другие имена (жёсткие ссылки): перезаписанное содержимое было и их"},

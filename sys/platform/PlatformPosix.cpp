@@ -417,22 +417,33 @@ Result<std::uint64_t> deviceLength(const File& file) {
     return {length, {}};
 }
 
-std::error_code writeAt(const File& file, const void* data, std::size_t size,
-                        std::uint64_t offset, std::size_t& written) {
-    written = 0;
-    if (const std::error_code fault = injected(Call::write, "")) {
-        return fault;
-    }
+namespace {
+
+// Runs one read or write call again while a signal interrupts it; `done`
+// gets the bytes it moved.
+template <typename IoCall>
+std::error_code restarting(IoCall call, std::size_t& done) {
     for (;;) {
-        const ssize_t n = ::pwrite(file.fd(), data, size, static_cast<off_t>(offset));
+        const ssize_t n = call();
         if (n >= 0) {
-            written = static_cast<std::size_t>(n);
+            done = static_cast<std::size_t>(n);
             return {};
         }
         if (errno != EINTR) {
             return lastPosixError();
         }
     }
+}
+
+}  // namespace
+
+std::error_code writeAt(const File& file, const void* data, std::size_t size,
+                        std::uint64_t offset, std::size_t& written) {
+    written = 0;
+    if (const std::error_code fault = injected(Call::write, "")) {
+        return fault;
+    }
+    return restarting([&] { return ::pwrite(file.fd(), data, size, static_cast<off_t>(offset)); }, written);
 }
 
 std::error_code writeRepeatedAt(const File& file, const void* data, std::size_t size,
@@ -453,17 +464,14 @@ std::error_code writeRepeatedAt(const File& file, const void* data, std::size_t 
         pieces.push_back(iovec{const_cast<void*>(data), n});
         left -= n;
     }
-    for (;;) {
-        const ssize_t n = ::pwritev(file.fd(), pieces.data(), static_cast<int>(pieces.size()),
-                                    static_cast<off_t>(offset));
-        if (n >= 0) {
-            written = static_cast<std::uint64_t>(n);
-            return {};
-        }
-        if (errno != EINTR) {
-            return lastPosixError();
-        }
-    }
+    std::size_t done = 0;
+    const std::error_code ec = restarting(
+        [&] {
+            return ::pwritev(file.fd(), pieces.data(), static_cast<int>(pieces.size()), static_cast<off_t>(offset));
+        },
+        done);
+    written = done;
+    return ec;
 }
 
 std::error_code setDirectIo(const File& file, bool on) {
@@ -494,16 +502,7 @@ std::error_code readAt(const File& file, void* data, std::size_t size, std::uint
     if (const std::error_code fault = injected(Call::read, "")) {
         return fault;
     }
-    for (;;) {
-        const ssize_t n = ::pread(file.fd(), data, size, static_cast<off_t>(offset));
-        if (n >= 0) {
-            got = static_cast<std::size_t>(n);
-            return {};
-        }
-        if (errno != EINTR) {
-            return lastPosixError();
-        }
-    }
+    return restarting([&] { return ::pread(file.fd(), data, size, static_cast<off_t>(offset)); }, got);
 }
 
 std::error_code dropCachedPages(const File& file) {
