@@ -84,6 +84,27 @@ struct CliRun {
 
 // Starts nirvok-cli; `whileRunning` gets its process id; `environment`
 // ("NAME=VALUE") is set for it alone.
+// The program runCli runs: the build's, or a copy the user nobody can run
+// while a CliForNobody lives.
+std::string g_program = NIRVOK_CLI;
+
+class CliForNobody {
+public:
+    CliForNobody() : copy_(NIRVOK_CLI) {
+        if (copy_.ok()) {
+            g_program = copy_.path();
+        }
+    }
+    ~CliForNobody() { g_program = NIRVOK_CLI; }
+    CliForNobody(const CliForNobody&) = delete;
+    CliForNobody& operator=(const CliForNobody&) = delete;
+    bool ok() const { return copy_.ok(); }
+    const std::string& reason() const { return copy_.reason(); }
+
+private:
+    test::ProgramCopy copy_;
+};
+
 CliRun runCli(const Args& args, const std::function<void(pid_t)>& whileRunning = nullptr,
               const Args& environment = {}) {
     int fds[2];
@@ -100,12 +121,12 @@ CliRun runCli(const Args& args, const std::function<void(pid_t)>& whileRunning =
         for (const auto& variable : environment) {
             ::putenv(const_cast<char*>(variable.c_str()));
         }
-        std::vector<char*> argv{const_cast<char*>(NIRVOK_CLI)};
+        std::vector<char*> argv{const_cast<char*>(g_program.c_str())};
         for (const auto& a : args) {
             argv.push_back(const_cast<char*>(a.c_str()));
         }
         argv.push_back(nullptr);
-        ::execv(NIRVOK_CLI, argv.data());
+        ::execv(g_program.c_str(), argv.data());
         ::_exit(127);
     }
     ::close(fds[1]);
@@ -169,7 +190,13 @@ TEST(NirvokCli, UsageErrorsHelpAndVersion) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.output.rfind("Usage: nirvok-cli", 0), 0u);
     r = runCli({"--version"});
-    EXPECT_EQ(r.output, "nirvok-cli 2.2.0.0\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.output,
+              "nirvok-cli (Nirvok) 2.2.0.0\n"
+              "Copyright (C) 2026 The Nirvok developers.\n"
+              "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
+              "This is free software: you are free to change and redistribute it.\n"
+              "There is NO WARRANTY, to the extent permitted by law.\n");
 }
 
 // Careless or hostile input: what stays, what goes, the exit code and the
@@ -343,6 +370,10 @@ TEST(NirvokCli, TheRootIsAUsageErrorHoweverItIsWrittenAndNothingIsTouched) {
     if (!test::runningAsRoot()) {
         GTEST_SKIP() << "needs root to run nirvok-cli as nobody";
     }
+    const CliForNobody cli;
+    if (!cli.ok()) {
+        GTEST_SKIP() << cli.reason();
+    }
     test::TempDir dir;
     ::chmod(dir.path().c_str(), 0777);
     test::writeFile(dir / "first", "kept");
@@ -482,6 +513,10 @@ TEST(NirvokCli, AUsersWipeSaysWhatItCouldNotReachAndStillSucceeds) {
     ::chmod(platform::folderPart(fs.mountPoint()).c_str(), 0755);
     ::chmod(fs.mountPoint().c_str(), 0777);
     test::makeDir(fs.mountPoint() + "/~QRWfree3.tmp");  // a user's folder of that name
+    const CliForNobody cli;
+    if (!cli.ok()) {
+        GTEST_SKIP() << cli.reason();
+    }
     const int status = test::runUnprivileged([&] {
         const CliRun r = runCli({"-q", "-m", "zeros", "--free-space", fs.mountPoint()});
         const std::string reserve =
@@ -576,6 +611,9 @@ TEST(NirvokCli, SpeaksRussianUnderARussianLocaleAndEnglishUnderAnyOther) {
             EXPECT_EQ(runCli({"--bogus"}, nullptr, c.environment).output, c.errorLine);
         }
     }
+    // So do the licence lines of --version.
+    EXPECT_NE(runCli({"--version"}, nullptr, cases[0].environment).output.find("Лицензия GPLv3+"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -362,6 +362,22 @@ int runUnprivileged(const std::function<int()>& body) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+ProgramCopy::ProgramCopy(const std::string& program)
+    : path_(dir_ / std::filesystem::path(program).filename().string()) {
+    std::ifstream in(program, std::ios::binary);
+    std::ofstream out(path_, std::ios::binary);
+    out << in.rdbuf();
+    out.close();
+    if (!in || !out || ::chmod(path_.c_str(), 0755) != 0 || ::chmod(dir_.path().c_str(), 0755) != 0) {
+        reason_ = "cannot copy " + program + " to " + path_;
+        return;
+    }
+    const std::string copy = path_;
+    if (runUnprivileged([&] { return ::access(copy.c_str(), X_OK) == 0 ? 0 : 1; }) != 0) {
+        reason_ = "the user nobody cannot run " + path_ + ": a folder above it is closed to others";
+    }
+}
+
 std::vector<std::uint8_t> imageWithoutJournal(const std::string& image, std::uint32_t blockSize) {
     std::vector<std::uint8_t> bytes = readFile(image);
     std::istringstream blocks(capture("debugfs -R 'blocks <8>' " + quote(image) + " 2>/dev/null"));

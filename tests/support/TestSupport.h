@@ -113,6 +113,23 @@ std::vector<std::string> makeDeepChain(const std::string& base, int depth, std::
 int runUnprivileged(const std::function<int()>& body);
 inline constexpr unsigned kNobody = 65534;
 
+// A copy of the program at `program` that the user nobody can run, in a
+// scratch folder of its own, gone with the object: the build folder may lie
+// where nobody cannot enter (root's home is 0700 on Debian). When no such
+// copy can be made, ok() is false and reason() says why.
+class ProgramCopy {
+public:
+    explicit ProgramCopy(const std::string& program);
+    bool ok() const { return reason_.empty(); }
+    const std::string& reason() const { return reason_; }
+    const std::string& path() const { return path_; }
+
+private:
+    TempDir dir_;
+    std::string path_;
+    std::string reason_;
+};
+
 // Drops capability `capability` (a CAP_ number) from this process for good;
 // true when it is gone.
 bool dropCapability(int capability);
