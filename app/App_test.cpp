@@ -2,12 +2,14 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -92,6 +94,30 @@ TEST(TForm1, FirstStartChecksValueThreeAndWritesItAtClose) {
     EXPECT_EQ(broken.checkedAlgorithm(), 0);
     ASSERT_EQ(desktop.messages.size(), 1u);
     EXPECT_EQ(desktop.messages[0].icon, TaskDialogIcon::error);
+}
+
+// An installed program never writes its settings into its own folder, even
+// as root: only a program marked portable keeps them beside itself.
+TEST(TForm1, SettingsLieBesideTheProgramOnlyWhenItIsMarkedPortable) {
+    test::TempDir program;
+    test::TempDir home;
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    const QString oldName = QCoreApplication::applicationName();
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(home / "config"));
+    QCoreApplication::setApplicationName("nirvok");
+    const QString folder = QString::fromStdString(program.path());
+    const QString user = QString::fromStdString(home / "config/nirvok");
+    EXPECT_EQ(settingsFolderFor(folder), user);
+    EXPECT_TRUE(QFileInfo(user).isDir());
+    test::writeFile(program / "portable", "");
+    EXPECT_EQ(settingsFolderFor(folder), folder);
+    if (!test::runningAsRoot()) {  // root writes anywhere
+        ::chmod(program.path().c_str(), 0555);
+        EXPECT_EQ(settingsFolderFor(folder), user);
+        ::chmod(program.path().c_str(), 0755);
+    }
+    QCoreApplication::setApplicationName(oldName);
+    oldConfig.isNull() ? qunsetenv("XDG_CONFIG_HOME") : qputenv("XDG_CONFIG_HOME", oldConfig);
 }
 
 TEST(TForm1, ADropReplacesALoadedListAndTheRunShredsExactlyIt) {

@@ -33,6 +33,7 @@
 #include "front/ListFile.h"
 #include "front/Reach.h"
 #include "front/RunOutcome.h"
+#include "front/Version.h"
 #include "front/VisibleText.h"
 #include "sys/platform/Platform.h"
 #include "ui/Application.h"
@@ -74,22 +75,6 @@ QListWidgetItem* itemFor(const std::string& path) {
     return item;
 }
 
-// The folder of the choice and placement files: the program's own when it
-// can be written, else the user's configuration folder.
-// An installed program (in the system's folder for programs) keeps them in
-// the user's folder even when it could write beside itself, as root can.
-QString defaultSettingsFolder() {
-    const QString programFolder = QCoreApplication::applicationDirPath();
-    const bool installed =
-        QFileInfo(programFolder).canonicalFilePath() == QFileInfo(NIRVOK_INSTALL_BINDIR).canonicalFilePath();
-    if (!installed && QFileInfo(programFolder).isWritable()) {
-        return programFolder;
-    }
-    const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    QDir().mkpath(config);
-    return config;
-}
-
 }  // namespace
 
 TForm1::TForm1(QStringList args, QString settingsFolder) : args_(std::move(args)) {
@@ -118,7 +103,7 @@ TForm1::TForm1(QStringList args, QString settingsFolder) : args_(std::move(args)
         userCancelled = userCancelled || stopAndClose_ || cancelItem_;
     };
 
-    const QString folder = settingsFolder.isEmpty() ? defaultSettingsFolder() : settingsFolder;
+    const QString folder = settingsFolder.isEmpty() ? settingsFolderFor(QCoreApplication::applicationDirPath()) : settingsFolder;
     choiceFile_ = QDir(folder).filePath("nirvok-cfg");
     placementFile_ = QDir(folder).filePath("Nirvok.ini");
     ListBox1->addItem(tr(kPlaceholder));
@@ -665,6 +650,19 @@ const char* const kRussianUsage =
 
 }  // namespace
 
+// Beside the program only when it says it is portable, so that a program in
+// a system folder never writes there, even as root, wherever it was
+// installed; a folder that cannot be written falls back to the user's.
+QString settingsFolderFor(const QString& programFolder) {
+    const QDir beside(programFolder);
+    if (QFileInfo::exists(beside.filePath("portable")) && QFileInfo(programFolder).isWritable()) {
+        return programFolder;
+    }
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    QDir().mkpath(config);
+    return config;
+}
+
 bool loadTranslations(Language language, QTranslator& qt, QTranslator& own) {
     if (language == Language::english) {
         // Qt's own texts are English already; the windows' come from their
@@ -677,7 +675,8 @@ bool loadTranslations(Language language, QTranslator& qt, QTranslator& own) {
 
 int runNirvok(int argc, char** argv, const std::function<void()>& started) {
     if (argc == 2 && (std::string(argv[1]) == "--version" || std::string(argv[1]) == "-V")) {
-        std::puts(NIRVOK_VERSION);
+        setLanguage(languageFromEnvironment());
+        std::fputs(versionText("nirvok").c_str(), stdout);
         return 0;
     }
     if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {

@@ -127,6 +127,12 @@ private:
 // translation is missing.
 bool loadTranslations(Language language, QTranslator& qt, QTranslator& own);
 
+// The folder of the choice and placement files for a program in
+// `programFolder`: that folder when a file named "portable" lies in it (the
+// build tree has one) and it can be written, else the user's configuration
+// folder (~/.config/nirvok).
+QString settingsFolderFor(const QString& programFolder);
+
 // Starts the program: title, the three forms, the message loop. `started`
 // runs once the main window is shown, before the loop (tests watch with it).
 int runNirvok(int argc, char** argv, const std::function<void()>& started = {});

@@ -13,6 +13,7 @@
 #include "front/Reach.h"
 #include "front/RunOutcome.h"
 #include "front/RunReport.h"
+#include "front/Version.h"
 #include "front/VisibleText.h"
 #include "sys/platform/Platform.h"
 #include "ui/Application.h"
@@ -162,7 +163,7 @@ int run(int argc, char** argv) {
         return 0;
     }
     if (options->version) {
-        std::puts("nirvok-cli " NIRVOK_VERSION);
+        std::fputs(versionText("nirvok-cli").c_str(), stdout);
         return 0;
     }
     // Refused before anything is touched, however the root is written.

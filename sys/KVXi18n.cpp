@@ -29,6 +29,14 @@ constexpr Entry kCatalogue[] = {
     {"Information", "Сведения"},
     {"Confirm", "Подтверждение"},
     {"Custom", "Свои данные"},
+    // What --version says, in the words GNU programs use.
+    {"The Nirvok developers", "Разработчики Нирвока"},
+    {"License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.",
+     "Лицензия GPLv3+: GNU GPL версии 3 или новее <https://gnu.org/licenses/gpl.html>."},
+    {"This is free software: you are free to change and redistribute it.",
+     "Это свободное ПО: вы можете изменять и распространять его."},
+    {"There is NO WARRANTY, to the extent permitted by law.",
+     "Нет НИКАКИХ ГАРАНТИЙ в пределах, допускаемых законом."},
     {"Error running external (3rd party) free space shredder",
      "Ошибка запуска внешней программы очистки свободного места"},
     // Methods.

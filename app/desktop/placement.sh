@@ -1,7 +1,9 @@
 # Four starts and closes keep the main window where the user left it, and
 # the help and free-space windows open in the middle of the screen, in the
 # same place each time.
-ini="$work/bin/Nirvok.ini"
+# Not beside the program: a copy without a "portable" marker keeps its
+# settings in the user's folder.
+ini="$XDG_CONFIG_HOME/nirvok/Nirvok.ini"
 position() { grep -E '^(Left|Top)=' "$ini" | tr '\n' ' '; }
 client_origin() { inside "$1" | cut -d' ' -f1,2; }
 centre_offset() {  # how far window ID's middle lies from the screen's
@@ -39,6 +41,8 @@ for start in 1 2 3 4; do
   close_window "$main"
   app_wait_exit
   [ -f "$ini" ] || fail "no placement file after start $start"
+  [ ! -e "$work/bin/Nirvok.ini" ] && [ ! -e "$work/bin/nirvok-cfg" ] ||
+    fail "the program wrote its settings beside itself"
   if [ -z "$first" ]; then
     first=$(position)
     first_place=$here_now
