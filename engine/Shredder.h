@@ -219,9 +219,13 @@ public:
     // sends a folder to ShredFolder and a file to OverwriteFile (or to
     // ExtFileExe when FileDirUseInt is false, answering 1). A block device
     // node given here is overwritten whole and left in place. The root of the
-    // system, however it is written ("/", "/.", "/bin/.."), is refused with
-    // -1 and left alone. Throws EFormatError when an external-program pattern
-    // is malformed.
+    // system, however it is written ("/", "/.", "/bin/.."), and whatever
+    // refusalOf refuses are refused with -1 and left alone. So is an item
+    // that is a mount point (a folder mounted on keeps its content's
+    // destruction: that is the volume), or one this user may not remove from
+    // its folder (see platform::Folder::removalCheck): found before anything
+    // is written, it is left exactly as it was. Throws EFormatError when an
+    // external-program pattern is malformed.
     ShredResult ShredItem(const std::string& path, bool segmentOnly, bool silent, bool leaveFile);
 
     // Overwrites one file (or block device) in place, pass after pass, under
@@ -258,6 +262,15 @@ public:
     // A name of the same length as `name`, of random capitals except for the
     // last dot, that no file in `folder` has; empty after five taken ones.
     static std::string RandomFileName(const std::string& folder, const std::string& name);
+
+    // Why the item `path` names is never shredded, as the message says it
+    // ("refusing to shred ..."); empty when it may be, or when it cannot be
+    // examined (the run then says why). A character device, FIFO or socket
+    // holds no data of its own, and an entry of a pseudo file system of the
+    // kernel (proc, sysfs, devtmpfs, ...) is the kernel's own: writing to one
+    // can change the running system. A block device may be shredded wherever
+    // its node lies.
+    static std::string refusalOf(const std::string& path);
 
     // True when the path names a block device node (the node itself).
     static bool IsDevicePath(const std::string& path);
@@ -333,10 +346,17 @@ private:
     ShredResult overwriteEntry(const platform::Folder& dir, const std::string& name,
                                const std::string& shown, bool segmentOnly, bool silent,
                                TKVXProgressDialog* parentDialog, bool leaveFile, bool allowDevice);
+    // Notes that the mount point `shown` is left alone.
+    void leaveMountPoint(const std::string& shown);
     // The steps of overwriteEntry, on what it found and did so far.
     struct EntryOverwrite;
-    // Checks what the entry is; true when it has content to overwrite.
-    bool classifyEntry(EntryOverwrite& e, bool allowDevice);
+    // Checks what the entry is, and that it may go (unless it is kept);
+    // true when it has content to overwrite.
+    bool classifyEntry(EntryOverwrite& e, bool allowDevice, bool leaveFile);
+    // True when this user may remove the entry from `dir`; otherwise notes
+    // why, naming it `shown`.
+    bool mayRemove(const platform::Folder& dir, const platform::EntryInfo& info,
+                   const std::string& shown);
     void overwriteContent(EntryOverwrite& e, bool segmentOnly, bool leaveFile, TKVXProgressDialog& dialog,
                           const TKVXProgressDialog* parentDialog);
     void writeContent(EntryOverwrite& e, std::uint64_t size, bool segmentOnly, TKVXProgressDialog& dialog,
@@ -386,7 +406,10 @@ private:
                              const platform::EntryInfo& info, const std::string& shown,
                              FolderContent content);
     ShredResult destroyPath(const std::string& path, FolderContent content);
-    ShredResult shredFolder(const std::string& path, const std::string& shown, bool silent);
+    // `beforeWalk`, when given, runs once the folder passed its checks,
+    // before anything in it is touched.
+    ShredResult shredFolder(const std::string& path, const std::string& shown, bool silent,
+                            const std::function<void()>& beforeWalk);
     // Reads the last pass back and compares it with the pass buffer.
     bool verifyLastPass(const platform::File& file, const std::string& path, std::int64_t total,
                         std::int64_t segmentStart);
