@@ -200,7 +200,13 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
     bool onlyPaths = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& given = args[i];
-        if (onlyPaths || given.empty() || given[0] != '-' || given == "-") {
+        // As for rm: an empty argument is a slip (an unset variable, say),
+        // not a name of anything.
+        if (given.empty()) {
+            error = say("an empty PATH names nothing", "пустой ПУТЬ ничего не называет");
+            return std::nullopt;
+        }
+        if (onlyPaths || given[0] != '-' || given == "-") {
             o.items.push_back(given);
             continue;
         }

@@ -861,5 +861,27 @@ TEST(NirvokCli, DeviceNodesAndKernelFileSystemsNamedAreRefusedBeforeAnythingIsTo
     EXPECT_EQ(::umount((dir / "sys").c_str()), 0);
 }
 
+// As for rm, an empty argument is a slip, not a name; a blank line of a
+// list names nothing and is no item of the run.
+TEST(NirvokCli, AnEmptyPathIsAUsageErrorAndBlankListLinesNameNothing) {
+    test::TempDir dir;
+    test::writeFile(dir / "keep", "kept");
+    for (const Args& args : {Args{"-q", dir / "keep", ""}, Args{"-q", "--", "", dir / "keep"}}) {
+        const CliRun r = runCli(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.output, "nirvok-cli: an empty PATH names nothing\n"
+                            "Try 'nirvok-cli --help' for more information.\n");
+    }
+    EXPECT_EQ(test::listNames(dir.path()), Args{"keep"});
+
+    test::writeFile(dir / "list", "\n" + dir / "keep" + "\n\n\r\n");
+    const CliRun r = runCli({"-q", "--report", dir / "report.json", "-l", dir / "list"});
+    EXPECT_EQ(r.status, 0) << r.output;
+    const auto json = nlohmann::json::parse(test::readFile(dir / "report.json"));
+    EXPECT_EQ(json["summary"]["items"], 1);
+    EXPECT_EQ(json["items"][0]["path"], dir / "keep");
+    EXPECT_EQ(test::listNames(dir.path()), (Args{"list", "report.json"}));
+}
+
 }  // namespace
 }  // namespace nirvok::cli
