@@ -220,12 +220,13 @@ public:
     // ExtFileExe when FileDirUseInt is false, answering 1). A block device
     // node given here is overwritten whole and left in place. The root of the
     // system, however it is written ("/", "/.", "/bin/.."), and whatever
-    // refusalOf refuses are refused with -1 and left alone. So is an item
-    // that is a mount point (a folder mounted on keeps its content's
-    // destruction: that is the volume), or one this user may not remove from
-    // its folder (see platform::Folder::removalCheck): found before anything
-    // is written, it is left exactly as it was. Throws EFormatError when an
-    // external-program pattern is malformed.
+    // refusalOf refuses are refused with -1 and left alone. So are a file
+    // that is a mount point and an item this user could not remove from its
+    // folder afterwards (see platform::Folder::removalCheck): found before
+    // anything is written, they are left exactly as they were. A folder
+    // something is mounted on is the volume named: what it holds goes, the
+    // folder stays (-1). Throws EFormatError when an external-program
+    // pattern is malformed.
     ShredResult ShredItem(const std::string& path, bool segmentOnly, bool silent, bool leaveFile);
 
     // Overwrites one file (or block device) in place, pass after pass, under
@@ -237,7 +238,10 @@ public:
     // overwritten. -2 when cancelled: the file is removed only when at least
     // one whole pass covered it. Only a regular file is written: a link,
     // FIFO, socket or device met in a tree is removed as an entry without any
-    // pass; a folder answers -1 ("is a folder") and is left alone.
+    // pass; a folder answers -1 ("is a folder") and is left alone. Named
+    // here, only a link is removed so: what refusalOf refuses answers -1. A
+    // mount point, and a file this user could not remove afterwards (unless
+    // it is kept), answer -1 before anything is written.
     ShredResult OverwriteFile(const std::string& path, bool segmentOnly, bool silent,
                               TKVXProgressDialog* parentDialog, bool leaveFile);
 
@@ -248,7 +252,11 @@ public:
     // and then nothing more is touched. Works through folder handles, so a
     // tree of any depth is reached whole; never enters a link or another
     // file system. Folders the user owns get their owner's write and search
-    // bits back before their entries are removed.
+    // bits back before their entries are removed. A file or folder mounted
+    // in the tree is left alone and named (-1) while the rest goes; the
+    // folders holding it stay. A folder refusalOf refuses, or that this user
+    // could not remove from its parent, answers -1 before anything in it is
+    // touched.
     ShredResult ShredFolder(const std::string& path, bool silent);
 
     // Renames an item three times (random name, long name, single letter),
