@@ -470,6 +470,10 @@ void TForm1::Button1Click() {
             showError(tr("Папки «.» и «..» не удаляются: %1").arg(QString::fromStdString(item)));
             return;
         }
+        if (const std::string refusal = TShredder::refusalOf(item); !refusal.empty()) {
+            showError(QString::fromStdString(visibleText(item + ": " + refusal)));
+            return;
+        }
     }
     if (!reachConfirmed(items)) {
         return;

@@ -200,7 +200,13 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
     bool onlyPaths = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& given = args[i];
-        if (onlyPaths || given.empty() || given[0] != '-' || given == "-") {
+        // As for rm: an empty argument is a slip (an unset variable, say),
+        // not a name of anything.
+        if (given.empty()) {
+            error = say("an empty PATH names nothing", "пустой ПУТЬ ничего не называет");
+            return std::nullopt;
+        }
+        if (onlyPaths || given[0] != '-' || given == "-") {
             o.items.push_back(given);
             continue;
         }
@@ -279,19 +285,25 @@ const char* const kRussianUsage = R"(Использование: nirvok-cli [П�
   -V, --version         показать версию и выйти
 
 Ничто не удаляется без перезаписи: файл, который не удалось открыть или
-записать, остаётся на месте. До начала работы строка предупреждения называет
-каждый элемент, до данных которого перезапись на месте может не добраться
-(файловая система с копированием при записи, сетевая или в памяти; общие или
-сжатые экстенты; другие жёсткие ссылки; флеш-память); работа всё равно
-выполняется. При запуске от root журналы затронутых файловых систем ext4
-затем очищаются, чтобы из них исчезли и имена удалённого.
+записать, остаётся на месте, как и тот, который этот пользователь не смог бы
+затем удалить (это проверяется до первой записи), и точка монтирования.
+Символьное устройство, FIFO, сокет и записи файловых систем ядра (/proc,
+/sys, /dev и подобных) отвергаются, как и корневая папка.
+
+До начала работы строка предупреждения называет каждый элемент, до данных
+которого перезапись на месте может не добраться (файловая система
+с копированием при записи, сетевая или в памяти; общие или сжатые экстенты;
+другие жёсткие ссылки; флеш-память); работа всё равно выполняется. При
+запуске от root журналы затронутых файловых систем ext4 затем очищаются,
+чтобы из них исчезли и имена удалённого.
 
 Ctrl-C прерывает уничтожение текущего элемента (он удаляется, только если
 его покрыл хотя бы один полный проход) или очистку свободного места (её
 файлы уничтожаются); второе нажатие Ctrl-C останавливает всю работу.
 
 Код выхода: 0 все элементы уничтожены, 1 ошибка хотя бы одного элемента,
-2 ошибка в командной строке, 130 отменено пользователем.
+2 ошибка в командной строке или отвергнутый элемент (ничто не тронуто),
+130 отменено пользователем.
 )";
 
 }  // namespace
@@ -334,19 +346,24 @@ which are overwritten and destroyed.
   -V, --version         show the version and exit
 
 Nothing is removed that was not overwritten: a file that cannot be opened or
-written stays where it is. Before the work starts, a warning line names each
-item whose data an overwrite in place cannot be sure to reach (a copy-on-write,
-network or in-memory file system, shared or compressed extents, other hard
-links, flash storage); the work is done as asked all the same. Run as root,
-the journals of the ext4 file systems touched are scrubbed afterwards, so
-that the removed names are gone from them too.
+written stays where it is, and so does one this user could not remove
+afterwards (checked before the first write) and a mount point. A character
+device, FIFO or socket and the entries of the kernel's own file systems
+(/proc, /sys, /dev and the like) are refused, as the root is.
+
+Before the work starts, a warning line names each item whose data an
+overwrite in place cannot be sure to reach (a copy-on-write, network or
+in-memory file system, shared or compressed extents, other hard links, flash
+storage); the work is done as asked all the same. Run as root, the journals
+of the ext4 file systems touched are scrubbed afterwards, so that the removed
+names are gone from them too.
 
 Ctrl-C cancels the item being shredded (it is removed only when one whole
 pass covered it) or the free-space wipe (its files are destroyed); a second
 Ctrl-C stops the run.
 
-Exit status: 0 every item was destroyed, 1 some item failed, 2 usage error,
-130 the user cancelled.
+Exit status: 0 every item was destroyed, 1 some item failed, 2 usage error or
+a refused item (nothing was touched), 130 the user cancelled.
 )";
 }
 

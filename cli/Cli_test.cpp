@@ -1,8 +1,14 @@
 // nirvok-cli as a user runs it: options, exit codes, messages, Ctrl-C.
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -274,11 +280,10 @@ TEST(NirvokCli, BadInputNeverDestroysTheWrongThing) {
          [&](const test::TempDir& d) {
              keep(d);
              ::mkfifo((d / "fifo").c_str(), 0444);
-             return Args{"-q", d / "fifo"};
+             return Args{"-q", d / "keep", d / "fifo"};
          },
-         0, "fifo: has no content of its own (a FIFO, socket or device node): only the entry "
-            "was removed",
-         "keep"},
+         2, "fifo: refusing to shred a character device, FIFO or socket: it holds no data of its own",
+         "fifo keep"},
         {"--=x, no option at all",
          [&](const test::TempDir& d) {
              keep(d);
@@ -614,6 +619,268 @@ TEST(NirvokCli, SpeaksRussianUnderARussianLocaleAndEnglishUnderAnyOther) {
     // So do the licence lines of --version.
     EXPECT_NE(runCli({"--version"}, nullptr, cases[0].environment).output.find("Лицензия GPLv3+"),
               std::string::npos);
+}
+
+// Whatever is mounted on a name in a tree, a file as well as a folder, is
+// another's: it is left alone before anything is written to it, the rest of
+// the tree goes, and the folders holding it stay. The line names the mount
+// point itself.
+TEST(NirvokCli, MountPointsInATreeAreLeftAloneAndNamed) {
+    test::ScratchMount other(test::ScratchMount::Kind::tmpfs, 4 << 20);
+    if (!other.ok()) {
+        GTEST_SKIP() << other.reason();
+    }
+    const std::string marker(1 << 20, 'P');
+    struct Case {
+        const char* what;
+        const char* source;  // below the test folder, or "other" for the other file system
+        const char* mountedOn;
+        const char* named;
+        const char* said;  // after "nirvok-cli: " and the test folder
+    };
+    const Case cases[] = {
+        {"a file mounted in the tree from outside it", "outside/precious", "tree/x/file", "tree",
+         "tree/x/file: is a mount point, left alone"},
+        {"a file mounted from another file system", "other", "tree/x/file", "tree",
+         "tree/x/file: is a mount point, left alone"},
+        {"the mounted file named itself", "outside/precious", "tree/x/file", "tree/x/file",
+         "tree/x/file: is a mount point, left alone"},
+        {"a folder mounted in the tree", "outside", "tree/c", "tree",
+         "tree/c: is a mount point, left alone"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        test::makeDir(dir / "tree/x");
+        test::makeDir(dir / "tree/c");
+        test::makeDir(dir / "outside");
+        test::writeFile(dir / "tree/x/own", "own");
+        test::writeFile(dir / "tree/x/file", "");
+        test::writeFile(dir / "outside/precious", marker);
+        test::writeFile(other.mountPoint() + "/precious", marker);
+        const std::string source =
+            std::string(c.source) == "other" ? other.mountPoint() + "/precious" : dir / c.source;
+        struct stat before {};
+        ASSERT_EQ(::stat(source.c_str(), &before), 0);
+        ASSERT_EQ(::mount(source.c_str(), (dir / c.mountedOn).c_str(), nullptr, MS_BIND, nullptr), 0);
+        const CliRun r = runCli({"-q", dir / c.named});
+        for (const std::string& m : test::mountPointsUnder(dir.path())) {
+            EXPECT_EQ(::umount(m.c_str()), 0) << m;
+        }
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.output, "nirvok-cli: " + dir / c.said + "\n");
+        // The mounted file: its content, and no 1980 stamp.
+        const std::string precious =
+            std::string(c.source) == "other" ? source : dir / "outside/precious";
+        EXPECT_EQ(test::readFile(precious), std::vector<std::uint8_t>(marker.begin(), marker.end()));
+        struct stat after {};
+        ASSERT_EQ(::stat(precious.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mtime, before.st_mtime);
+        // The tree went as far as it could: its own file is gone, the folder
+        // holding the mount point stays.
+        EXPECT_EQ(platform::fileExists(dir / "tree/x/own"), std::string(c.named) != "tree");
+        EXPECT_TRUE(platform::fileExists(dir / c.mountedOn) ||
+                    platform::directoryExists(dir / c.mountedOn));
+    }
+}
+
+// What can be known before the first write is checked before it: an item
+// this user could not remove in the end is left exactly as it was, with the
+// reason.
+TEST(NirvokCli, AnItemThisUserCouldNotRemoveIsLeftAsItWas) {
+    if (!test::runningAsRoot()) {
+        GTEST_SKIP() << "needs root to make files of another user";
+    }
+    const CliForNobody cli;
+    if (!cli.ok()) {
+        GTEST_SKIP() << cli.reason();
+    }
+    const std::string marker(100000, 'S');
+    // A folder of root's, or of nobody's, with `mode`.
+    const auto folder = [](const std::string& path, bool nobodys, unsigned mode) {
+        test::makeDir(path);
+        if (nobodys) {
+            ::chown(path.c_str(), test::kNobody, test::kNobody);
+        }
+        ::chmod(path.c_str(), mode);
+    };
+    const auto file = [&](const std::string& path, bool nobodys) {
+        test::writeFile(path, marker);
+        ::chmod(path.c_str(), 0666);
+        if (nobodys) {
+            ::chown(path.c_str(), test::kNobody, test::kNobody);
+        }
+    };
+    struct Case {
+        const char* what;
+        std::function<void(const test::TempDir&)> setup;
+        const char* item;
+        const char* data;  // the file holding the marker
+        bool asNobody;
+        bool keep;  // --keep: overwritten in place, never removed
+        int status;
+        std::string said;  // after "nirvok-cli: " and the test folder; "" for nothing
+    };
+    const std::string sticky = ": cannot be removed (another user's, in a sticky folder), left as "
+                               "it was: Operation not permitted";
+    const std::string access = ": cannot be removed (no write access to its folder), left as it "
+                               "was: Permission denied";
+    const Case cases[] = {
+        {"root's file in a sticky folder",
+         [&](const test::TempDir& d) {
+             folder(d / "box", false, 01777);
+             file(d / "box/item", false);
+         },
+         "box/item", "box/item", true, false, 1, "box/item" + sticky},
+        {"a file in a folder this user cannot write",
+         [&](const test::TempDir& d) {
+             folder(d / "box", false, 0755);
+             file(d / "box/item", false);
+         },
+         "box/item", "box/item", true, false, 1, "box/item" + access},
+        {"root's file in root's sticky folder inside this user's tree",
+         [&](const test::TempDir& d) {
+             folder(d / "box", true, 0755);
+             folder(d / "box/sub", false, 01777);
+             file(d / "box/sub/item", false);
+         },
+         "box", "box/sub/item", true, false, 1, "box/sub/item" + sticky},
+        {"this user's tree in a folder it cannot write",
+         [&](const test::TempDir& d) {
+             folder(d / "box", false, 0755);
+             folder(d / "box/item", true, 0755);
+             file(d / "box/item/f", true);
+         },
+         "box/item", "box/item/f", true, false, 1, "box/item" + access},
+        {"a file in an immutable folder, even for root",
+         [&](const test::TempDir& d) {
+             folder(d / "box", false, 0755);
+             file(d / "box/item", false);
+             const int fd = ::open((d / "box").c_str(), O_RDONLY | O_DIRECTORY);
+             int flags = FS_IMMUTABLE_FL;
+             ASSERT_EQ(::ioctl(fd, FS_IOC_SETFLAGS, &flags), 0);
+             ::close(fd);
+         },
+         "box/item", "box/item", false, false, 1,
+         "box/item: cannot be removed (its folder is immutable or append-only), left as it was: "
+         "Operation not permitted"},
+        {"a kept file in a sticky folder, which need not be removed",
+         [&](const test::TempDir& d) {
+             folder(d / "box", false, 01777);
+             file(d / "box/item", false);
+         },
+         "box/item", "box/item", true, true, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        ::chmod(dir.path().c_str(), 0777);
+        c.setup(dir);
+        Args args{"-q", "-m", "zeros"};
+        if (c.keep) {
+            args.push_back("--keep");
+        }
+        args.push_back(dir / c.item);
+        const std::string expected = c.said.empty() ? "" : "nirvok-cli: " + dir / c.said + "\n";
+        const auto check = [&] {
+            const CliRun r = runCli(args);
+            std::fputs(r.output.c_str(), stderr);
+            return r.status == c.status && r.output == expected ? 0 : 1;
+        };
+        EXPECT_EQ(c.asNobody ? test::runUnprivileged(check) : check(), 0);
+        const int fd = ::open((dir / "box").c_str(), O_RDONLY | O_DIRECTORY);
+        int flags = 0;
+        ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        ::close(fd);
+        EXPECT_EQ(test::readFile(dir / c.data),
+                  c.keep ? std::vector<std::uint8_t>(marker.size(), 0)
+                         : std::vector<std::uint8_t>(marker.begin(), marker.end()));
+    }
+}
+
+// A character device, FIFO or socket holds no data of its own, and what lies
+// on a kernel's file system (proc, sysfs...) is the kernel's: named, each is
+// a slip refused before anything is touched, as the root is. Run as nobody,
+// so that nothing of the kernel could change were the refusal to break.
+TEST(NirvokCli, DeviceNodesAndKernelFileSystemsNamedAreRefusedBeforeAnythingIsTouched) {
+    if (!test::runningAsRoot()) {
+        GTEST_SKIP() << "needs root to make device nodes and mount proc and sysfs";
+    }
+    const CliForNobody cli;
+    if (!cli.ok()) {
+        GTEST_SKIP() << cli.reason();
+    }
+    test::TempDir dir;
+    ::chmod(dir.path().c_str(), 0777);
+    test::makeDir(dir / "proc");
+    test::makeDir(dir / "sys");
+    ASSERT_EQ(::mount("proc", (dir / "proc").c_str(), "proc", 0, nullptr), 0);
+    ASSERT_EQ(::mount("sysfs", (dir / "sys").c_str(), "sysfs", 0, nullptr), 0);
+    ASSERT_EQ(::mknod((dir / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0666), 0);
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = dir / "sock";
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    socketPath.copy(address.sun_path, socketPath.size());
+    ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::chmod(socketPath.c_str(), 0666);
+    test::writeFile(dir / "keep", "kept");
+    ::chmod((dir / "keep").c_str(), 0666);
+    const std::string device = "refusing to shred a character device, FIFO or socket: it holds no "
+                               "data of its own";
+    const struct {
+        std::string item;
+        std::string reason;
+    } cases[] = {
+        {dir / "null", device},
+        {dir / "fifo", device},
+        {dir / "sock", device},
+        {dir / "proc/self/root", "refusing to shred an entry of proc, the kernel's own file system"},
+        {dir / "proc/version", "refusing to shred an entry of proc, the kernel's own file system"},
+        {dir / "sys/kernel", "refusing to shred an entry of sysfs, the kernel's own file system"},
+        {dir / "sys", "refusing to shred an entry of sysfs, the kernel's own file system"},
+    };
+    for (const auto& c : cases) {
+        const int status = test::runUnprivileged([&] {
+            // A file named before it stays too: the whole run is refused.
+            const CliRun r = runCli({"-q", dir / "keep", c.item});
+            std::fputs(r.output.c_str(), stderr);
+            return r.status == 2 && r.output == "nirvok-cli: " + c.item + ": " + c.reason + "\n" ? 0
+                                                                                                 : 1;
+        });
+        EXPECT_EQ(status, 0) << c.item;
+    }
+    ::close(sock);
+    EXPECT_EQ(test::listNames(dir.path()),
+              (Args{"fifo", "keep", "null", "proc", "sock", "sys"}));
+    EXPECT_EQ(test::readFile(dir / "keep"), (std::vector<std::uint8_t>{'k', 'e', 'p', 't'}));
+    EXPECT_TRUE(platform::fileExists(dir / "proc/version"));
+    EXPECT_EQ(::umount((dir / "proc").c_str()), 0);
+    EXPECT_EQ(::umount((dir / "sys").c_str()), 0);
+}
+
+// As for rm, an empty argument is a slip, not a name; a blank line of a
+// list names nothing and is no item of the run.
+TEST(NirvokCli, AnEmptyPathIsAUsageErrorAndBlankListLinesNameNothing) {
+    test::TempDir dir;
+    test::writeFile(dir / "keep", "kept");
+    for (const Args& args : {Args{"-q", dir / "keep", ""}, Args{"-q", "--", "", dir / "keep"}}) {
+        const CliRun r = runCli(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.output, "nirvok-cli: an empty PATH names nothing\n"
+                            "Try 'nirvok-cli --help' for more information.\n");
+    }
+    EXPECT_EQ(test::listNames(dir.path()), Args{"keep"});
+
+    test::writeFile(dir / "list", "\n" + dir / "keep" + "\n\n\r\n");
+    const CliRun r = runCli({"-q", "--report", dir / "report.json", "-l", dir / "list"});
+    EXPECT_EQ(r.status, 0) << r.output;
+    const auto json = nlohmann::json::parse(test::readFile(dir / "report.json"));
+    EXPECT_EQ(json["summary"]["items"], 1);
+    EXPECT_EQ(json["items"][0]["path"], dir / "keep");
+    EXPECT_EQ(test::listNames(dir.path()), (Args{"list", "report.json"}));
 }
 
 }  // namespace

@@ -113,7 +113,8 @@ int shredItems(TShredder& shredder, cli::TerminalFrontEnd& frontEnd, const cli::
         report.end(outcome);
         frontEnd.clearLine();
         if (outcome.result != ShredResult::success) {
-            printLine(item + ": " + outcome.message);
+            // A message about a path inside the item names that path itself.
+            printLine(outcome.where.empty() ? item + ": " + outcome.message : outcome.message);
         } else {
             items.markDone(i);
             if (!options.keep) {
@@ -166,12 +167,12 @@ int run(int argc, char** argv) {
         std::fputs(versionText("nirvok-cli").c_str(), stdout);
         return 0;
     }
-    // Refused before anything is touched, however the root is written.
+    // Refused before anything is touched: the root however it is written,
+    // and whatever holds no user's data (a device node, /proc, /sys...). Such
+    // an item in a command line or a list is a slip that may hide others.
     for (const std::string& item : options->items) {
-        if (isRootFolder(item) || isDotItem(item)) {
-            printLine(item + ": " +
-                      TranslateText(isRootFolder(item) ? "refusing to shred the root folder"
-                                                       : "refusing to shred '.' or '..'"));
+        if (const std::string refusal = refusalOfItem(item); !refusal.empty()) {
+            printLine(item + ": " + refusal);
             return 2;
         }
     }

@@ -84,10 +84,11 @@ std::error_code writeMarker(const pf::Folder& folder) {
 }
 
 // A file a wipe made: regular, the user's, and named nowhere else (a second
-// name, a hard link, could be a file of the user's outside the folder).
+// name, a hard link, could be a file of the user's outside the folder; a
+// file bind mounted on its name is another's).
 bool isOwnFill(const pf::DirEntry& f) {
     return f.info.type == pf::EntryType::regular && f.info.owner == pf::currentUser() &&
-           f.info.links == 1;
+           f.info.links == 1 && !f.info.mountRoot;
 }
 
 // What a folder found at the top of the volume is to a new wipe.

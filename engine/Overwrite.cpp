@@ -282,7 +282,7 @@ ShredResult TShredder::overwriteEntry(const pf::Folder& dir, const std::string& 
             if (!silent) {
                 dialog.Show();
             }
-            if (classifyEntry(e, allowDevice)) {
+            if (classifyEntry(e, allowDevice, leaveFile)) {
                 overwriteContent(e, segmentOnly, leaveFile, dialog, parentDialog);
             }
         } catch (...) {
@@ -310,20 +310,31 @@ ShredResult TShredder::overwriteEntry(const pf::Folder& dir, const std::string& 
     return removeOverwritten(e, result, !leaveFile);
 }
 
-bool TShredder::classifyEntry(EntryOverwrite& e, bool allowDevice) {
+bool TShredder::classifyEntry(EntryOverwrite& e, bool allowDevice, bool leaveFile) {
     const std::error_code ec = e.dir.statAt(e.name, e.info);
     e.isDevice = !ec && allowDevice && e.info.type == pf::EntryType::blockDevice;
+    std::string refusal;
     if (ec) {
         e.failed = true;
         noteError(e.shown, "cannot open", ec);
+    } else if (e.info.mountRoot) {
+        // What is mounted here is another file's or another file system's.
+        e.failed = true;
+        leaveMountPoint(e.shown);
     } else if (e.info.type == pf::EntryType::directory) {
         e.failed = true;
         noteError(e.shown, "is a folder", std::make_error_code(std::errc::is_a_directory));
+    } else if (allowDevice && !(refusal = detail::refusalOf(e.dir, e.name, e.info)).empty()) {
+        e.failed = true;
+        noteError(e.shown, refusal, {});
+    } else if (!leaveFile && !e.isDevice && !mayRemove(e.dir, e.info, e.shown)) {
+        // Found before the first write: an entry that could be overwritten
+        // but not removed would be left emptied under its name.
+        e.failed = true;
     } else if (e.info.type != pf::EntryType::regular && !e.isDevice) {
         // A link, FIFO, socket or device met in a tree has no content of its
-        // own to overwrite: it is only removed as an entry. Named by the
-        // user, it is said: what a link points to, or what a device node
-        // stands for, was not touched.
+        // own to overwrite: it is only removed as an entry. A link named by
+        // the user is said to be one: what it points to was not touched.
         e.overwritten = true;
         e.entryOnly = allowDevice;
     } else if (e.info.type == pf::EntryType::regular && e.info.links > 1 && !allowDevice) {
@@ -446,18 +457,66 @@ ShredResult TShredder::removeOverwritten(EntryOverwrite& e, ShredResult result, 
                                 &e.file) != ShredResult::success) {
         return result == ShredResult::success ? ShredResult::failure : result;
     }
-    // Named by the user, an entry with no content is said to be one: what a
-    // link points to, or what a device node stands for, was not touched.
+    // A link named by the user is said to be one: what it points to was not
+    // touched. (Other entries without content are refused when named.)
     if (e.entryOnly) {
-        const bool link = e.info.type == pf::EntryType::symlink;
-        warn(e.shown, link ? (removing ? "is a symbolic link, never followed: only the entry was removed"
-                                       : "is a symbolic link, never followed: nothing was overwritten")
-                           : (removing ? "has no content of its own (a FIFO, socket or device node): "
-                                         "only the entry was removed"
-                                       : "has no content of its own (a FIFO, socket or device node): "
-                                         "nothing was overwritten"));
+        warn(e.shown, removing ? "is a symbolic link, never followed: only the entry was removed"
+                               : "is a symbolic link, never followed: nothing was overwritten");
     }
     return result;
+}
+
+void TShredder::leaveMountPoint(const std::string& shown) {
+    noteError(shown, "is a mount point, left alone", {});
+}
+
+bool TShredder::mayRemove(const pf::Folder& dir, const pf::EntryInfo& info,
+                          const std::string& shown) {
+    const pf::RemovalCheck check = dir.removalCheck(info);
+    switch (check.bar) {
+        case pf::RemovalBar::none: return true;
+        case pf::RemovalBar::folderAccess:
+            noteError(shown, "cannot be removed (no write access to its folder), left as it was",
+                      check.error);
+            break;
+        case pf::RemovalBar::stickyFolder:
+            noteError(shown, "cannot be removed (another user's, in a sticky folder), left as it was",
+                      check.error);
+            break;
+        case pf::RemovalBar::folderImmutable:
+            noteError(shown,
+                      "cannot be removed (its folder is immutable or append-only), left as it was",
+                      check.error);
+            break;
+    }
+    return false;
+}
+
+std::string detail::refusalOf(const pf::Folder& dir, const std::string& name,
+                              const pf::EntryInfo& info) {
+    if (info.type == pf::EntryType::other) {
+        return TranslateText("refusing to shred a character device, FIFO or socket: it holds no "
+                             "data of its own");
+    }
+    // A block device is the item itself wherever its node lies (devtmpfs).
+    std::string kind;
+    if (info.type == pf::EntryType::blockDevice || dir.pseudoFileSystemAt(name, kind) ||
+        kind.empty()) {
+        return {};
+    }
+    return SubstituteParams(TranslateText("refusing to shred an entry of %1, the kernel's own "
+                                          "file system"),
+                            {kind});
+}
+
+std::string TShredder::refusalOf(const std::string& path) {
+    pf::Folder dir;
+    std::string name;
+    pf::EntryInfo info;
+    if (pf::openParentOf(path, dir, name) || dir.statAt(name, info)) {
+        return {};
+    }
+    return detail::refusalOf(dir, name, info);
 }
 
 void TShredder::scrubAttributes(const pf::Folder& dir, const pf::File& file) {
@@ -503,6 +562,11 @@ ShredResult TShredder::ShredItem(const std::string& path, bool segmentOnly, bool
         return ShredResult::failure;
     }
     const std::string item = resolved ? *resolved : path;
+    // Before anything is touched, also by an external program.
+    if (const std::string refusal = refusalOf(item); !refusal.empty()) {
+        noteError(path, refusal, {});
+        return ShredResult::failure;
+    }
     const std::uint32_t attributes = pf::getFileAttributes(item);
     const auto clearAttributes = [&] {
         if (attributes != pf::attr::kInvalid) {
@@ -512,8 +576,7 @@ ShredResult TShredder::ShredItem(const std::string& path, bool segmentOnly, bool
     };
     // A path that names nothing reports every bit set, and takes this branch.
     if ((attributes & pf::attr::kDirectory) != 0) {
-        clearAttributes();
-        return shredFolder(item, path, silent);
+        return shredFolder(item, path, silent, clearAttributes);
     }
     const std::string shortPath = ToShortPath(item);
     if (FileDirUseInt) {

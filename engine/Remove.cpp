@@ -101,6 +101,10 @@ ShredResult TShredder::deleteEntry(const pf::Folder& dir, const std::string& nam
             noteError(shown, "changed while being shredded, left alone", detail::systemError(ESTALE));
             return ShredResult::failure;
         }
+        if (info.mountRoot) {
+            leaveMountPoint(shown);  // never entered, renamed, emptied or removed
+            return ShredResult::failure;
+        }
         // A folder that cannot go keeps its name and all it holds.
         if (info.type == pf::EntryType::directory &&
             !folderMayGo(dir, name, info, shown, content)) {
@@ -123,6 +127,10 @@ ShredResult TShredder::destroyEntry(const pf::Folder& dir, const std::string& na
     }
     if (ec) {
         noteError(shown, "cannot delete", ec);
+        return ShredResult::failure;
+    }
+    if (now.mountRoot) {
+        leaveMountPoint(shown);  // mounted on the name since it was checked
         return ShredResult::failure;
     }
     if (now.type == pf::EntryType::directory) {
@@ -148,7 +156,7 @@ bool TShredder::openForRemoval(const pf::Folder& dir, const std::string& name,
                                std::vector<pf::DirEntry>& entries) {
     if (info.mountRoot) {
         // The root of another mount: never entered, never removed.
-        noteError(shown, "is a mount point, left alone", std::make_error_code(std::errc::device_or_resource_busy));
+        leaveMountPoint(shown);
         return false;
     }
     if (const std::error_code ec = dir.openAt(name, folder, &info.id)) {
@@ -161,9 +169,10 @@ bool TShredder::openForRemoval(const pf::Folder& dir, const std::string& name,
         return false;
     }
     for (const pf::DirEntry& e : entries) {
-        if (e.info.type == pf::EntryType::directory && e.info.mountRoot) {
-            noteError(pf::joinPath(shown, e.name), "is a mount point, left alone",
-                      std::make_error_code(std::errc::device_or_resource_busy));
+        // A file bind mounted here as well as a folder: what the mount
+        // holds is another's, and the folder holding it stays.
+        if (e.info.mountRoot) {
+            leaveMountPoint(pf::joinPath(shown, e.name));
             return false;
         }
         // Data still here was not overwritten by this run: removing it would
@@ -223,7 +232,7 @@ ShredResult TShredder::removeFolder(const pf::Folder& dir, const std::string& na
 
 ShredResult TShredder::ShredFolder(const std::string& path, bool silent) {
     const auto resolved = pf::resolveItemPath(path);
-    return shredFolder(resolved ? *resolved : path, path, silent);
+    return shredFolder(resolved ? *resolved : path, path, silent, {});
 }
 
 struct TShredder::TreeWalk {
@@ -241,9 +250,13 @@ struct TShredder::TreeWalk {
     }
 };
 
-ShredResult TShredder::shredFolder(const std::string& root, const std::string& given, bool silent) {
+ShredResult TShredder::shredFolder(const std::string& root, const std::string& given, bool silent,
+                                   const std::function<void()>& beforeWalk) {
     const bool external = !FileDirUseInt && !ExtDirExe.empty();
     if (external && !ExtShredFilesThenDir) {
+        if (beforeWalk) {
+            beforeWalk();
+        }
         startExternal(ExtDirExe, ToShortPath(given));
         return ShredResult::success;
     }
@@ -267,6 +280,29 @@ ShredResult TShredder::shredFolder(const std::string& root, const std::string& g
     if (ec) {
         noteError(given, "cannot open", ec);
         return ShredResult::failure;
+    }
+    // Before anything in it is touched: a folder named that is never
+    // shredded, or that this user could not remove in the end. A folder
+    // something is mounted on is never removed: what it holds is the volume
+    // named, and goes.
+    pf::EntryInfo info;
+    ec = parent.statAt(name, info);
+    if (!ec && info.id != start.id()) {
+        ec = detail::systemError(ESTALE);  // another folder took its name meanwhile
+    }
+    if (ec) {
+        noteError(given, "cannot open", ec);
+        return ShredResult::failure;
+    }
+    if (const std::string refusal = detail::refusalOf(parent, name, info); !refusal.empty()) {
+        noteError(given, refusal, {});
+        return ShredResult::failure;
+    }
+    if (!info.mountRoot && !mayRemove(parent, info, given)) {
+        return ShredResult::failure;
+    }
+    if (beforeWalk) {
+        beforeWalk();
     }
     const TreeWalk walk{root, pf::trimTrailingSeparators(given), start.id()};
     const ShredResult files = shredTreeFiles(walk, silent);
@@ -297,6 +333,14 @@ ShredResult TShredder::shredTreeFiles(const TreeWalk& walk, bool silent) {
         }
         if (file.empty()) {
             return ShredResult::success;
+        }
+        // A file bind mounted in the tree is another's: left alone, as a
+        // folder mounted in it is, and the walk goes on; the folders holding
+        // it stay.
+        if (pf::EntryInfo info;
+            !files.currentFolder().statAt(files.currentName(), info) && info.mountRoot) {
+            leaveMountPoint(walk.display(file));
+            continue;
         }
         ShredResult result = ShredResult::success;
         if (FileDirUseInt) {

@@ -219,9 +219,14 @@ public:
     // sends a folder to ShredFolder and a file to OverwriteFile (or to
     // ExtFileExe when FileDirUseInt is false, answering 1). A block device
     // node given here is overwritten whole and left in place. The root of the
-    // system, however it is written ("/", "/.", "/bin/.."), is refused with
-    // -1 and left alone. Throws EFormatError when an external-program pattern
-    // is malformed.
+    // system, however it is written ("/", "/.", "/bin/.."), and whatever
+    // refusalOf refuses are refused with -1 and left alone. So are a file
+    // that is a mount point and an item this user could not remove from its
+    // folder afterwards (see platform::Folder::removalCheck): found before
+    // anything is written, they are left exactly as they were. A folder
+    // something is mounted on is the volume named: what it holds goes, the
+    // folder stays (-1). Throws EFormatError when an external-program
+    // pattern is malformed.
     ShredResult ShredItem(const std::string& path, bool segmentOnly, bool silent, bool leaveFile);
 
     // Overwrites one file (or block device) in place, pass after pass, under
@@ -233,7 +238,10 @@ public:
     // overwritten. -2 when cancelled: the file is removed only when at least
     // one whole pass covered it. Only a regular file is written: a link,
     // FIFO, socket or device met in a tree is removed as an entry without any
-    // pass; a folder answers -1 ("is a folder") and is left alone.
+    // pass; a folder answers -1 ("is a folder") and is left alone. Named
+    // here, only a link is removed so: what refusalOf refuses answers -1. A
+    // mount point, and a file this user could not remove afterwards (unless
+    // it is kept), answer -1 before anything is written.
     ShredResult OverwriteFile(const std::string& path, bool segmentOnly, bool silent,
                               TKVXProgressDialog* parentDialog, bool leaveFile);
 
@@ -244,7 +252,11 @@ public:
     // and then nothing more is touched. Works through folder handles, so a
     // tree of any depth is reached whole; never enters a link or another
     // file system. Folders the user owns get their owner's write and search
-    // bits back before their entries are removed.
+    // bits back before their entries are removed. A file or folder mounted
+    // in the tree is left alone and named (-1) while the rest goes; the
+    // folders holding it stay. A folder refusalOf refuses, or that this user
+    // could not remove from its parent, answers -1 before anything in it is
+    // touched.
     ShredResult ShredFolder(const std::string& path, bool silent);
 
     // Renames an item three times (random name, long name, single letter),
@@ -258,6 +270,15 @@ public:
     // A name of the same length as `name`, of random capitals except for the
     // last dot, that no file in `folder` has; empty after five taken ones.
     static std::string RandomFileName(const std::string& folder, const std::string& name);
+
+    // Why the item `path` names is never shredded, as the message says it
+    // ("refusing to shred ..."); empty when it may be, or when it cannot be
+    // examined (the run then says why). A character device, FIFO or socket
+    // holds no data of its own, and an entry of a pseudo file system of the
+    // kernel (proc, sysfs, devtmpfs, ...) is the kernel's own: writing to one
+    // can change the running system. A block device may be shredded wherever
+    // its node lies.
+    static std::string refusalOf(const std::string& path);
 
     // True when the path names a block device node (the node itself).
     static bool IsDevicePath(const std::string& path);
@@ -333,10 +354,17 @@ private:
     ShredResult overwriteEntry(const platform::Folder& dir, const std::string& name,
                                const std::string& shown, bool segmentOnly, bool silent,
                                TKVXProgressDialog* parentDialog, bool leaveFile, bool allowDevice);
+    // Notes that the mount point `shown` is left alone.
+    void leaveMountPoint(const std::string& shown);
     // The steps of overwriteEntry, on what it found and did so far.
     struct EntryOverwrite;
-    // Checks what the entry is; true when it has content to overwrite.
-    bool classifyEntry(EntryOverwrite& e, bool allowDevice);
+    // Checks what the entry is, and that it may go (unless it is kept);
+    // true when it has content to overwrite.
+    bool classifyEntry(EntryOverwrite& e, bool allowDevice, bool leaveFile);
+    // True when this user may remove the entry from `dir`; otherwise notes
+    // why, naming it `shown`.
+    bool mayRemove(const platform::Folder& dir, const platform::EntryInfo& info,
+                   const std::string& shown);
     void overwriteContent(EntryOverwrite& e, bool segmentOnly, bool leaveFile, TKVXProgressDialog& dialog,
                           const TKVXProgressDialog* parentDialog);
     void writeContent(EntryOverwrite& e, std::uint64_t size, bool segmentOnly, TKVXProgressDialog& dialog,
@@ -386,7 +414,10 @@ private:
                              const platform::EntryInfo& info, const std::string& shown,
                              FolderContent content);
     ShredResult destroyPath(const std::string& path, FolderContent content);
-    ShredResult shredFolder(const std::string& path, const std::string& shown, bool silent);
+    // `beforeWalk`, when given, runs once the folder passed its checks,
+    // before anything in it is touched.
+    ShredResult shredFolder(const std::string& path, const std::string& shown, bool silent,
+                            const std::function<void()>& beforeWalk);
     // Reads the last pass back and compares it with the pass buffer.
     bool verifyLastPass(const platform::File& file, const std::string& path, std::int64_t total,
                         std::int64_t segmentStart);

@@ -11,6 +11,7 @@
 namespace nirvok::platform {
 class File;
 class Folder;
+struct EntryInfo;
 }
 
 namespace nirvok::detail {
@@ -32,6 +33,12 @@ inline const std::string kLongName = std::string(245, 'a') + ".aaa";
 // the long name, a single letter) and gives the name it ends under. A failed
 // rename is no error: the entry goes on under the last name that worked.
 std::string renameAway(const platform::Folder& dir, std::string name);
+
+// Why the entry `name` of `dir` (`info` is what statAt told of it) is never
+// shredded when named as an item, as TShredder::refusalOf says it; empty when
+// it may be, or when it cannot be examined.
+std::string refusalOf(const platform::Folder& dir, const std::string& name,
+                      const platform::EntryInfo& info);
 
 // The most one write request names: a pass buffer repeated up to this length
 // is one request to the device, which takes large requests best.

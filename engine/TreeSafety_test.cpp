@@ -108,6 +108,19 @@ TEST(TreeFaults, EachFaultKeepsWhatWasNotOverwrittenAndNamesThePathAsGiven) {
          },
          ShredResult::failure, "cannot read the folder", "T/sub", ENOTDIR, "T/moved/b out/x",
          false},
+        {"a file swapped for a name of the file outside between its check and its open",
+         [](const test::TempDir& dir) -> platform::FaultHook {
+             return [&dir, done = false](Call call, std::string_view name) mutable {
+                 if (call == Call::openFileChecked && name == "a" && !done) {
+                     done = true;
+                     ::rename((dir / "T/a").c_str(), (dir / "T/moved").c_str());
+                     ::link((dir / "out/x").c_str(), (dir / "T/a").c_str());
+                 }
+                 return std::error_code();
+             };
+         },
+         ShredResult::failure, "cannot open for writing", "T/a", ESTALE, "T/a T/moved T/sub/b out/x",
+         false},
     };
     for (const Row& r : rows) {
         test::TempDir dir;

@@ -78,7 +78,8 @@ std::optional<std::vector<std::string>> ReadListFile(const std::string& path,
     if (text.starts_with("\xEF\xBB\xBF")) {
         text.erase(0, 3);
     }
-    std::vector<std::string> lines = splitListLines(text);
+    const std::vector<std::string> lines = splitListLines(text);
+    std::vector<std::string> items;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string& line = lines[i];
         const auto kind = line.find('\0') != std::string::npos ? ListProblem::Kind::nulByte
@@ -89,8 +90,12 @@ std::optional<std::vector<std::string>> ReadListFile(const std::string& path,
             problem = {kind, i + 1, {}};
             return std::nullopt;
         }
+        // A blank line names nothing: it separates, and is no item.
+        if (!line.empty()) {
+            items.push_back(line);
+        }
     }
-    return lines;
+    return items;
 }
 
 std::string describeListProblem(const ListProblem& problem, Language language) {

@@ -34,11 +34,13 @@ struct ListProblem {
 // The largest list file read.
 inline constexpr std::size_t kMaxListBytes = std::size_t{64} << 20;
 
-// The lines of the list file at `path`. A list that is too large, or any of
-// whose lines holds a NUL byte, is no text in the locale's encoding (when
-// that encoding is multibyte, such as UTF-8) or is longer than a path can be,
-// is refused whole: no item of it could be trusted to name what the user
-// meant. On failure answers none, with the reason in `problem`.
+// The paths of the list file at `path`: its lines, less the empty ones,
+// which name nothing (the line numbers of a problem still count them). A
+// list that is too large, or any of whose lines holds a NUL byte, is no
+// text in the locale's encoding (when that encoding is multibyte, such as
+// UTF-8) or is longer than a path can be, is refused whole: no item of it
+// could be trusted to name what the user meant. On failure answers none,
+// with the reason in `problem`.
 std::optional<std::vector<std::string>> ReadListFile(const std::string& path,
                                                      ListProblem& problem);
 

@@ -40,6 +40,19 @@ TEST(ListFile, ReadsAFileOrSaysWhyNot) {
     EXPECT_EQ(problem.error, std::errc::no_such_file_or_directory);
 }
 
+// A blank line names nothing, but a problem's line number still counts it,
+// as an editor does.
+TEST(ListFile, BlankLinesAreNoItemsButCountAsLines) {
+    test::TempDir dir;
+    test::writeFile(dir / "list.txt", "\n/x\n\n\r\n/y\n\n");
+    ListProblem problem;
+    EXPECT_EQ(ReadListFile(dir / "list.txt", problem), (Lines{"/x", "/y"}));
+    test::writeFile(dir / "list.txt", std::string("\n\n/a\0b\n", 7));
+    EXPECT_EQ(ReadListFile(dir / "list.txt", problem), std::nullopt);
+    EXPECT_EQ(problem.kind, ListProblem::Kind::nulByte);
+    EXPECT_EQ(problem.line, 3u);
+}
+
 // A list that cannot be trusted to name what the user meant is refused
 // whole, naming the line, before any item of it is used.
 TEST(ListFile, ListsThatAreNoTextAreRefusedWhole) {

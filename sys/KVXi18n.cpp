@@ -101,10 +101,17 @@ constexpr Entry kCatalogue[] = {
      "это символическая ссылка, по ней не переходили: удалена лишь сама запись"},
     {"is a symbolic link, never followed: nothing was overwritten",
      "это символическая ссылка, по ней не переходили: ничего не перезаписано"},
-    {"has no content of its own (a FIFO, socket or device node): only the entry was removed",
-     "не имеет своего содержимого (FIFO, сокет или узел устройства): удалена лишь сама запись"},
-    {"has no content of its own (a FIFO, socket or device node): nothing was overwritten",
-     "не имеет своего содержимого (FIFO, сокет или узел устройства): ничего не перезаписано"},
+    // What is checked of an item and of each entry before anything is written.
+    {"refusing to shred a character device, FIFO or socket: it holds no data of its own",
+     "символьное устройство, FIFO и сокет не уничтожаются: своих данных в них нет"},
+    {"refusing to shred an entry of %1, the kernel's own file system",
+     "записи %1, собственной файловой системы ядра, не уничтожаются"},
+    {"cannot be removed (no write access to its folder), left as it was",
+     "не может быть удалён (нет права записи в его папку), оставлен как был"},
+    {"cannot be removed (another user's, in a sticky folder), left as it was",
+     "не может быть удалён (чужой, в папке с битом sticky), оставлен как был"},
+    {"cannot be removed (its folder is immutable or append-only), left as it was",
+     "не может быть удалён (его папка неизменяема или только для добавления), оставлен как был"},
 };
 
 }  // namespace

@@ -119,7 +119,8 @@ struct EntryInfo {
     std::uint32_t mode = 0;       // permission bits
     std::uint32_t owner = 0;      // user id
     std::uint32_t links = 0;      // names the object has (hard links)
-    bool mountRoot = false;       // a folder on which another file system is mounted
+    bool mountRoot = false;       // the root of a mount: a folder something is mounted
+                                  // on, or a file bind mounted over another's name
 };
 
 // The attribute word of an entry named `name` with what `info` tells.
@@ -242,6 +243,19 @@ struct DirEntry {
     EntryInfo info;
 };
 
+// What keeps a process from removing an entry from its folder.
+enum class RemovalBar {
+    none,
+    folderAccess,    // the folder is not writable and searchable for it, or
+                     // lies on a read-only file system
+    stickyFolder,    // a sticky folder, and neither it nor the entry is the user's
+    folderImmutable, // the folder is immutable or append-only
+};
+struct RemovalCheck {
+    RemovalBar bar = RemovalBar::none;
+    std::error_code error;  // the system's reason, as the removal would answer
+};
+
 // Move-only handle of an open folder. Every operation names an entry
 // directly inside it: a name is one component, never a path ("", ".", ".."
 // and names with a separator are refused with EINVAL), so no link can be
@@ -272,7 +286,8 @@ public:
     std::error_code openAt(std::string_view name, Folder& out, const FileId* expected = nullptr,
                            bool otherFileSystem = false) const;
 
-    // What lstat tells of the entry `name`.
+    // What lstat tells of the entry `name`; mountRoot is set for any entry
+    // on another mount than this folder's, a file as well as a folder.
     std::error_code statAt(std::string_view name, EntryInfo& out) const;
 
     // Every entry but "." and "..", in the order the file system lists them,
@@ -341,9 +356,30 @@ public:
     // folder (syncfs), so that emptied folder blocks reach their home on disk.
     std::error_code flushFileSystem() const;
 
+    // --- What is known of an entry before any of it is touched ---
+
+    // Whether this process may remove `entry` (what statAt told of it) from
+    // this folder, as far as that can be known without trying: the folder
+    // must be writable and searchable for the process and on a writable
+    // file system, it must not be immutable or append-only, and when it is
+    // sticky the entry or the folder must be the user's (or the process may
+    // act on any owner's files, as root does). Renaming an entry within the
+    // folder needs the same. An answer of RemovalBar::none may be wrong only
+    // where the file system or a security module decides otherwise.
+    RemovalCheck removalCheck(const EntryInfo& entry) const;
+
+    // The pseudo file system of the kernel that holds the entry `name` itself
+    // (a link is not followed): "proc", "sysfs", "devtmpfs", "debugfs",
+    // "cgroup2" and the like, whose entries stand for the kernel's own
+    // objects, hold no user's data, and may change the running system when
+    // written; "" for any other file system. Fails with the system's reason
+    // when the entry cannot be examined.
+    std::error_code pseudoFileSystemAt(std::string_view name, std::string& kind) const;
+
 private:
     int fd_ = -1;
     FileId id_;
+    std::uint64_t mountId_ = 0;  // the mount the folder lies on; 0: not known
 };
 
 // Opens the folder that holds the item `path` names and gives the item's
@@ -518,13 +554,18 @@ enum class Call {
     makeFolder,   // Folder::mkdirAt
     readFile,     // Folder::readFileAt
     read,         // readAt
+    // Between the steps of one call: the entry was checked and is about to
+    // be used, so a hook can swap it for another to stage a race.
+    openFileChecked,  // Folder::openFileAt, after the entry's check, before its open
 };
 
 // Asked before every call named above with the call and the entry name (the
-// path for Folder::open, "" for calls on an open file). An answer that is not
-// empty makes the call fail with it without doing anything (a close still
-// releases the descriptor). The hook may also change the file system before
-// it answers, to stage a race. An empty hook, the default, injects nothing.
+// path for Folder::open, "" for calls on an open file), and again between
+// the steps of a call at the points named after `read`. An answer that is
+// not empty makes the call fail with it without doing anything more (a
+// close still releases the descriptor). The hook may also change the file
+// system before it answers, to stage a race. An empty hook, the default,
+// injects nothing.
 using FaultHook = std::function<std::error_code(Call, std::string_view)>;
 void setFaultHook(FaultHook hook);
 

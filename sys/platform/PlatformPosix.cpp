@@ -76,7 +76,7 @@ std::error_code admit(Call call, std::string_view name, std::string& out) {
 }
 
 constexpr unsigned kStatxMask =
-    STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_UID | STATX_NLINK;
+    STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_UID | STATX_NLINK | STATX_MNT_ID;
 constexpr int kFolderOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
 
 EntryType entryTypeOf(unsigned mode) {
@@ -103,22 +103,45 @@ EntryInfo infoOf(const struct statx& stx) {
     info.mode = stx.stx_mode & 07777;
     info.owner = stx.stx_uid;
     info.links = stx.stx_nlink;
-    info.mountRoot = info.type == EntryType::directory &&
-                     (stx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
+    // A file can be the root of a mount as well as a folder: a file bind
+    // mounted over another's name.
+    info.mountRoot = (stx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
                      (stx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
     return info;
 }
 
+// The id of the mount an entry was reached through; 0 when the system does
+// not say.
+std::uint64_t mountIdOf(const struct statx& stx) {
+    return (stx.stx_mask & STATX_MNT_ID) != 0 ? stx.stx_mnt_id : 0;
+}
+
 // lstat of `name` relative to `dirfd` (AT_FDCWD for a path); an empty name
-// with AT_EMPTY_PATH asks about `dirfd` itself.
-std::error_code statxEntry(int dirfd, const char* name, int extraFlags, EntryInfo& out) {
+// with AT_EMPTY_PATH asks about `dirfd` itself. `mountId`, when given, gets
+// the id of the mount the entry lies on (0: not known).
+std::error_code statxEntry(int dirfd, const char* name, int extraFlags, EntryInfo& out,
+                           std::uint64_t* mountId = nullptr) {
     struct statx stx {};
     if (::statx(dirfd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | extraFlags, kStatxMask,
                 &stx) != 0) {
         return lastPosixError();
     }
     out = infoOf(stx);
+    if (mountId != nullptr) {
+        *mountId = mountIdOf(stx);
+    }
     return {};
+}
+
+// Whether an entry of a folder is the root of another mount, beyond what
+// statx marks: a folder on another device, or any entry on another mount
+// than its folder's. A file's device is not compared: overlayfs gives the
+// files of one folder the devices of the layers they come from.
+bool mountedInFolder(const EntryInfo& entry, std::uint64_t entryMount, const FileId& folder,
+                     std::uint64_t folderMount) {
+    return entry.mountRoot ||
+           (entry.type == EntryType::directory && entry.id.device != folder.device) ||
+           (entryMount != 0 && folderMount != 0 && entryMount != folderMount);
 }
 
 // The exclusive lock an exclusive open holds; one another program already
@@ -581,7 +604,8 @@ Folder::~Folder() {
     }
 }
 
-Folder::Folder(Folder&& other) noexcept : fd_(std::exchange(other.fd_, -1)), id_(other.id_) {}
+Folder::Folder(Folder&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), id_(other.id_), mountId_(other.mountId_) {}
 
 Folder& Folder::operator=(Folder&& other) noexcept {
     if (this != &other) {
@@ -590,6 +614,7 @@ Folder& Folder::operator=(Folder&& other) noexcept {
         }
         fd_ = std::exchange(other.fd_, -1);
         id_ = other.id_;
+        mountId_ = other.mountId_;
     }
     return *this;
 }
@@ -609,7 +634,8 @@ std::error_code Folder::open(const std::string& path, Folder& out) {
         return lastPosixError();
     }
     EntryInfo info;
-    if (const std::error_code ec = statxEntry(folder.fd_, "", AT_EMPTY_PATH, info)) {
+    if (const std::error_code ec =
+            statxEntry(folder.fd_, "", AT_EMPTY_PATH, info, &folder.mountId_)) {
         return ec;
     }
     folder.id_ = info.id;
@@ -630,10 +656,11 @@ std::error_code Folder::openAt(std::string_view name, Folder& out, const FileId*
         return lastPosixError();
     }
     EntryInfo info;
-    if (const std::error_code ec = statxEntry(folder.fd_, "", AT_EMPTY_PATH, info)) {
+    if (const std::error_code ec =
+            statxEntry(folder.fd_, "", AT_EMPTY_PATH, info, &folder.mountId_)) {
         return ec;
     }
-    if (!otherFileSystem && (info.mountRoot || info.id.device != id_.device)) {
+    if (!otherFileSystem && mountedInFolder(info, folder.mountId_, id_, mountId_)) {
         return posixError(EXDEV);
     }
     if (expected != nullptr && info.id != *expected) {
@@ -649,11 +676,11 @@ std::error_code Folder::statAt(std::string_view name, EntryInfo& out) const {
     if (const std::error_code ec = admit(Call::statEntry, name, n)) {
         return ec;
     }
-    if (const std::error_code ec = statxEntry(fd_, n.c_str(), 0, out)) {
+    std::uint64_t mount = 0;
+    if (const std::error_code ec = statxEntry(fd_, n.c_str(), 0, out, &mount)) {
         return ec;
     }
-    out.mountRoot = out.mountRoot ||
-                    (out.type == EntryType::directory && out.id.device != id_.device);
+    out.mountRoot = mountedInFolder(out, mount, id_, mountId_);
     return {};
 }
 
@@ -685,14 +712,14 @@ std::error_code Folder::list(std::vector<DirEntry>& out) const {
         }
         DirEntry item;
         item.name.assign(name);
-        if (const std::error_code ec = statxEntry(fd_, entry->d_name, 0, item.info)) {
+        std::uint64_t mount = 0;
+        if (const std::error_code ec = statxEntry(fd_, entry->d_name, 0, item.info, &mount)) {
             if (ec == std::errc::no_such_file_or_directory) {
                 continue;  // gone since it was listed
             }
             return ec;
         }
-        item.info.mountRoot = item.info.mountRoot || (item.info.type == EntryType::directory &&
-                                                      item.info.id.device != id_.device);
+        item.info.mountRoot = mountedInFolder(item.info, mount, id_, mountId_);
         out.push_back(std::move(item));
     }
 }
@@ -724,6 +751,11 @@ std::error_code Folder::openFileAt(std::string_view name, bool allowBlockDevice,
     }
     if (before.type == EntryType::regular && (before.mode & S_IWUSR) == 0) {
         return posixError(EACCES);
+    }
+    // The entry may be swapped between the check above and the open below:
+    // what is opened is checked again.
+    if (const std::error_code fault = injected(Call::openFileChecked, n)) {
+        return fault;
     }
     // O_NONBLOCK: should a FIFO have been swapped in, the open cannot hang.
     File file(::openat(fd_, n.c_str(),

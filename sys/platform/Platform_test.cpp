@@ -243,6 +243,42 @@ TEST(Folder, MarksAMountPointSoThatWalksNeverEnterIt) {
     EXPECT_EQ(::umount((dir / "inner").c_str()), 0);
 }
 
+// Read only: the entries are examined, never opened.
+TEST(Folder, TellsTheKernelsOwnFileSystemsFromOthers) {
+    test::TempDir dir;
+    test::writeFile(dir / "f", "x");
+    // The type of the file system mounted on /dev, which a container may
+    // give a plain tmpfs.
+    std::string devType;
+    std::ifstream mounts("/proc/self/mounts");
+    for (std::string device, point, type, rest; mounts >> device >> point >> type && std::getline(mounts, rest);) {
+        if (point == "/dev") {
+            devType = type;
+        }
+    }
+    const struct {
+        std::string folder;
+        const char* name;
+        std::string kind;  // "" for a file system of data
+        int error;
+    } cases[] = {
+        {"/proc", "version", "proc", 0},
+        {"/proc", "self", "proc", 0},  // a link, not followed
+        {"/sys", "kernel", "sysfs", 0},
+        {"/dev", "null", devType == "devtmpfs" ? "devtmpfs" : "", 0},
+        {dir.path(), "f", "", 0},  // a tmpfs when run as root
+        {dir.path(), "missing", "", ENOENT},
+        {dir.path(), "..", "", EINVAL},
+    };
+    for (const auto& c : cases) {
+        Folder folder;
+        ASSERT_FALSE(Folder::open(c.folder, folder)) << c.folder;
+        std::string kind = "unset";
+        EXPECT_EQ(folder.pseudoFileSystemAt(c.name, kind).value(), c.error) << c.folder << "/" << c.name;
+        EXPECT_EQ(kind, c.kind) << c.folder << "/" << c.name;
+    }
+}
+
 TEST(ResolveItemPath, CanonicalFolderPartLastComponentKept) {
     test::TempDir dir;
     test::makeDir(dir / "real");

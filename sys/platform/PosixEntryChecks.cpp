@@ -1,0 +1,168 @@
+// POSIX (Linux) implementation of the checks the layer makes of an entry
+// before any of it is touched: whether it may be removed from its folder,
+// and whether it lies on a pseudo file system of the kernel.
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <linux/fs.h>
+#include <linux/magic.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "sys/platform/Platform.h"
+
+namespace nirvok::platform {
+
+namespace {
+
+std::error_code posixError(int err) { return {err, std::system_category()}; }
+
+// Whether the process may act on files whatever their owner (CAP_FOWNER),
+// which lifts the sticky rule. When the system cannot be asked, root is
+// taken to have it.
+bool mayOverrideOwner() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+    if (::syscall(SYS_capget, &header, data) != 0) {
+        return ::geteuid() == 0;
+    }
+    return (data[CAP_TO_INDEX(CAP_FOWNER)].effective & CAP_TO_MASK(CAP_FOWNER)) != 0;
+}
+
+// Pseudo file systems by their statfs magic number, as the kernel defines
+// them. devtmpfs is a tmpfs to statfs, and is told by its mount's type.
+struct PseudoFileSystem {
+    std::uint32_t magic;
+    const char* name;
+};
+constexpr PseudoFileSystem kPseudoFileSystems[] = {
+    {PROC_SUPER_MAGIC, "proc"},
+    {SYSFS_MAGIC, "sysfs"},
+    {DEBUGFS_MAGIC, "debugfs"},
+    {TRACEFS_MAGIC, "tracefs"},
+    {SECURITYFS_MAGIC, "securityfs"},
+    {CGROUP_SUPER_MAGIC, "cgroup"},
+    {CGROUP2_SUPER_MAGIC, "cgroup2"},
+    {PSTOREFS_MAGIC, "pstore"},
+    {BPF_FS_MAGIC, "bpf"},
+    {0x62656570, "configfs"},
+    {EFIVARFS_MAGIC, "efivarfs"},
+    {SELINUX_MAGIC, "selinuxfs"},
+    {SMACK_MAGIC, "smackfs"},
+    {DEVPTS_SUPER_MAGIC, "devpts"},
+    {0x19800202, "mqueue"},
+    {BINFMTFS_MAGIC, "binfmt_misc"},
+    {0x65735543, "fusectl"},
+    {NSFS_MAGIC, "nsfs"},
+    {0x67596969, "rpc_pipefs"},
+    {0x6e667364, "nfsd"},
+};
+
+// The id of the mount `fd` lies on; 0 when the system does not say.
+std::uint64_t mountIdOf(int fd) {
+    struct statx stx {};
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &stx) != 0 ||
+        (stx.stx_mask & STATX_MNT_ID) == 0) {
+        return 0;
+    }
+    return stx.stx_mnt_id;
+}
+
+// The file-system type of mount `id` as this process's mount table names it;
+// "" when it is not found (no /proc mounted, say).
+std::string mountType(std::uint64_t id) {
+    std::FILE* table = id == 0 ? nullptr : std::fopen("/proc/self/mountinfo", "re");
+    if (table == nullptr) {
+        return {};
+    }
+    std::string type;
+    char* line = nullptr;
+    std::size_t capacity = 0;
+    // "ID PARENT MAJ:MIN ROOT MOUNT-POINT OPTIONS [TAGS...] - TYPE SOURCE ..."
+    while (::getline(&line, &capacity, table) > 0) {
+        char* end = nullptr;
+        errno = 0;
+        const unsigned long long lineId = std::strtoull(line, &end, 10);
+        const char* separator = std::strstr(line, " - ");
+        if (errno != 0 || end == line || lineId != id || separator == nullptr) {
+            continue;
+        }
+        const char* start = separator + 3;
+        type.assign(start, std::strcspn(start, " \n"));
+        break;
+    }
+    std::free(line);
+    std::fclose(table);
+    return type;
+}
+
+}  // namespace
+
+RemovalCheck Folder::removalCheck(const EntryInfo& entry) const {
+    // Immutable and append-only folders refuse every removal, even root's.
+    // A file system without these flags has neither.
+    int flags = 0;
+    if (::ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0 &&
+        (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0) {
+        return {RemovalBar::folderImmutable, posixError(EPERM)};
+    }
+    // The effective user, as the removal itself is judged; ACLs count, and
+    // a read-only file system answers EROFS.
+    if (::faccessat(fd_, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+        return {RemovalBar::folderAccess, posixError(errno)};
+    }
+    struct stat folder {};
+    if (::fstat(fd_, &folder) != 0) {
+        return {RemovalBar::folderAccess, posixError(errno)};
+    }
+    const uid_t user = ::geteuid();
+    if ((folder.st_mode & S_ISVTX) != 0 && entry.owner != user && folder.st_uid != user &&
+        !mayOverrideOwner()) {
+        return {RemovalBar::stickyFolder, posixError(EPERM)};
+    }
+    return {};
+}
+
+std::error_code Folder::pseudoFileSystemAt(std::string_view name, std::string& kind) const {
+    kind.clear();
+    if (name.empty() || name == "." || name == ".." ||
+        name.find(kPathSeparator) != std::string_view::npos ||
+        name.find('\0') != std::string_view::npos) {
+        return posixError(EINVAL);
+    }
+    // O_PATH: the entry itself, whatever it is, without opening its content
+    // (which for some of these files is already an act).
+    const int fd = ::openat(fd_, std::string(name).c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return posixError(errno);
+    }
+    struct statfs fs {};
+    const bool known = ::fstatfs(fd, &fs) == 0;
+    const int err = errno;
+    const auto magic = static_cast<std::uint32_t>(fs.f_type);
+    if (known && (magic == TMPFS_MAGIC || magic == RAMFS_MAGIC) &&
+        mountType(mountIdOf(fd)) == "devtmpfs") {
+        kind = "devtmpfs";
+    }
+    ::close(fd);
+    if (!known) {
+        return posixError(err);
+    }
+    for (const PseudoFileSystem& pseudo : kPseudoFileSystems) {
+        if (pseudo.magic == magic) {
+            kind = pseudo.name;
+        }
+    }
+    return {};
+}
+
+}  // namespace nirvok::platform
