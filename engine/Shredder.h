@@ -218,9 +218,11 @@ public:
     // Destroys one listed file or folder: clears its read-only attribute,
     // sends a folder to ShredFolder and a file to OverwriteFile (or to
     // ExtFileExe when FileDirUseInt is false, answering 1). A block device
-    // node given here is overwritten whole and left in place. The root of the
-    // system, however it is written ("/", "/.", "/bin/.."), is refused with
-    // -1 and left alone. Throws EFormatError when an external-program pattern
+    // node given here is overwritten whole and left in place, unless a
+    // mount, swap or a device set up over it uses it, a partition of it or
+    // the disk it is part of: then it fails untouched, with the reason. The
+    // root of the system, however it is written ("/", "/.", "/bin/.."), is
+    // refused with -1 and left alone. Throws EFormatError when an external-program pattern
     // is malformed.
     ShredResult ShredItem(const std::string& path, bool segmentOnly, bool silent, bool leaveFile);
 
