@@ -2,22 +2,27 @@
 //
 // The exclusive open of a device (O_EXCL) is the kernel's own answer for
 // everything that claims it: a mounted file system, swap, device mapper,
-// RAID. A loop device set up over a device claims nothing, and a claim is
-// made per device, so the layer also looks at what this process can see:
-// the mounts, the swap list, sysfs's holders and every loop device's
-// backing file, for the device itself, its partitions and the disk it is a
-// partition of. Everything is compared by device number, never by name:
-// the same device may be reached through any node.
+// RAID, on the device, a partition of it or the disk it is part of. But a
+// loop device set up over a device claims nothing, and a refused claim says
+// only that the device is busy, not why; so the layer also looks at what
+// this process can see: the mounts, the swap list, sysfs's holders and
+// every loop device's backing file, for the device itself, its partitions
+// and the disk it is a partition of. Everything is compared by device
+// number, never by name: the same device may be reached through any node.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "sys/platform/Platform.h"
 

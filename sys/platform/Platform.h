@@ -284,10 +284,10 @@ public:
     // Opens the existing entry `name` for reading and writing, exclusively
     // and with write-through, as the overwrite and the final truncation need
     // it. Only a regular file is opened (a block device node too when
-    // `allowBlockDevice`, and then claimed exclusively for as long as it is
-    // open: EBUSY while a mounted file system, swap or a stacked device
-    // claims it or a partition of it, and none of them can claim it
-    // meanwhile): a link is never followed (ELOOP), a folder gives
+    // `allowBlockDevice`, then claimed exclusively while it is open: EBUSY
+    // while a mounted file system, swap or a stacked device claims it, a
+    // partition of it or the disk it is part of, and none of them can claim
+    // one meanwhile): a link is never followed (ELOOP), a folder gives
     // EISDIR, a FIFO, socket or other device EINVAL. When `expected` is given
     // the object opened must be it (else ESTALE). A read-only file (no owner
     // write bit) is refused with EACCES, even for root, until its attribute is
@@ -492,7 +492,6 @@ struct DeviceUser {
     // partition of ("loop0p1", "sda").
     std::string part;
     std::string user;
-    friend bool operator==(const DeviceUser&, const DeviceUser&) = default;
 };
 
 // Everything this process can see using the block device numbered `device`

@@ -119,7 +119,7 @@ public:
     const std::string& disk() const { return disk_; }            // /dev/loopN
     const std::string& partition() const { return partition_; }  // /dev/loopNp1
     const std::string& image() const { return image_; }
-    // A fresh folder of the test's own, gone with the object.
+    // The path `name` in a scratch folder of the disk's, gone with it.
     std::string folder(const std::string& name) const { return dir_ / name; }
 
     // Mounts the partition's file system on a fresh folder and gives its
