@@ -255,7 +255,8 @@ const char* const kRussianUsage = R"(Использование: nirvok-cli [П�
 файл перезаписывается на месте, переименовывается, обрезается до нулевой
 длины, получает дату 1 января 1980 года и удаляется; папки очищаются и
 удаляются, начиная с самых глубоких. Блочное устройство перезаписывается
-целиком и остаётся на месте.
+целиком и остаётся на месте; занятое (смонтированное, подкачка, под другим
+устройством) или с занятым разделом или диском отвергается.
 С --free-space уничтожает остатки удалённых файлов в свободном месте
 файловой системы, на которой лежит ПАПКА: оно заполняется временными
 файлами в ПАПКЕ, которые перезаписываются и уничтожаются.
@@ -317,7 +318,9 @@ std::string usageText(Language language) {
 Destroy files, folder trees and block devices so that their data cannot be
 brought back: each file is overwritten in place, renamed, emptied, stamped
 with 1 January 1980 and removed; folders are emptied and removed deepest
-first. A block device is overwritten whole and left in place.
+first. A block device is overwritten whole and left in place; one that is
+in use (mounted, swap, under another device), or whose partition or disk is,
+is refused.
 With --free-space, destroy what deleted files left in the free space of the
 file system that holds FOLDER: it is filled with temporary files in FOLDER,
 which are overwritten and destroyed.

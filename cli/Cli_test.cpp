@@ -1,6 +1,7 @@
 // nirvok-cli as a user runs it: options, exit codes, messages, Ctrl-C.
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -591,6 +592,195 @@ TEST(NirvokCli, WarnsBeforeTheWorkVerifiesAndReportsEveryItem) {
     EXPECT_EQ(summary["with_warnings"], 1);
     EXPECT_EQ(summary["cleared"], 1);  // the one without a warning
     EXPECT_NE(summary["claim"].get<std::string>().find("NIST SP 800-88"), std::string::npos);
+}
+
+// What a run may not have touched on a disk it was refused: the partition
+// table and the gap before the partition (where a write to the whole disk
+// begins), and the marker file of the partition's file system.
+struct DiskState {
+    std::vector<std::uint8_t> firstMiB;
+    bool marker = false;
+};
+
+DiskState diskState(const test::PartitionedLoopDisk& disk, const std::string& marker) {
+    ::sync();
+    std::vector<std::uint8_t> image = test::readFile(disk.image());
+    const bool found = test::containsBytes(image, marker);
+    image.resize(std::min<std::size_t>(image.size(), 1 << 20));
+    return {image, found};
+}
+
+const std::string kDiskMarker = "NIRVOK-DEVICE-MARKER";
+constexpr std::uint64_t kDiskBytes = 32 << 20;
+
+// A block device is refused, with the reason and nothing written, while
+// anything uses its blocks: a file system mounted from it or from a
+// partition of it, a loop device over it or over the disk it is part of,
+// swap; however it is named. A free one is overwritten whole and stays.
+TEST(NirvokCli, ABlockDeviceInUseIsRefusedWithTheReasonAndNothingIsWritten) {
+    struct Refusal {
+        std::string item;  // empty: the case cannot be set up here
+        std::string said;
+    };
+    const struct {
+        const char* what;
+        std::function<Refusal(test::PartitionedLoopDisk&)> setup;
+    } cases[] = {
+        {"the whole disk while its partition is mounted",
+         [](test::PartitionedLoopDisk& d) {
+             const std::string at = d.mountPartition();
+             return Refusal{d.disk(), "is in use (" + d.partition() + " is mounted on " + at + ")"};
+         }},
+        {"the partition while it is mounted",
+         [](test::PartitionedLoopDisk& d) {
+             const std::string at = d.mountPartition();
+             return Refusal{d.partition(), "is in use (it is mounted on " + at + ")"};
+         }},
+        {"the mounted partition named through a link to /dev",
+         [](test::PartitionedLoopDisk& d) {
+             const std::string at = d.mountPartition();
+             test::makeSymlink("/dev", d.folder("dev"));
+             return Refusal{d.folder("dev") + d.partition().substr(4),
+                            "is in use (it is mounted on " + at + ")"};
+         }},
+        {"the whole disk through a node of its own, made with mknod",
+         [](test::PartitionedLoopDisk& d) {
+             const std::string at = d.mountPartition();
+             struct stat st {};
+             const std::string node = d.folder("node");
+             if (::stat(d.disk().c_str(), &st) != 0 ||
+                 ::mknod(node.c_str(), S_IFBLK | 0600, st.st_rdev) != 0) {
+                 return Refusal{};
+             }
+             return Refusal{node, "is in use (" + d.partition() + " is mounted on " + at + ")"};
+         }},
+        {"the partition while a loop device is set up over the disk",
+         [](test::PartitionedLoopDisk& d) {
+             const std::string loop = d.loopOver(d.disk());
+             return Refusal{loop.empty() ? "" : d.partition(),
+                            "is in use (the loop device " + loop + " is set up over " + d.disk() + ")"};
+         }},
+        {"the whole disk while a loop device is set up over its partition",
+         [](test::PartitionedLoopDisk& d) {
+             const std::string loop = d.loopOver(d.partition());
+             return Refusal{loop.empty() ? "" : d.disk(),
+                            "is in use (the loop device " + loop + " is set up over " +
+                                d.partition() + ")"};
+         }},
+        {"the whole disk while its partition is swap space",
+         [](test::PartitionedLoopDisk& d) {
+             return Refusal{d.swapOn(d.partition()) ? d.disk() : "",
+                            "is in use (" + d.partition() + " is swap space)"};
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::PartitionedLoopDisk disk(kDiskBytes, kDiskMarker);
+        if (!disk.ok()) {
+            GTEST_SKIP() << disk.reason();
+        }
+        const Refusal refusal = c.setup(disk);
+        if (refusal.item.empty()) {
+            std::printf("[  SKIPPED ] %s: %s\n", c.what, disk.reason().c_str());
+            continue;
+        }
+        const DiskState before = diskState(disk, kDiskMarker);
+        ASSERT_TRUE(before.marker);
+        const CliRun r = runCli({"-q", "-m", "1", refusal.item});
+        EXPECT_EQ(r.status, 1) << r.output;
+        EXPECT_NE(r.output.find("nirvok-cli: " + refusal.item + ": " + refusal.said +
+                                ", nothing was written: Device or resource busy\n"),
+                  std::string::npos)
+            << r.output;
+        const DiskState after = diskState(disk, kDiskMarker);
+        EXPECT_TRUE(after.firstMiB == before.firstMiB);
+        EXPECT_TRUE(after.marker);
+        EXPECT_TRUE(platform::isBlockDevice(refusal.item));
+    }
+
+    test::PartitionedLoopDisk unused(kDiskBytes, kDiskMarker);
+    ASSERT_TRUE(unused.ok()) << unused.reason();
+    const CliRun r = runCli({"-q", "-m", "ones", unused.disk()});
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(platform::isBlockDevice(unused.disk()));
+    ::sync();
+    EXPECT_TRUE(test::readFile(unused.image()) == std::vector<std::uint8_t>(kDiskBytes, 0xFF));
+}
+
+// The kernel refuses the exclusive claim of a device mounted in another
+// mount namespace, which this program's mount table does not show.
+TEST(NirvokCli, ADeviceMountedOutOfTheProgramsSightIsRefusedAllTheSame) {
+    test::PartitionedLoopDisk disk(kDiskBytes, kDiskMarker);
+    if (!disk.ok()) {
+        GTEST_SKIP() << disk.reason();
+    }
+    const std::string at = disk.folder("elsewhere");
+    test::makeDir(at);
+    int ready[2];
+    int hold[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(hold), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ready[0]);
+        ::close(hold[1]);
+        const char ok = ::unshare(CLONE_NEWNS) == 0 &&
+                                ::mount(disk.partition().c_str(), at.c_str(), "ext4", 0, nullptr) == 0
+                            ? '1'
+                            : '0';
+        (void)!::write(ready[1], &ok, 1);
+        char end = 0;
+        (void)!::read(hold[0], &end, 1);  // until the test closes its end
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(hold[0]);
+    char ok = 0;
+    EXPECT_EQ(::read(ready[0], &ok, 1), 1);
+    EXPECT_EQ(ok, '1');
+    EXPECT_TRUE(test::listNames(at).empty());  // not mounted here
+    const DiskState before = diskState(disk, kDiskMarker);
+    const CliRun r = runCli({"-q", "-m", "1", disk.partition()});
+    ::close(hold[1]);
+    ::close(ready[0]);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("nirvok-cli: " + disk.partition() +
+                            ": is in use by the system or another program, nothing was written: "
+                            "Device or resource busy\n"),
+              std::string::npos)
+        << r.output;
+    const DiskState after = diskState(disk, kDiskMarker);
+    EXPECT_TRUE(after.firstMiB == before.firstMiB);
+    EXPECT_TRUE(after.marker);
+}
+
+// A device stacked on a partition (device mapper) holds the disk it is on.
+TEST(NirvokCli, ADiskWithADeviceStackedOnItsPartitionIsRefused) {
+    test::PartitionedLoopDisk disk(kDiskBytes, kDiskMarker);
+    if (!disk.ok()) {
+        GTEST_SKIP() << disk.reason();
+    }
+    const std::string name = "nirvok-test-" + std::to_string(::getpid());
+    if (test::run("dmsetup create --noudevsync " + name + " --table '0 2048 linear " +
+                  disk.partition() + " 0' >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "no device mapper in this kernel (dmsetup create failed)";
+    }
+    struct Removal {
+        std::string name;
+        ~Removal() { test::run("dmsetup remove --noudevsync " + name + " >/dev/null 2>&1"); }
+    } removal{name};
+    const std::vector<std::string> holders =
+        test::listNames("/sys/class/block/" + disk.partition().substr(5) + "/holders");
+    ASSERT_EQ(holders.size(), 1u);
+    const DiskState before = diskState(disk, kDiskMarker);
+    const CliRun r = runCli({"-q", "-m", "1", disk.disk()});
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("nirvok-cli: " + disk.disk() + ": is in use (the device /dev/" +
+                            holders[0] + " is stacked on " + disk.partition() + ")"),
+              std::string::npos)
+        << r.output;
+    EXPECT_TRUE(diskState(disk, kDiskMarker).firstMiB == before.firstMiB);
 }
 
 TEST(NirvokCli, SpeaksRussianUnderARussianLocaleAndEnglishUnderAnyOther) {

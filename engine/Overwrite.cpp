@@ -350,12 +350,85 @@ bool TShredder::classifyEntry(EntryOverwrite& e, bool allowDevice, bool leaveFil
     return false;
 }
 
+namespace {
+
+// Why a device must be left alone, as the user reads it.
+struct DeviceRefusal {
+    std::string action;
+    std::error_code code;
+};
+
+// One user of a device in words: what uses it, or which part of it. A mount
+// point is %1, filled in last, so that nothing in it is taken for a
+// placeholder.
+std::string describeDeviceUser(const pf::DeviceUser& u) {
+    const std::string part = "/dev/" + u.part;
+    const std::string user = "/dev/" + u.user;
+    const bool itself = u.part.empty();
+    switch (u.kind) {
+        case pf::DeviceUser::Kind::mounted:
+            return itself ? SubstituteParams(TranslateText("it is mounted on %1"), {u.user})
+                          : SubstituteParams(TranslateText("%2 is mounted on %1"), {u.user, part});
+        case pf::DeviceUser::Kind::swap:
+            return itself ? TranslateText("it is swap space")
+                          : SubstituteParams(TranslateText("%1 is swap space"), {part});
+        case pf::DeviceUser::Kind::holder:
+            return itself ? SubstituteParams(TranslateText("the device %1 is stacked on it"), {user})
+                          : SubstituteParams(TranslateText("the device %1 is stacked on %2"), {user, part});
+        case pf::DeviceUser::Kind::loop:
+            return itself ? SubstituteParams(TranslateText("the loop device %1 is set up over it"), {user})
+                          : SubstituteParams(TranslateText("the loop device %1 is set up over %2"),
+                                             {user, part});
+    }
+    return {};
+}
+
+// Asked once the exclusive open of the device `device` was tried (`openError`
+// is its answer): why the device must not be written, or none when nothing
+// uses it. While the claim holds, nothing can claim the device anew; what
+// claims nothing (a loop device over it) or is not on the device itself (a
+// partition of it, the disk it is part of) is looked up here.
+std::optional<DeviceRefusal> deviceRefusal(std::uint64_t device, std::error_code openError) {
+    const auto busy = std::make_error_code(std::errc::device_or_resource_busy);
+    const auto users = pf::blockDeviceUsers(device);
+    if (!users) {
+        // Not knowing is no licence to write over what may be in use.
+        return DeviceRefusal{TranslateText("cannot tell whether it is in use, nothing was written"),
+                             users.error};
+    }
+    if (!users->empty()) {
+        std::string uses;
+        for (const pf::DeviceUser& u : *users) {
+            uses += (uses.empty() ? "" : "; ") + describeDeviceUser(u);
+        }
+        return DeviceRefusal{SubstituteParams(TranslateText("is in use (%1), nothing was written"), {uses}),
+                             busy};
+    }
+    if (openError) {
+        // Claimed where this process cannot look: a mount in another mount
+        // namespace, say, or another program holding it.
+        return DeviceRefusal{
+            TranslateText("is in use by the system or another program, nothing was written"), busy};
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 void TShredder::overwriteContent(EntryOverwrite& e, bool segmentOnly, bool leaveFile,
                                  TKVXProgressDialog& dialog, const TKVXProgressDialog* parentDialog) {
     e.clearedReadOnly = !e.isDevice && (pf::attributesOf(e.info, e.name) & pf::attr::kReadOnly) != 0 &&
                         !e.dir.setAttributesAt(e.name, pf::attr::kNormal);
     // No write-through: each pass ends with one flush instead.
     std::error_code ec = e.dir.openFileAt(e.name, e.isDevice, e.file, &e.info.id, false);
+    if (e.isDevice && (!ec || ec == std::errc::device_or_resource_busy)) {
+        if (const auto refusal = deviceRefusal(e.info.deviceNumber, ec)) {
+            (void)e.file.close();  // the claim goes with it
+            e.failed = true;
+            noteError(e.shown, refusal->action, refusal->code);
+            return;
+        }
+    }
     if (ec) {
         e.failed = true;
         noteError(e.shown, "cannot open for writing", ec);

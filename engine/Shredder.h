@@ -218,11 +218,13 @@ public:
     // Destroys one listed file or folder: clears its read-only attribute,
     // sends a folder to ShredFolder and a file to OverwriteFile (or to
     // ExtFileExe when FileDirUseInt is false, answering 1). A block device
-    // node given here is overwritten whole and left in place. The root of the
-    // system, however it is written ("/", "/.", "/bin/.."), and whatever
-    // refusalOf refuses are refused with -1 and left alone. So are a file
-    // that is a mount point and an item this user could not remove from its
-    // folder afterwards (see platform::Folder::removalCheck): found before
+    // node given here is overwritten whole and left in place, unless a
+    // mount, swap or a device set up over it uses it, a partition of it or
+    // the disk it is part of: then it fails untouched, with the reason. The
+    // root of the system, however it is written ("/", "/.", "/bin/.."), and
+    // whatever refusalOf refuses are refused with -1 and left alone. So are a
+    // file that is a mount point and an item this user could not remove from
+    // its folder afterwards (see platform::Folder::removalCheck): found before
     // anything is written, they are left exactly as they were. A folder
     // something is mounted on is the volume named: what it holds goes, the
     // folder stays (-1). Throws EFormatError when an external-program

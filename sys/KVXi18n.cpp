@@ -112,6 +112,20 @@ constexpr Entry kCatalogue[] = {
      "не может быть удалён (чужой, в папке с битом sticky), оставлен как был"},
     {"cannot be removed (its folder is immutable or append-only), left as it was",
      "не может быть удалён (его папка неизменяема или только для добавления), оставлен как был"},
+    // Why a block device was left alone.
+    {"is in use (%1), nothing was written", "используется (%1), ничего не записано"},
+    {"is in use by the system or another program, nothing was written",
+     "занято системой или другой программой, ничего не записано"},
+    {"cannot tell whether it is in use, nothing was written",
+     "не удалось выяснить, используется ли оно, ничего не записано"},
+    {"it is mounted on %1", "оно смонтировано в %1"},
+    {"%2 is mounted on %1", "%2 смонтирован в %1"},
+    {"it is swap space", "оно служит для подкачки"},
+    {"%1 is swap space", "%1 служит для подкачки"},
+    {"the device %1 is stacked on it", "на нём построено устройство %1"},
+    {"the device %1 is stacked on %2", "на %2 построено устройство %1"},
+    {"the loop device %1 is set up over it", "на нём настроено петлевое устройство %1"},
+    {"the loop device %1 is set up over %2", "на %2 настроено петлевое устройство %1"},
 };
 
 }  // namespace

@@ -121,6 +121,7 @@ struct EntryInfo {
     std::uint32_t links = 0;      // names the object has (hard links)
     bool mountRoot = false;       // the root of a mount: a folder something is mounted
                                   // on, or a file bind mounted over another's name
+    std::uint64_t deviceNumber = 0;  // a device node: the device it stands for (st_rdev)
 };
 
 // The attribute word of an entry named `name` with what `info` tells.
@@ -298,7 +299,10 @@ public:
     // Opens the existing entry `name` for reading and writing, exclusively
     // and with write-through, as the overwrite and the final truncation need
     // it. Only a regular file is opened (a block device node too when
-    // `allowBlockDevice`): a link is never followed (ELOOP), a folder gives
+    // `allowBlockDevice`, then claimed exclusively while it is open: EBUSY
+    // while a mounted file system, swap or a stacked device claims it, a
+    // partition of it or the disk it is part of, and none of them can claim
+    // one meanwhile): a link is never followed (ELOOP), a folder gives
     // EISDIR, a FIFO, socket or other device EINVAL. When `expected` is given
     // the object opened must be it (else ESTALE). A read-only file (no owner
     // write bit) is refused with EACCES, even for root, until its attribute is
@@ -506,6 +510,36 @@ bool isBlockDevice(const std::string& path);
 // Length in bytes of the block device at `path` (BLKGETSIZE64), opened
 // read-only. Fails (ENOTBLK) when it is not a block device.
 Result<std::uint64_t> blockDeviceLength(const std::string& path);
+
+// --- What uses a block device ---
+
+// Something that uses the blocks of a block device: overwriting the device
+// would destroy data that is in use.
+struct DeviceUser {
+    enum class Kind {
+        mounted,  // a file system is mounted from it; `user` is the mount point
+        swap,     // it is swap space; `user` is empty
+        holder,   // a device is stacked on it (device mapper, RAID); `user` is its name ("dm-0")
+        loop,     // a loop device is set up over it; `user` is its name ("loop3")
+    };
+    Kind kind = Kind::mounted;
+    // Empty when the device asked about is used itself; else the kernel's
+    // name of what is used: a partition of it, or the whole disk it is a
+    // partition of ("loop0p1", "sda").
+    std::string part;
+    std::string user;
+};
+
+// Everything this process can see using the block device numbered `device`
+// (EntryInfo::deviceNumber), a partition of it, or the whole disk it is a
+// partition of: the file systems of /proc/self/mountinfo, the swap of
+// /proc/swaps, the holders sysfs lists and the loop devices whose backing
+// file it is. Found by the device's number, so however its node is named.
+// Empty when nothing uses it. What the kernel claims beyond this view (a
+// mount in another mount namespace) is seen by the exclusive open of
+// Folder::openFileAt. Fails with the reason when the device is unknown to
+// sysfs (ENODEV) or when mountinfo or the swap list cannot be read.
+Result<std::vector<DeviceUser>> blockDeviceUsers(std::uint64_t device);
 
 // ---------------------------------------------------------------------------
 // System report

@@ -103,6 +103,9 @@ EntryInfo infoOf(const struct statx& stx) {
     info.mode = stx.stx_mode & 07777;
     info.owner = stx.stx_uid;
     info.links = stx.stx_nlink;
+    if (S_ISBLK(stx.stx_mode) || S_ISCHR(stx.stx_mode)) {
+        info.deviceNumber = makedev(stx.stx_rdev_major, stx.stx_rdev_minor);
+    }
     // A file can be the root of a mount as well as a folder: a file bind
     // mounted over another's name.
     info.mountRoot = (stx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
@@ -758,8 +761,14 @@ std::error_code Folder::openFileAt(std::string_view name, bool allowBlockDevice,
         return fault;
     }
     // O_NONBLOCK: should a FIFO have been swapped in, the open cannot hang.
+    // O_EXCL claims a block device as a file system claims the device it is
+    // mounted from: the kernel refuses the claim (EBUSY) while anything has
+    // one on the device, on a partition of it or on the disk it is part of,
+    // and refuses theirs while this one lasts.
+    const int exclusive = before.type == EntryType::blockDevice ? O_EXCL : 0;
     File file(::openat(fd_, n.c_str(),
-                       O_RDWR | (writeThrough ? O_DSYNC : 0) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+                       O_RDWR | exclusive | (writeThrough ? O_DSYNC : 0) | O_NOFOLLOW |
+                           O_NONBLOCK | O_CLOEXEC));
     if (!file.isOpen()) {
         return lastPosixError();
     }

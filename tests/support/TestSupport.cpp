@@ -316,6 +316,97 @@ LoopDevice::~LoopDevice() {
     }
 }
 
+PartitionedLoopDisk::PartitionedLoopDisk(std::uint64_t sizeBytes, const std::string& marker) {
+    if (!runningAsRoot()) {
+        reason_ = "needs root to attach a loop device";
+        return;
+    }
+    image_ = dir_ / "disk.img";
+    makeImage(image_, sizeBytes);
+    if (run("echo ',,L' | sfdisk -q " + quote(image_) + " >/dev/null 2>&1") != 0) {
+        reason_ = "sfdisk failed (package fdisk missing?)";
+        return;
+    }
+    disk_ = capture("losetup -P -f --show " + quote(image_) + " 2>/dev/null");
+    if (disk_.empty()) {
+        reason_ = "no loop device available";
+        return;
+    }
+    partition_ = disk_ + "p1";
+    // A kernel built without partition-table readers is told of the
+    // partition by partx, which reads the table itself.
+    if (::access(partition_.c_str(), F_OK) != 0 &&
+        run("partx -a " + quote(disk_) + " >/dev/null 2>&1") != 0) {
+        reason_ = "the partition of " + disk_ + " cannot be made known to the kernel";
+        return;
+    }
+    if (run("mkfs.ext4 -q -F -E nodiscard,lazy_itable_init=0,lazy_journal_init=0 " +
+            quote(partition_) + " >/dev/null 2>&1") != 0) {
+        reason_ = "mkfs.ext4 failed on " + partition_;
+        return;
+    }
+    const std::string mountPoint = mountPartition();
+    if (mountPoint.empty()) {
+        return;
+    }
+    writeFile(mountPoint + "/" + marker, marker);
+    ::sync();
+    if (::umount(mountPoint.c_str()) != 0) {
+        reason_ = "cannot unmount " + mountPoint;
+        return;
+    }
+    mounts_.pop_back();
+    ok_ = true;
+}
+
+std::string PartitionedLoopDisk::mountPartition() {
+    const std::string mountPoint = dir_ / ("mnt" + std::to_string(mounts_.size() + 1));
+    makeDir(mountPoint);
+    if (::mount(partition_.c_str(), mountPoint.c_str(), "ext4", 0, nullptr) != 0) {
+        reason_ = std::string("cannot mount ") + partition_ + ": " + std::strerror(errno);
+        return "";
+    }
+    mounts_.push_back(mountPoint);
+    return mountPoint;
+}
+
+bool PartitionedLoopDisk::swapOn(const std::string& device) {
+    if (run("mkswap -q " + quote(device) + " >/dev/null 2>&1 && swapon " + quote(device) +
+            " 2>/dev/null") != 0) {
+        reason_ = "the kernel takes no swap on " + device;
+        return false;
+    }
+    swaps_.push_back(device);
+    return true;
+}
+
+std::string PartitionedLoopDisk::loopOver(const std::string& device) {
+    const std::string loop = capture("losetup -f --show " + quote(device) + " 2>/dev/null");
+    if (loop.empty()) {
+        reason_ = "no loop device available over " + device;
+    } else {
+        loops_.push_back(loop);
+    }
+    return loop;
+}
+
+PartitionedLoopDisk::~PartitionedLoopDisk() {
+    for (const std::string& swap : swaps_) {
+        run("swapoff " + quote(swap) + " 2>/dev/null");
+    }
+    for (const std::string& point : mounts_) {
+        if (::umount(point.c_str()) != 0) {
+            ::umount2(point.c_str(), MNT_DETACH);
+        }
+    }
+    for (const std::string& loop : loops_) {
+        run("losetup -d " + quote(loop) + " 2>/dev/null");
+    }
+    if (!disk_.empty()) {
+        run("losetup -d " + quote(disk_) + " 2>/dev/null");
+    }
+}
+
 std::vector<std::string> makeDeepChain(const std::string& base, int depth, std::size_t nameLength,
                                        const std::string& fileName, const std::string& content) {
     std::vector<std::string> names;

@@ -100,6 +100,49 @@ private:
     std::string reason_;
 };
 
+// A loop device over a disk image of `sizeBytes` with one partition that
+// spans it (an MBR table made by sfdisk), attached with its partition read
+// (losetup -P, or partx where the kernel reads no partition tables), and an
+// ext4 file system on the partition holding the file `marker` with `marker`
+// as its content. What a test sets up on it below is undone when the object
+// goes, before the disk is detached. Check ok() and skip with reason()
+// otherwise; reason() also says why a set-up below failed.
+class PartitionedLoopDisk {
+public:
+    PartitionedLoopDisk(std::uint64_t sizeBytes, const std::string& marker);
+    ~PartitionedLoopDisk();
+    PartitionedLoopDisk(const PartitionedLoopDisk&) = delete;
+    PartitionedLoopDisk& operator=(const PartitionedLoopDisk&) = delete;
+
+    bool ok() const { return ok_; }
+    const std::string& reason() const { return reason_; }
+    const std::string& disk() const { return disk_; }            // /dev/loopN
+    const std::string& partition() const { return partition_; }  // /dev/loopNp1
+    const std::string& image() const { return image_; }
+    // The path `name` in a scratch folder of the disk's, gone with it.
+    std::string folder(const std::string& name) const { return dir_ / name; }
+
+    // Mounts the partition's file system on a fresh folder and gives its
+    // path; empty when it cannot.
+    std::string mountPartition();
+    // Makes `device` swap space and turns it on; false when the kernel refuses.
+    bool swapOn(const std::string& device);
+    // Sets up another loop device over `device` and gives its path; empty
+    // when it cannot.
+    std::string loopOver(const std::string& device);
+
+private:
+    TempDir dir_;
+    std::string image_;
+    std::string disk_;
+    std::string partition_;
+    std::vector<std::string> mounts_;
+    std::vector<std::string> swaps_;
+    std::vector<std::string> loops_;
+    bool ok_ = false;
+    std::string reason_;
+};
+
 // Creates `depth` nested folders of `nameLength`-byte names below `base`
 // (their whole path passes PATH_MAX for a large enough depth) and a file
 // `fileName` holding `content` at the bottom. Works relative to folder
