@@ -235,6 +235,27 @@ std::error_code removeAttribute(const File& file, const std::string& name);
 // `secondsSinceEpoch`. Linux keeps no settable creation time.
 std::error_code setFileTimes(int fd, std::int64_t secondsSinceEpoch);
 
+// --- The parts of a file that have blocks of their own ---
+
+// A run of `length` bytes of a file from `offset`.
+struct ByteRange {
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0;
+    std::uint64_t end() const { return offset + length; }
+    friend bool operator==(const ByteRange&, const ByteRange&) = default;
+};
+
+// The runs of the open regular file `file` that have blocks of their own,
+// in order of offset, neighbours merged; holes are left out. From FIEMAP,
+// after the file's dirty pages were written: every extent counts, those
+// allocated but never written (fallocate) and those allocated past the
+// file's end (fallocate with KEEP_SIZE) too, for their blocks may still hold
+// what an earlier file left there. Where the file system offers no FIEMAP,
+// SEEK_DATA and SEEK_HOLE tell the runs that hold data within the file's
+// size; those may end inside a block. On failure returns the reason (when
+// neither answers) and `out` is empty.
+std::error_code allocatedRanges(const File& file, std::vector<ByteRange>& out);
+
 // ---------------------------------------------------------------------------
 // Folder handles
 

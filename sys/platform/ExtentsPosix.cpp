@@ -1,0 +1,118 @@
+// POSIX (Linux) implementation of the listing of a file's allocated runs:
+// what an overwrite in place must cover, and the holes it must leave alone.
+#include <fcntl.h>
+#include <linux/fiemap.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <vector>
+
+#include "sys/platform/Platform.h"
+
+namespace nirvok::platform {
+
+namespace {
+
+std::error_code posixError(int err) { return {err, std::system_category()}; }
+
+// Adds a run after those already listed, merging it with the last one when
+// they touch or overlap.
+void addRange(std::vector<ByteRange>& out, std::uint64_t offset, std::uint64_t end) {
+    if (end <= offset) {
+        return;
+    }
+    if (!out.empty() && offset <= out.back().end()) {
+        out.back().length = std::max(out.back().end(), end) - out.back().offset;
+        return;
+    }
+    out.push_back({offset, end - offset});
+}
+
+// Every extent FIEMAP lists, from the file's start to the largest offset
+// there can be, so that extents past the end of the file are listed too.
+// The sync flag writes the dirty pages first: data that has no place yet
+// would not be listed otherwise by every file system.
+std::error_code extentsByFiemap(int fd, std::vector<ByteRange>& out) {
+    constexpr std::uint32_t kBatch = 256;
+    std::vector<std::uint8_t> buffer(sizeof(fiemap) + kBatch * sizeof(fiemap_extent));
+    auto* map = reinterpret_cast<fiemap*>(buffer.data());
+    std::uint64_t start = 0;
+    std::uint32_t syncFlag = FIEMAP_FLAG_SYNC;
+    std::vector<ByteRange> found;
+    for (;;) {
+        std::fill(buffer.begin(), buffer.end(), 0);
+        map->fm_start = start;
+        map->fm_length = FIEMAP_MAX_OFFSET - start;
+        map->fm_flags = syncFlag;
+        map->fm_extent_count = kBatch;
+        if (::ioctl(fd, FS_IOC_FIEMAP, map) != 0) {
+            return posixError(errno);
+        }
+        syncFlag = 0;
+        bool last = map->fm_mapped_extents == 0;
+        for (std::uint32_t i = 0; i < map->fm_mapped_extents; ++i) {
+            const fiemap_extent& e = map->fm_extents[i];
+            found.push_back({e.fe_logical, e.fe_length});
+            last = last || (e.fe_flags & FIEMAP_EXTENT_LAST) != 0;
+            start = std::max<std::uint64_t>(start, e.fe_logical + e.fe_length);
+        }
+        if (last || start >= std::uint64_t{FIEMAP_MAX_OFFSET}) {
+            break;
+        }
+    }
+    std::sort(found.begin(), found.end(),
+              [](const ByteRange& a, const ByteRange& b) { return a.offset < b.offset; });
+    for (const ByteRange& r : found) {
+        addRange(out, r.offset, r.end());
+    }
+    return {};
+}
+
+// The runs that hold data within the file's size, as SEEK_DATA and SEEK_HOLE
+// tell them (tmpfs, network file systems). A file system that knows nothing
+// of holes answers the whole file.
+std::error_code dataBySeeking(int fd, std::vector<ByteRange>& out) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        return posixError(errno);
+    }
+    const off_t size = st.st_size;
+    for (off_t at = 0; at < size;) {
+        const off_t data = ::lseek(fd, at, SEEK_DATA);
+        if (data < 0) {
+            if (errno == ENXIO) {
+                break;  // only a hole from here to the end
+            }
+            return posixError(errno);
+        }
+        const off_t hole = ::lseek(fd, data, SEEK_HOLE);
+        if (hole < 0) {
+            return posixError(errno);
+        }
+        addRange(out, static_cast<std::uint64_t>(data), static_cast<std::uint64_t>(hole));
+        at = std::max(hole, data + 1);
+    }
+    return {};
+}
+
+}  // namespace
+
+std::error_code allocatedRanges(const File& file, std::vector<ByteRange>& out) {
+    out.clear();
+    if (!extentsByFiemap(file.fd(), out)) {
+        return {};
+    }
+    out.clear();
+    if (const std::error_code ec = dataBySeeking(file.fd(), out)) {
+        out.clear();
+        return ec;
+    }
+    return {};
+}
+
+}  // namespace nirvok::platform
