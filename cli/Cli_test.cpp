@@ -1,5 +1,7 @@
 // nirvok-cli as a user runs it: options, exit codes, messages, Ctrl-C.
 #include <fcntl.h>
+#include <linux/falloc.h>
+#include <linux/fiemap.h>
 #include <linux/fs.h>
 #include <sched.h>
 #include <signal.h>
@@ -14,6 +16,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -1071,6 +1074,157 @@ TEST(NirvokCli, AnEmptyPathIsAUsageErrorAndBlankListLinesNameNothing) {
     EXPECT_EQ(json["summary"]["items"], 1);
     EXPECT_EQ(json["items"][0]["path"], dir / "keep");
     EXPECT_EQ(test::listNames(dir.path()), (Args{"list", "report.json"}));
+}
+
+std::string repeated(const std::string& text, std::size_t size) {
+    std::string out;
+    while (out.size() < size) {
+        out += text;
+    }
+    out.resize(size);
+    return out;
+}
+
+// Writes `text` over the blocks that hold `length` bytes of `path` from
+// `offset` on, straight into `image`, the volume's image: the bytes an
+// earlier file left in blocks that this one has been given but has not
+// written. False when the blocks cannot be found or written.
+bool plantInBlocks(const std::string& path, std::uint64_t offset, std::uint64_t length,
+                   const std::string& image, const std::string& text) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    std::vector<std::uint8_t> buffer(sizeof(fiemap) + 32 * sizeof(fiemap_extent));
+    auto* map = reinterpret_cast<fiemap*>(buffer.data());
+    map->fm_start = offset;
+    map->fm_length = length;
+    map->fm_flags = FIEMAP_FLAG_SYNC;
+    map->fm_extent_count = 32;
+    const bool mapped = ::ioctl(fd, FS_IOC_FIEMAP, map) == 0 && map->fm_mapped_extents > 0;
+    ::close(fd);
+    const int out = ::open(image.c_str(), O_WRONLY);
+    bool planted = mapped && out >= 0;
+    for (std::uint32_t i = 0; planted && i < map->fm_mapped_extents; ++i) {
+        const fiemap_extent& e = map->fm_extents[i];
+        const std::uint64_t from = std::max<std::uint64_t>(offset, e.fe_logical);
+        const std::uint64_t to = std::min<std::uint64_t>(offset + length, e.fe_logical + e.fe_length);
+        const std::string bytes = repeated(text, to - from);
+        planted = ::pwrite(out, bytes.data(), bytes.size(),
+                           static_cast<off_t>(e.fe_physical + (from - e.fe_logical))) ==
+                  static_cast<ssize_t>(bytes.size());
+    }
+    planted = planted && ::fdatasync(out) == 0;
+    if (out >= 0) {
+        ::close(out);
+    }
+    return planted;
+}
+
+// A sparse file far larger than the free space of its volume, with data at
+// its start and end: the passes write every block it has, allocated but
+// never written ones and those past its end included (a raw read of the
+// disk finds what an earlier file left in them), and leave its holes alone.
+TEST(NirvokCli, OverwritesEveryBlockASparseFileHasAndLeavesItsHoles) {
+    constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
+    const std::string marker = "NIRVOK-SPARSE-MARKER-";
+    const struct {
+        const char* what;
+        Args options;
+        int fallocateMode;    // blocks it is given besides its data:
+        std::uint64_t start;  // where, and how many bytes (none when 0),
+        std::uint64_t length; // with an earlier file's bytes in them
+    } cases[] = {
+        {"removed", {"-q", "-m", "1"}, 0, 0, 0},
+        {"kept and read back", {"-q", "-k", "--verify", "-m", "1"}, 0, 0, 0},
+        {"an extent allocated and never written", {"-q", "-m", "1"}, 0, kGiB / 2, 256 << 10},
+        {"blocks allocated past its end, kept", {"-q", "-k", "-m", "1"}, FALLOC_FL_KEEP_SIZE, kGiB,
+         256 << 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::ScratchMount fs(test::ScratchMount::Kind::ext4, 48 << 20);
+        if (!fs.ok()) {
+            GTEST_SKIP() << fs.reason();
+        }
+        const std::string path = fs.mountPoint() + "/sparse";
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT, 0600);
+        const std::string ends = repeated(marker, 1000);
+        ASSERT_EQ(::pwrite(fd, ends.data(), ends.size(), 0), 1000);
+        ASSERT_EQ(::pwrite(fd, ends.data(), ends.size(), static_cast<off_t>(kGiB - 1000)), 1000);
+        if (c.length > 0) {
+            ASSERT_EQ(::fallocate(fd, c.fallocateMode, static_cast<off_t>(c.start),
+                                  static_cast<off_t>(c.length)), 0);
+        }
+        ASSERT_EQ(::fsync(fd), 0);
+        ::close(fd);
+        if (c.length > 0) {
+            ASSERT_TRUE(plantInBlocks(path, c.start, c.length, fs.image(), "EARLIER-" + marker));
+            ASSERT_TRUE(test::containsBytes(test::readFile(fs.image()), "EARLIER-" + marker));
+        }
+        struct stat before {};
+        ASSERT_EQ(::stat(path.c_str(), &before), 0);
+        Args args = c.options;
+        args.push_back(path);
+        const CliRun r = runCli(args);
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(r.output, "");
+        if (std::find(args.begin(), args.end(), "-k") != args.end()) {
+            struct stat after {};
+            ASSERT_EQ(::stat(path.c_str(), &after), 0);
+            EXPECT_EQ(after.st_size, static_cast<off_t>(kGiB));
+            EXPECT_LE(after.st_blocks, before.st_blocks);  // no hole was filled
+        } else {
+            EXPECT_FALSE(platform::fileExists(path));
+        }
+        ASSERT_TRUE(fs.unmount());
+        EXPECT_FALSE(test::containsBytes(test::readFile(fs.image()), marker));
+    }
+}
+
+// A segment overwrites the blocks within its range and leaves the holes in
+// it alone; one that lies in a hole alone says that nothing was overwritten.
+TEST(NirvokCli, ASegmentOverwritesTheBlocksInItsRangeAndLeavesItsHoles) {
+    constexpr off_t kSecond = 1 << 20;  // where the second block of data lies
+    const struct {
+        const char* segment;
+        const char* said;
+        bool overwritten;
+    } cases[] = {
+        {"0:2097152", "", true},
+        {"8192:4096",
+         "nirvok-cli: %: the segment lies in a hole of the file, which holds no data: nothing was "
+         "overwritten\n",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.segment);
+        test::TempDir dir;
+        const std::string path = dir / "sparse";
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT, 0600);
+        const std::string a(4096, 'A'), b(4096, 'B');
+        ASSERT_EQ(::pwrite(fd, a.data(), a.size(), 0), 4096);
+        ASSERT_EQ(::pwrite(fd, b.data(), b.size(), kSecond), 4096);
+        ASSERT_EQ(::ftruncate(fd, 64 << 20), 0);
+        ASSERT_EQ(::fsync(fd), 0);
+        ::close(fd);
+        struct stat before {};
+        ASSERT_EQ(::stat(path.c_str(), &before), 0);
+        const CliRun r = runCli({"-q", "-k", "-m", "ones", "-s", c.segment, path});
+        EXPECT_EQ(r.status, 0) << r.output;
+        std::string said = c.said;
+        if (const auto at = said.find('%'); at != std::string::npos) {
+            said.replace(at, 1, path);
+        }
+        EXPECT_EQ(r.output, said);
+        struct stat after {};
+        ASSERT_EQ(::stat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_size, 64 << 20);
+        EXPECT_EQ(after.st_blocks, before.st_blocks);  // the holes are still holes
+        const std::vector<std::uint8_t> content = test::readFile(path);
+        for (const off_t at : {off_t{0}, kSecond}) {
+            const std::vector<std::uint8_t> block(content.begin() + at, content.begin() + at + 4096);
+            EXPECT_EQ(block, std::vector<std::uint8_t>(4096, c.overwritten ? 0xFF : (at == 0 ? 'A' : 'B')))
+                << "at " << at;
+        }
+    }
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The per-file overwrite loop and the item dispatch of TShredder.
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "engine/Shredder.h"
 #include "engine/ShredderInternal.h"
@@ -97,51 +99,66 @@ std::error_code detail::RequestWriter::write(const std::uint8_t* data, std::size
     return ec;
 }
 
-// Runs every pass over `total` bytes from `segmentStart`, each ended by a
-// flush to the device. Returns false when a write, a flush or the pass data
-// failed; raises EUserCancelled on cancellation.
-bool TShredder::writePass(detail::RequestWriter& writer, const std::string& path, std::int64_t total,
-                          std::int64_t segmentStart, std::int32_t pass, TKVXProgressDialog& dialog,
-                          const TKVXProgressDialog* parentDialog, bool& userCancelled) {
-    std::int64_t remaining = total;
-    while (remaining > 0) {
-        dialog.SetPosition64(dialog.Max64() - remaining);
-        Application().ProcessMessages();
-        checkForCancel(dialog, parentDialog, userCancelled);
-        if (OnOverwriteDataReq && !GeneratePassData(pass, passBuffer_)) {
-            noteError(path, "no data for the pass", {});
-            return false;
+namespace {
+
+std::uint64_t bytesIn(const std::vector<pf::ByteRange>& ranges) {
+    std::uint64_t bytes = 0;
+    for (const pf::ByteRange& r : ranges) {
+        bytes += r.length;
+    }
+    return bytes;
+}
+
+}  // namespace
+
+// Writes one pass over every run, each run from the first byte of the pass
+// buffer; `done` counts the bytes of all passes written so far. Returns
+// false when a write or the pass data failed; raises EUserCancelled on
+// cancellation.
+bool TShredder::writePass(detail::RequestWriter& writer, const std::string& path,
+                          const std::vector<pf::ByteRange>& ranges, std::int32_t pass,
+                          TKVXProgressDialog& dialog, const TKVXProgressDialog* parentDialog,
+                          std::int64_t& done, bool& userCancelled) {
+    for (const pf::ByteRange& range : ranges) {
+        std::uint64_t remaining = range.length;
+        while (remaining > 0) {
+            dialog.SetPosition64(done);
+            Application().ProcessMessages();
+            checkForCancel(dialog, parentDialog, userCancelled);
+            if (OnOverwriteDataReq && !GeneratePassData(pass, passBuffer_)) {
+                noteError(path, "no data for the pass", {});
+                return false;
+            }
+            // A handler may have shrunk the buffer: never write past its end.
+            const auto size = std::min(static_cast<std::size_t>(IntFileBufferSize), passBuffer_.size());
+            // The method's data is the same buffer after buffer, so one
+            // request names it many times; a handler's data goes one buffer
+            // at a time. Every buffer starts at its first byte, as it always
+            // has, so the bytes on the disk do not depend on the requests.
+            std::uint64_t length = std::min<std::uint64_t>(
+                remaining,
+                OnOverwriteDataReq ? size : std::max<std::uint64_t>(size, detail::kRequestBytes / std::max<std::size_t>(size, 1) * size));
+            if (writer.direct() && length > size && length % pf::kDirectIoAlignment != 0) {
+                length = length / size * size;  // the short rest is a request of its own
+            }
+            std::uint64_t written = 0;
+            const std::error_code ec =
+                size == 0 ? std::error_code()
+                          : writer.write(passBuffer_.data(), size, length, range.end() - remaining, written);
+            // A write that takes nothing would never end the pass.
+            if (ec || written == 0) {
+                noteError(path, "cannot write", ec ? ec : std::make_error_code(std::errc::io_error));
+                return false;
+            }
+            remaining -= written;
+            done += static_cast<std::int64_t>(written);
         }
-        // A handler may have shrunk the buffer: never write past its end.
-        const auto size = std::min(static_cast<std::size_t>(IntFileBufferSize), passBuffer_.size());
-        // The method's data is the same buffer after buffer, so one
-        // request names it many times; a handler's data goes one buffer
-        // at a time. Every buffer starts at its first byte, as it always
-        // has, so the bytes on the disk do not depend on the requests.
-        std::uint64_t length = std::min<std::uint64_t>(
-            static_cast<std::uint64_t>(remaining),
-            OnOverwriteDataReq ? size : std::max<std::uint64_t>(size, detail::kRequestBytes / std::max<std::size_t>(size, 1) * size));
-        if (writer.direct() && length > size && length % pf::kDirectIoAlignment != 0) {
-            length = length / size * size;  // the short rest is a request of its own
-        }
-        std::uint64_t written = 0;
-        const std::error_code ec =
-            size == 0 ? std::error_code()
-                      : writer.write(passBuffer_.data(), size, length,
-                                     static_cast<std::uint64_t>(segmentStart + (total - remaining)),
-                                     written);
-        // A write that takes nothing would never end the pass.
-        if (ec || written == 0) {
-            noteError(path, "cannot write", ec ? ec : std::make_error_code(std::errc::io_error));
-            return false;
-        }
-        remaining -= static_cast<std::int64_t>(written);
     }
     return true;
 }
 
-bool TShredder::writePasses(const pf::File& file, const std::string& path, std::int64_t total,
-                            std::int64_t segmentStart, TKVXProgressDialog& dialog,
+bool TShredder::writePasses(const pf::File& file, const std::string& path,
+                            const std::vector<pf::ByteRange>& ranges, TKVXProgressDialog& dialog,
                             const TKVXProgressDialog* parentDialog, std::int32_t& passesDone) {
     bool userCancelled = false;
     // Whatever way the passes end (a failure, a cancel), the item's record
@@ -160,15 +177,23 @@ bool TShredder::writePasses(const pf::File& file, const std::string& path, std::
         return SubstituteParams(TranslateText("Shredding (%1 pass %2/%3) %4"),
                                 {title, std::int64_t{pass}, std::int64_t{passCount}, path});
     };
+    const auto perPass = static_cast<std::int64_t>(bytesIn(ranges));
+    std::uint64_t longest = 0;
+    for (const pf::ByteRange& r : ranges) {
+        longest = std::max(longest, r.length);
+    }
     // Named before the range is set, whose update paints the window: a
     // window taken over from the previous file never shows a blank caption.
     dialog.SetCaption(caption(1));
     dialog.SetMin64(0);
-    dialog.SetMax64(total);
+    // The bytes every pass writes, holes left out: the bar and the time left
+    // are those of the whole item, however many passes it takes.
+    dialog.SetMax64(passCount > 0 && perPass > INT64_MAX / passCount ? INT64_MAX : perPass * std::max(passCount, 0));
+    std::int64_t done = 0;
     detail::RequestWriter writer(file);
     for (std::int32_t pass = 1; pass <= passCount; ++pass) {
         dialog.SetCaption(caption(pass));
-        dialog.SetPosition64(0);
+        dialog.SetPosition64(done);
         if (OnStartingFileOverwritePass) {
             OnStartingFileOverwritePass(*this, path, pass, passCount);
         }
@@ -178,10 +203,11 @@ bool TShredder::writePasses(const pf::File& file, const std::string& path, std::
         if (!OnOverwriteDataReq) {
             // Only the bytes the pass writes are generated; the generator
             // still advances over the whole buffer.
-            const auto used = static_cast<std::size_t>(std::clamp<std::int64_t>(total, 0, IntFileBufferSize));
+            const auto used = static_cast<std::size_t>(
+                std::min<std::uint64_t>(longest, static_cast<std::uint64_t>(IntFileBufferSize)));
             detail::fillMethodData(IntMethod, pass, passBuffer_, used);
         }
-        if (!writePass(writer, path, total, segmentStart, pass, dialog, parentDialog, userCancelled)) {
+        if (!writePass(writer, path, ranges, pass, dialog, parentDialog, done, userCancelled)) {
             return false;
         }
         // Each pass reaches the device before the next one starts.
@@ -190,21 +216,22 @@ bool TShredder::writePasses(const pf::File& file, const std::string& path, std::
             return false;
         }
         ++passesDone;
+        dialog.SetPosition64(done);
     }
-    if (!verifyWrites || total == 0) {
+    if (!verifyWrites || perPass == 0) {
         return true;
     }
     if (OnOverwriteDataReq || passBuffer_.empty() || IntFileBufferSize <= 0) {
         verification = V::notApplicable;
         return true;
     }
-    const bool same = verifyLastPass(file, path, total, segmentStart);
+    const bool same = verifyLastPass(file, path, ranges);
     verification = same ? V::passed : V::failed;
     return same;
 }
 
-bool TShredder::verifyLastPass(const pf::File& file, const std::string& path, std::int64_t total,
-                               std::int64_t segmentStart) {
+bool TShredder::verifyLastPass(const pf::File& file, const std::string& path,
+                               const std::vector<pf::ByteRange>& ranges) {
     // Past the page cache: what the disk gives back, not what was handed to
     // it. A file system that keeps no pages of its own (tmpfs) answers from
     // memory, which is where its data is.
@@ -212,27 +239,30 @@ bool TShredder::verifyLastPass(const pf::File& file, const std::string& path, st
     (void)pf::dropCachedPages(file);
     const std::size_t size = std::min(static_cast<std::size_t>(IntFileBufferSize), passBuffer_.size());
     std::vector<std::uint8_t> read(std::size_t{1} << 20);
-    std::uint64_t done = 0;
-    while (done < static_cast<std::uint64_t>(total)) {
-        const std::size_t want = static_cast<std::size_t>(
-            std::min<std::uint64_t>(read.size(), static_cast<std::uint64_t>(total) - done));
-        std::size_t got = 0;
-        const std::uint64_t offset = static_cast<std::uint64_t>(segmentStart) + done;
-        if (const std::error_code ec = pf::readAt(file, read.data(), want, offset, got); ec || got == 0) {
-            noteError(path, "cannot read back", ec ? ec : std::make_error_code(std::errc::io_error));
-            return false;
-        }
-        // Every request of the last pass repeats the pass buffer from its start.
-        for (std::size_t i = 0; i < got; ++i) {
-            if (read[i] != passBuffer_[static_cast<std::size_t>((done + i) % size)]) {
-                noteError(path,
-                          SubstituteParams(TranslateText("read back other bytes than written at offset %1"),
-                                           {static_cast<std::int64_t>(offset + i)}),
-                          std::make_error_code(std::errc::io_error));
+    for (const pf::ByteRange& range : ranges) {
+        std::uint64_t done = 0;
+        while (done < range.length) {
+            const std::size_t want =
+                static_cast<std::size_t>(std::min<std::uint64_t>(read.size(), range.length - done));
+            std::size_t got = 0;
+            const std::uint64_t offset = range.offset + done;
+            if (const std::error_code ec = pf::readAt(file, read.data(), want, offset, got); ec || got == 0) {
+                noteError(path, "cannot read back", ec ? ec : std::make_error_code(std::errc::io_error));
                 return false;
             }
+            // Every run of the last pass repeats the pass buffer from its start.
+            for (std::size_t i = 0; i < got; ++i) {
+                if (read[i] != passBuffer_[static_cast<std::size_t>((done + i) % size)]) {
+                    // Only what differed and where: the disk reported no error.
+                    noteError(path,
+                              SubstituteParams(TranslateText("read back other bytes than written at offset %1"),
+                                               {static_cast<std::int64_t>(offset + i)}),
+                              {});
+                    return false;
+                }
+            }
+            done += got;
         }
-        done += got;
     }
     return true;
 }
@@ -451,35 +481,87 @@ void TShredder::overwriteContent(EntryOverwrite& e, bool segmentOnly, bool leave
     }
 }
 
+namespace {
+
+// The runs of a file the passes write: those that have blocks of their own,
+// widened to whole allocation units so that the slack of the last one is
+// covered however the file system names it. A hole holds nothing and stays
+// a hole: writing it would only take free space, which a sparse file larger
+// than the free space would not find. When the runs cannot be told, the
+// whole file, up to the end of its last unit.
+std::vector<pf::ByteRange> passRanges(const pf::File& file, std::uint64_t rounded, std::uint32_t unit) {
+    std::vector<pf::ByteRange> listed;
+    if (pf::allocatedRanges(file, listed)) {
+        return rounded > 0 ? std::vector<pf::ByteRange>{{0, rounded}} : std::vector<pf::ByteRange>{};
+    }
+    std::vector<pf::ByteRange> out;
+    for (const pf::ByteRange& r : listed) {
+        const std::uint64_t start = r.offset / unit * unit;
+        const std::uint64_t end = (r.end() + unit - 1) / unit * unit;
+        if (!out.empty() && start <= out.back().end()) {
+            out.back().length = std::max(out.back().end(), end) - out.back().offset;
+        } else {
+            out.push_back({start, end - start});
+        }
+    }
+    return out;
+}
+
+// The parts of `ranges` between `from` and `to`.
+std::vector<pf::ByteRange> clipRanges(const std::vector<pf::ByteRange>& ranges, std::uint64_t from,
+                                      std::uint64_t to) {
+    std::vector<pf::ByteRange> out;
+    for (const pf::ByteRange& r : ranges) {
+        const std::uint64_t start = std::max(r.offset, from);
+        const std::uint64_t end = std::min(r.end(), to);
+        if (start < end) {
+            out.push_back({start, end - start});
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 void TShredder::writeContent(EntryOverwrite& e, std::uint64_t size, bool segmentOnly,
                              TKVXProgressDialog& dialog, const TKVXProgressDialog* parentDialog) {
     // Whole allocation units of the file's own file system, so the slack of
     // its last one is covered however it is named.
-    const std::uint32_t clusterSize = e.isDevice ? 1 : pf::blockSize(e.file).value_or(1);
-    std::int64_t total = static_cast<std::int64_t>(size);
-    if (clusterSize > 1 && total % clusterSize != 0) {
-        total = (total / clusterSize + 1) * static_cast<std::int64_t>(clusterSize);
-    }
-    std::int64_t segmentStart = 0;
+    const std::uint32_t clusterSize = e.isDevice ? 1 : std::max<std::uint32_t>(1, pf::blockSize(e.file).value_or(1));
+    const std::uint64_t rounded = (size + clusterSize - 1) / clusterSize * clusterSize;
+    // A device is written whole; a file where it has blocks of its own, the
+    // blocks allocated past its end included.
+    std::vector<pf::ByteRange> ranges =
+        e.isDevice ? (size > 0 ? std::vector<pf::ByteRange>{{0, size}} : std::vector<pf::ByteRange>{})
+                   : passRanges(e.file, rounded, clusterSize);
     if (segmentOnly) {
-        segmentStart = IntSegmentOffset;
-        total = std::min(total - IntSegmentOffset, IntSegmentLength);
+        // The segment within the file's length, up to the end of its last
+        // unit; the holes in it stay holes.
+        const std::int64_t total = std::min(static_cast<std::int64_t>(rounded) - IntSegmentOffset, IntSegmentLength);
+        const std::uint64_t from = static_cast<std::uint64_t>(std::max<std::int64_t>(IntSegmentOffset, 0));
+        ranges = total > 0 ? clipRanges(ranges, from, static_cast<std::uint64_t>(IntSegmentOffset + total))
+                           : std::vector<pf::ByteRange>{};
+        const bool covered = !ranges.empty();
         if (IntSegmentOffset >= static_cast<std::int64_t>(size)) {
-            warn(e.shown, total > 0 ? "the segment lies past the end of the file's data: only the "
-                                      "slack of its last block was overwritten"
-                                    : "the segment lies past the end of the file: nothing was "
-                                      "overwritten");
+            warn(e.shown, covered ? "the segment lies past the end of the file's data: only the "
+                                    "slack of its last block was overwritten"
+                                  : "the segment lies past the end of the file: nothing was "
+                                    "overwritten");
         } else if (total <= 0) {
             warn(e.shown, "the segment is empty: nothing was overwritten");
+        } else if (!covered) {
+            warn(e.shown, "the segment lies in a hole of the file, which holds no data: nothing "
+                          "was overwritten");
         }
     }
     if (e.info.links > 1) {
         warn(e.shown, "has other names (hard links): the content overwritten was theirs too");
     }
-    e.failed = !writePasses(e.file, e.shown, total, segmentStart, dialog, parentDialog, e.passesDone);
-    // Data written past the end meanwhile was not overwritten.
-    if (const auto now = pf::fileSize(e.file);
-        !e.failed && !segmentOnly && now && *now > static_cast<std::uint64_t>(total)) {
+    e.failed = !writePasses(e.file, e.shown, ranges, dialog, parentDialog, e.passesDone);
+    // Data written past the end meanwhile was not overwritten. The passes
+    // themselves take the file to the end of the last run they wrote.
+    const std::uint64_t reach = std::max(rounded, ranges.empty() ? 0 : ranges.back().end());
+    if (const auto now = pf::fileSize(e.file); !e.failed && !segmentOnly && now && *now > reach) {
         e.failed = true;
         noteError(e.shown, "grew while being overwritten, left in place", {});
     }

@@ -405,20 +405,18 @@ TEST(ClusterSize, SmallFileGrowsToOneClusterOnTmpfs) {
 }
 
 TEST(OverwriteFile, AFullDiskFailsTheWriteAndNamesTheReason) {
-    test::ScratchMount mnt(test::ScratchMount::Kind::tmpfs, 64 * 1024);
-    if (!mnt.ok()) {
-        GTEST_SKIP() << mnt.reason();
-    }
-    // A sparse file holds no blocks yet: overwriting it needs more room than
-    // the file system has.
-    const std::string path = mnt.mountPoint() + "/sparse";
+    // An overwrite in place takes no new blocks, and leaves a sparse file's
+    // holes alone: a full disk is staged.
+    test::TempDir dir;
+    const std::string path = dir / "f";
     test::writeFile(path, "0123456789");
-    ASSERT_EQ(::truncate(path.c_str(), 256 * 1024), 0);
+    test::ScopedFaults full(test::failCall(platform::Call::write, "", ENOSPC));
     TShredder s;
-    EXPECT_EQ(s.OverwriteFile(path, false, true, nullptr, true), ShredResult::failure);
+    EXPECT_EQ(s.OverwriteFile(path, false, true, nullptr, false), ShredResult::failure);
     EXPECT_EQ(s.lastError().path, path);
     EXPECT_EQ(s.lastError().action, "cannot write");
     EXPECT_EQ(s.lastError().code, std::errc::no_space_on_device);
+    EXPECT_EQ(test::readFile(path), (Bytes{'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'}));
 }
 
 TEST(OverwriteFile, ReadingBackPassesOnExt4AndFailsWhereTheDiskGivesOtherBytes) {

@@ -141,6 +141,7 @@ class Folder;
 struct EntryInfo;
 struct FileId;
 struct DirEntry;
+struct ByteRange;
 }
 
 // Supplies the data of every buffer write in place of the method's data.
@@ -233,9 +234,13 @@ public:
 
     // Overwrites one file (or block device) in place, pass after pass, under
     // a progress window, then hands it to DeleteOverwritten unless leaveFile
-    // (a device is never renamed or removed). Answers 1 when every pass was
-    // written (and the file then removed), -1 when it could not be opened,
-    // sized, written or closed, or the pass data failed: the file then stays
+    // (a device is never renamed or removed). A file is written wherever it
+    // has blocks of its own (allocated but unwritten ones, and those past its
+    // end, included) and its holes stay holes; a segment covers the blocks
+    // within its range only. The window counts the bytes written, over all
+    // passes. Answers 1 when every pass was written (and the file then
+    // removed), -1 when it could not be opened, sized, written or closed, or
+    // the pass data failed: the file then stays
     // where it is, under its name, for nothing is removed that was not
     // overwritten. -2 when cancelled: the file is removed only when at least
     // one whole pass covered it. Only a regular file is written: a link,
@@ -421,15 +426,17 @@ private:
     ShredResult shredFolder(const std::string& path, const std::string& shown, bool silent,
                             const std::function<void()>& beforeWalk);
     // Reads the last pass back and compares it with the pass buffer.
-    bool verifyLastPass(const platform::File& file, const std::string& path, std::int64_t total,
-                        std::int64_t segmentStart);
+    bool verifyLastPass(const platform::File& file, const std::string& path,
+                        const std::vector<platform::ByteRange>& ranges);
     void recordItem(std::int32_t passesDone, ItemRecord::Verification verification);
-    // One pass over `total` bytes from `segmentStart`, request after request.
-    bool writePass(detail::RequestWriter& writer, const std::string& path, std::int64_t total,
-                   std::int64_t segmentStart, std::int32_t pass, TKVXProgressDialog& dialog,
-                   const TKVXProgressDialog* parentDialog, bool& userCancelled);
-    bool writePasses(const platform::File& file, const std::string& path, std::int64_t total,
-                     std::int64_t segmentStart, TKVXProgressDialog& dialog,
+    // One pass over the runs `ranges` of the file, request after request.
+    bool writePass(detail::RequestWriter& writer, const std::string& path,
+                   const std::vector<platform::ByteRange>& ranges, std::int32_t pass,
+                   TKVXProgressDialog& dialog, const TKVXProgressDialog* parentDialog,
+                   std::int64_t& done, bool& userCancelled);
+    // Every pass over the runs `ranges`, each on the device before the next.
+    bool writePasses(const platform::File& file, const std::string& path,
+                     const std::vector<platform::ByteRange>& ranges, TKVXProgressDialog& dialog,
                      const TKVXProgressDialog* parentDialog, std::int32_t& passesDone);
     void checkForCancel(const TKVXProgressDialog& own, const TKVXProgressDialog* parent,
                         bool& userCancelled);

@@ -126,6 +126,9 @@ constexpr Entry kCatalogue[] = {
     {"the device %1 is stacked on %2", "на %2 построено устройство %1"},
     {"the loop device %1 is set up over it", "на нём настроено петлевое устройство %1"},
     {"the loop device %1 is set up over %2", "на %2 настроено петлевое устройство %1"},
+    // A segment of a sparse file.
+    {"the segment lies in a hole of the file, which holds no data: nothing was overwritten",
+     "участок лежит в пустом промежутке файла, где нет данных: ничего не перезаписано"},
 };
 
 }  // namespace
