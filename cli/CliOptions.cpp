@@ -273,7 +273,8 @@ const char* const kRussianUsage = R"(Использование: nirvok-cli [П�
                         сохранив их длину (указанная папка уничтожается всегда)
   -s, --segment СМЕЩЕНИЕ:ДЛИНА
                         перезаписать лишь ДЛИНУ байт от СМЕЩЕНИЯ каждого
-                        файла (вместе с --keep)
+                        файла (вместе с --keep); пустые промежутки
+                        разреженного файла остаются пустыми
   -f, --free-space ПАПКА
                         очистить свободное место файловой системы ПАПКИ
       --verify          после последнего прохода прочитать каждый файл с диска
@@ -336,7 +337,7 @@ which are overwritten and destroyed.
                         at their length (a folder given is always destroyed)
   -s, --segment OFFSET:LENGTH
                         overwrite only LENGTH bytes from OFFSET of each file
-                        (with --keep)
+                        (with --keep); holes in a sparse file stay holes
   -f, --free-space FOLDER
                         wipe the free space of FOLDER's file system
       --verify          read each file back from the disk after its last pass
