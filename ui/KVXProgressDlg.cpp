@@ -1,6 +1,5 @@
 #include "ui/KVXProgressDlg.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -139,12 +138,7 @@ void TKVXProgressDialog::rederiveBar() {
     __extension__ using Wide = __int128;
     const Wide percent = (static_cast<Wide>(position64_) - min64_) * 100 /
                          (static_cast<Wide>(max64_) - min64_);
-    // The estimate counts the units themselves (bytes written), not whole
-    // percents: a long run has one long before its first percent is done.
-    const long double done = static_cast<long double>(static_cast<Wide>(position64_) - min64_) /
-                             static_cast<long double>(static_cast<Wide>(max64_) - min64_);
-    showPosition(static_cast<std::int32_t>(static_cast<std::uint32_t>(percent & 0xFFFFFFFF)),
-                 std::clamp(static_cast<double>(done), 0.0, 1.0));
+    SetPosition32(static_cast<std::int32_t>(static_cast<std::uint32_t>(percent & 0xFFFFFFFF)));
 }
 
 void TKVXProgressDialog::SetMin32(int value) {
@@ -156,18 +150,15 @@ void TKVXProgressDialog::SetMax32(int value) {
 }
 
 void TKVXProgressDialog::SetPosition32(int value) {
-    const int bar = value > barMax_ ? barMax_ : value < barMin_ ? barMin_ : value;
-    showPosition(value, barMax_ > barMin_ ? static_cast<double>(bar - barMin_) / (barMax_ - barMin_) : 0.0);
-}
-
-void TKVXProgressDialog::showPosition(int value, double done) {
     barPos_ = value > barMax_ ? barMax_ : value < barMin_ ? barMin_ : value;
     if (showTimeRemaining_) {
         const double now = Clock();
         if (now != startTime_) {
             const double elapsed = now - startTime_;
-            timeRemaining_ = done <= 0 ? TranslateText(kUnknownTime)
-                                       : remainingTimeText(elapsed / done * (1.0 - done));
+            const int done = barPos_ - barMin_;
+            const int left = (barMax_ - barMin_) - done;
+            timeRemaining_ = done == 0 ? TranslateText(kUnknownTime)
+                                       : remainingTimeText(elapsed / done * left);
             if (view_) {
                 view_->setTimeRemainingText(timeRemaining_);
             }

@@ -84,9 +84,7 @@ public:
     void SetMin32(int value);
     void SetMax32(int value);
     // Sets the bar position (clamped to the bar's range), updates the
-    // remaining-time estimate, repaints and pumps messages. Through the
-    // 64-bit position the estimate counts its units (bytes), not whole
-    // percents.
+    // remaining-time estimate, repaints and pumps messages.
     void SetPosition32(int value);
     int barPosition() const { return barPos_; }
     const std::string& timeRemainingText() const { return timeRemaining_; }
@@ -103,9 +101,6 @@ public:
 private:
     void FormCreate();
     void rederiveBar();
-    // SetPosition32 with `done` the share of the range done (0 to 1), from
-    // which the estimate is made.
-    void showPosition(int value, double done);
 
     std::unique_ptr<ProgressView> view_;
     std::string caption_;

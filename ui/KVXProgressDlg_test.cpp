@@ -102,28 +102,6 @@ TEST(TKVXProgressDialog, RemainingTimeEstimate) {
     }
 }
 
-// The estimate counts the units done (bytes written), not whole percents: a
-// long run has one before its first percent, and it does not jump from one
-// percent to the next.
-TEST(TKVXProgressDialog, TheEstimateCountsUnitsNotWholePercents) {
-    const struct {
-        std::int64_t max, position;
-        const char* expected;
-    } cases[] = {
-        {1000, 5, "33 минут(а), 10 секунд"},  // 10 s for 0.5 % -> 1990 s
-        {200, 3, "10 минут(а), 56 секунд"},   // 10 s for 1.5 % -> 656.7 s
-    };
-    for (const auto& c : cases) {
-        Dialog d;
-        d.dlg->SetShowTimeRemaining(true);
-        d.dlg->Show();
-        d.dlg->SetMax64(c.max);
-        d.now += 10 * kSecond;
-        d.dlg->SetPosition64(c.position);
-        EXPECT_EQ(d.dlg->timeRemainingText(), c.expected) << c.position << " of " << c.max;
-    }
-}
-
 TEST(TKVXProgressDialog, EstimateLabelLeftAloneWithinTheShowingMillisecondOrWhenHidden) {
     Dialog d;
     d.dlg->SetShowTimeRemaining(true);
