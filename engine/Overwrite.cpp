@@ -112,7 +112,7 @@ std::uint64_t bytesIn(const std::vector<pf::ByteRange>& ranges) {
 }  // namespace
 
 // Writes one pass over every run, each run from the first byte of the pass
-// buffer; `done` counts the bytes of all passes written so far. Returns
+// buffer; `done` counts the bytes of the pass written so far. Returns
 // false when a write or the pass data failed; raises EUserCancelled on
 // cancellation.
 bool TShredder::writePass(detail::RequestWriter& writer, const std::string& path,
@@ -186,12 +186,12 @@ bool TShredder::writePasses(const pf::File& file, const std::string& path,
     // window taken over from the previous file never shows a blank caption.
     dialog.SetCaption(caption(1));
     dialog.SetMin64(0);
-    // The bytes every pass writes, holes left out: the bar and the time left
-    // are those of the whole item, however many passes it takes.
-    dialog.SetMax64(passCount > 0 && perPass > INT64_MAX / passCount ? INT64_MAX : perPass * std::max(passCount, 0));
-    std::int64_t done = 0;
+    // The bytes a pass writes, holes left out; the bar starts again at each
+    // pass.
+    dialog.SetMax64(perPass);
     detail::RequestWriter writer(file);
     for (std::int32_t pass = 1; pass <= passCount; ++pass) {
+        std::int64_t done = 0;
         dialog.SetCaption(caption(pass));
         dialog.SetPosition64(done);
         if (OnStartingFileOverwritePass) {

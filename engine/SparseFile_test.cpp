@@ -39,7 +39,7 @@ struct stat statOf(const std::string& path) {
 // A file of 1 GiB on a volume of a few MiB with 1 MiB of data at its start
 // and 1 MiB at its end: two passes of zeros write those 2 MiB twice, nothing
 // of the hole, and the window moves by the bytes written, from 0 to 100 %
-// over both passes. Ext4 tells the file's extents by FIEMAP; tmpfs has none
+// in each pass. Ext4 tells the file's extents by FIEMAP; tmpfs has none
 // and tells its data by SEEK_DATA.
 TEST(SparseFile, OnlyTheAllocatedRunsAreWrittenAndTheyAreWhatTheWindowCounts) {
     using Kind = test::ScratchMount::Kind;
@@ -74,7 +74,7 @@ TEST(SparseFile, OnlyTheAllocatedRunsAreWrittenAndTheyAreWhatTheWindowCounts) {
         ASSERT_EQ(fe.views.size(), 1u);
         std::vector<int> shown = fe.views[0]->barPositions;
         shown.erase(std::unique(shown.begin(), shown.end()), shown.end());
-        EXPECT_EQ(shown, (std::vector<int>{0, 25, 50, 75, 100}));
+        EXPECT_EQ(shown, (std::vector<int>{0, 50, 100, 0, 50, 100}));
     }
 }
 
