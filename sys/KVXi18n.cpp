@@ -105,6 +105,8 @@ constexpr Entry kCatalogue[] = {
      "не имеет своего содержимого (FIFO, сокет или узел устройства): удалена лишь сама запись"},
     {"has no content of its own (a FIFO, socket or device node): nothing was overwritten",
      "не имеет своего содержимого (FIFO, сокет или узел устройства): ничего не перезаписано"},
+    // A wipe folder's name.
+    {"cannot draw a name for the temporary folder", "не удалось выбрать имя для временной папки"},
 };
 
 }  // namespace

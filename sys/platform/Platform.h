@@ -369,6 +369,13 @@ std::error_code raiseOpenFileLimit();
 // zombie; no thread is involved. Returns the reason when it cannot start.
 std::error_code startProgram(const std::vector<std::string>& argv);
 
+// --- The system's random source ---
+
+// Fills `size` bytes at `data` from the kernel's random source (getrandom),
+// which no other process can predict or replay, waiting until the source is
+// ready at start-up. Returns the reason when it cannot.
+std::error_code systemRandomBytes(void* data, std::size_t size);
+
 // Local calendar time to seconds since the epoch.
 Result<std::int64_t> localTimeToEpoch(int year, int month, int day, int hour, int minute,
                                       int second);
