@@ -242,6 +242,15 @@ TEST(NirvokCli, BadInputNeverDestroysTheWrongThing) {
              return Args{"-q", d / "tree"};
          },
          0, "has other names (hard links): its content lives on under them", "precious"},
+        {"two names of one file in one tree",
+         [](const test::TempDir& d) {
+             test::makeDir(d / "tree");
+             test::writeFile(d / "tree/one", "both names");
+             ::link((d / "tree/one").c_str(), (d / "tree/two").c_str());
+             return Args{"-q", d / "tree"};
+         },
+         0, "had other names (hard links) in the same tree: its content was overwritten under "
+            "the last of them; nothing of it stays", ""},
         {"the same file twice, and a file inside a folder named before",
          [&](const test::TempDir& d) {
              keep(d);
@@ -448,8 +457,9 @@ TEST(NirvokCli, CtrlCCancelsTheItemAndASecondStopsTheRun) {
     test::writeFile(dir / "second", "keep");
     const CliRun once = runCli({"-m", "5", dir / "first"},
                                [&](pid_t pid) { interruptAfterFirstPass(pid, dir / "first"); });
+    const std::string removed = ": User cancelled after a whole pass: the item was removed\n";
     EXPECT_EQ(once.status, 130);
-    EXPECT_EQ(once.output, "nirvok-cli: " + dir / "first" + ": User cancelled\n");
+    EXPECT_EQ(once.output, "nirvok-cli: " + dir / "first" + removed);
     EXPECT_EQ(test::listNames(dir.path()), Args{"second"});  // still removed, as far as it got
 
     // Two big items: the first Ctrl-C cancels the first, the second (sent
@@ -463,8 +473,8 @@ TEST(NirvokCli, CtrlCCancelsTheItemAndASecondStopsTheRun) {
                                     interruptAfterFirstPass(pid, dir / "big2");
                                 });
     EXPECT_EQ(twice.status, 130);
-    EXPECT_EQ(twice.output, "nirvok-cli: " + dir / "first" + ": User cancelled\n" +
-                                "nirvok-cli: " + dir / "big2" + ": User cancelled\n" +
+    EXPECT_EQ(twice.output, "nirvok-cli: " + dir / "first" + removed +
+                                "nirvok-cli: " + dir / "big2" + removed +
                                 "nirvok-cli: stopped; 1 item(s) not shredded\n");
     EXPECT_EQ(test::listNames(dir.path()), Args{"second"});
 }

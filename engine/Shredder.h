@@ -308,6 +308,7 @@ public:
     void clearLastError() {
         lastError_ = {};
         warnings_.clear();
+        linkedNames_.clear();
     }
 
     // The title of a method ("Zeros", ..., "Gutmann (35 pass)").
@@ -348,6 +349,9 @@ private:
     void closeKeptFile(EntryOverwrite& e);
     // A file of a tree with other names loses this name only.
     ShredResult unlinkOtherName(EntryOverwrite& e);
+    // The content of the file `id` was overwritten under its last name: the
+    // warnings of its names removed before no longer say it lives on.
+    void contentDestroyed(const platform::FileId& id);
     ShredResult removeOverwritten(EntryOverwrite& e, ShredResult result, bool mayRemove);
     // A tree's walks: every file overwritten, then the folders removed
     // deepest first, both walks bound to the start folder found once.
@@ -447,6 +451,13 @@ private:
 
     ShredError lastError_;
     std::vector<ShredError> warnings_;
+    // A name removed while the file had others, and its warning.
+    struct LinkedName {
+        std::uint64_t device;
+        std::uint64_t inode;
+        std::size_t warning;  // index in warnings_
+    };
+    std::vector<LinkedName> linkedNames_;
     FreeSpaceReport freeSpaceReport_;
     TShredBlock passBuffer_;  // reused by every overwrite of this component
 };
