@@ -302,10 +302,12 @@ const char* const kRussianUsage = R"(Использование: nirvok-cli [П�
 Ctrl-C прерывает уничтожение текущего элемента (он удаляется, только если
 его покрыл хотя бы один полный проход) или очистку свободного места (её
 файлы уничтожаются); второе нажатие Ctrl-C останавливает всю работу.
+SIGTERM и SIGHUP действуют как оба нажатия сразу: текущий элемент
+прерывается, больше ничего не начинается, отчёт всё равно записывается.
 
 Код выхода: 0 все элементы уничтожены, 1 ошибка хотя бы одного элемента,
 2 ошибка в командной строке или отвергнутый элемент (ничто не тронуто),
-130 отменено пользователем.
+130 отменено пользователем, 143 и 129 остановлено сигналом SIGTERM и SIGHUP.
 )";
 
 }  // namespace
@@ -364,10 +366,12 @@ names are gone from them too.
 
 Ctrl-C cancels the item being shredded (it is removed only when one whole
 pass covered it) or the free-space wipe (its files are destroyed); a second
-Ctrl-C stops the run.
+Ctrl-C stops the run. SIGTERM and SIGHUP act as both at once: the item is
+cancelled, nothing more starts, and the report is still written.
 
 Exit status: 0 every item was destroyed, 1 some item failed, 2 usage error or
-a refused item (nothing was touched), 130 the user cancelled.
+a refused item (nothing was touched), 130 the user cancelled, 143 and 129
+stopped by SIGTERM and SIGHUP.
 )";
 }
 

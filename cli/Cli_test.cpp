@@ -252,6 +252,15 @@ TEST(NirvokCli, BadInputNeverDestroysTheWrongThing) {
              return Args{"-q", d / "tree"};
          },
          0, "has other names (hard links): its content lives on under them", "precious"},
+        {"two names of one file in one tree",
+         [](const test::TempDir& d) {
+             test::makeDir(d / "tree");
+             test::writeFile(d / "tree/one", "both names");
+             ::link((d / "tree/one").c_str(), (d / "tree/two").c_str());
+             return Args{"-q", d / "tree"};
+         },
+         0, "had other names (hard links) in the same tree: its content was overwritten under "
+            "the last of them; nothing of it stays", ""},
         {"the same file twice, and a file inside a folder named before",
          [&](const test::TempDir& d) {
              keep(d);
@@ -443,11 +452,11 @@ bool firstPassWritten(const std::string& path) {
     return !read || std::string_view(tail, sizeof tail) != std::string(sizeof tail, 'x');
 }
 
-// Ctrl-C once the first pass over `path` has been written.
-void interruptAfterFirstPass(pid_t pid, const std::string& path) {
+// Ctrl-C (or `signal`) once the first pass over `path` has been written.
+void interruptAfterFirstPass(pid_t pid, const std::string& path, int signal = SIGINT) {
     EXPECT_TRUE(waitUntil([&] { return firstPassWritten(path); }))
         << "no pass over " << path << " was written";
-    ::kill(pid, SIGINT);
+    ::kill(pid, signal);
 }
 
 TEST(NirvokCli, CtrlCCancelsTheItemAndASecondStopsTheRun) {
@@ -457,8 +466,9 @@ TEST(NirvokCli, CtrlCCancelsTheItemAndASecondStopsTheRun) {
     test::writeFile(dir / "second", "keep");
     const CliRun once = runCli({"-m", "5", dir / "first"},
                                [&](pid_t pid) { interruptAfterFirstPass(pid, dir / "first"); });
+    const std::string removed = ": User cancelled after a whole pass: the item was removed\n";
     EXPECT_EQ(once.status, 130);
-    EXPECT_EQ(once.output, "nirvok-cli: " + dir / "first" + ": User cancelled\n");
+    EXPECT_EQ(once.output, "nirvok-cli: " + dir / "first" + removed);
     EXPECT_EQ(test::listNames(dir.path()), Args{"second"});  // still removed, as far as it got
 
     // Two big items: the first Ctrl-C cancels the first, the second (sent
@@ -472,10 +482,84 @@ TEST(NirvokCli, CtrlCCancelsTheItemAndASecondStopsTheRun) {
                                     interruptAfterFirstPass(pid, dir / "big2");
                                 });
     EXPECT_EQ(twice.status, 130);
-    EXPECT_EQ(twice.output, "nirvok-cli: " + dir / "first" + ": User cancelled\n" +
-                                "nirvok-cli: " + dir / "big2" + ": User cancelled\n" +
+    EXPECT_EQ(twice.output, "nirvok-cli: " + dir / "first" + removed +
+                                "nirvok-cli: " + dir / "big2" + removed +
                                 "nirvok-cli: stopped; 1 item(s) not shredded\n");
     EXPECT_EQ(test::listNames(dir.path()), Args{"second"});
+}
+
+// SIGTERM (a system shutting down, a service stopped) and SIGHUP (its
+// terminal gone) end a run in order: the item at work ends as a cancelled
+// one, nothing more starts, the report is written, and the status is that of
+// a program the signal ended. A second signal while the run ends changes
+// nothing, as a second Ctrl-C does not.
+TEST(NirvokCli, TermAndHangUpEndTheRunAsTwoCtrlCsWould) {
+    const std::string removed = ": User cancelled after a whole pass: the item was removed\n";
+    const struct {
+        int signal;
+        const char* name;
+        int status;
+    } signals[] = {{SIGTERM, "SIGTERM", 143}, {SIGHUP, "SIGHUP", 129}};
+    for (const auto& sig : signals) {
+        test::TempDir dir;
+        test::writeFile(dir / "first", std::string(64 << 20, 'x'));
+        test::writeFile(dir / "second", "keep");
+        const std::string report = dir / "report.json";
+        // The signal once the first pass is written, and again once the
+        // item is gone, while the run ends.
+        const CliRun r =
+            runCli({"-m", "5", "--report", report, dir / "first", dir / "second"}, [&](pid_t pid) {
+                interruptAfterFirstPass(pid, dir / "first", sig.signal);
+                EXPECT_TRUE(waitUntil([&] { return !platform::fileExists(dir / "first"); }));
+                ::kill(pid, sig.signal);
+            });
+        const std::string stopped =
+            std::string("stopped by ") + sig.name + "; 1 item(s) not shredded";
+        EXPECT_EQ(r.status, sig.status) << sig.name;
+        EXPECT_EQ(r.output,
+                  "nirvok-cli: " + dir / "first" + removed + "nirvok-cli: " + stopped + "\n")
+            << sig.name;
+        EXPECT_EQ(test::listNames(dir.path()), (Args{"report.json", "second"})) << sig.name;
+        EXPECT_EQ(test::readFile(dir / "second").size(), 4u) << sig.name;
+        ASSERT_TRUE(platform::fileExists(report)) << sig.name;
+        const auto json = nlohmann::json::parse(test::readFile(report));
+        ASSERT_EQ(json["items"].size(), 1u) << sig.name;
+        EXPECT_EQ(json["items"][0]["result"], "cancelled") << sig.name;
+        EXPECT_EQ(json["items"][0]["reason"],
+                  "User cancelled after a whole pass: the item was removed")
+            << sig.name;
+        EXPECT_EQ(json["summary"]["cancelled"], 1) << sig.name;
+        EXPECT_EQ(json["summary"]["notes"], nlohmann::json::array({stopped})) << sig.name;
+    }
+
+    // Ctrl-C cancels the first item; SIGTERM during the second acts as a
+    // second Ctrl-C, and the status is SIGTERM's.
+    test::TempDir dir;
+    test::writeFile(dir / "first", std::string(64 << 20, 'x'));
+    test::writeFile(dir / "big2", std::string(64 << 20, 'x'));
+    test::writeFile(dir / "second", "keep");
+    const CliRun r =
+        runCli({"-m", "5", dir / "first", dir / "big2", dir / "second"}, [&](pid_t pid) {
+            interruptAfterFirstPass(pid, dir / "first");
+            interruptAfterFirstPass(pid, dir / "big2", SIGTERM);
+        });
+    EXPECT_EQ(r.status, 143);
+    EXPECT_EQ(r.output, "nirvok-cli: " + dir / "first" + removed + "nirvok-cli: " + dir / "big2" +
+                            removed + "nirvok-cli: stopped by SIGTERM; 1 item(s) not shredded\n");
+    EXPECT_EQ(test::listNames(dir.path()), Args{"second"});
+
+    // Under nohup a hang-up is meant not to reach the program: the run goes on.
+    test::writeFile(dir / "first", std::string(64 << 20, 'x'));
+    struct sigaction ignore {};
+    struct sigaction previous {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGHUP, &ignore, &previous);  // inherited by the program
+    const CliRun nohup = runCli({"-m", "5", dir / "first", dir / "second"}, [&](pid_t pid) {
+        interruptAfterFirstPass(pid, dir / "first", SIGHUP);
+    });
+    ::sigaction(SIGHUP, &previous, nullptr);
+    EXPECT_EQ(nohup.status, 0) << nohup.output;
+    EXPECT_EQ(test::listNames(dir.path()), Args{});
 }
 
 TEST(NirvokCli, FreeSpaceWipeExitCodesAndMessages) {
@@ -511,6 +595,17 @@ TEST(NirvokCli, FreeSpaceWipeExitCodesAndMessages) {
     });
     EXPECT_EQ(r.status, 130);
     EXPECT_EQ(r.output, "nirvok-cli: " + mnt.mountPoint() + ": User cancelled\n");
+    EXPECT_EQ(test::listNames(mnt.mountPoint()), Args{"kept"});
+
+    // SIGTERM cancels it the same way, and says so.
+    r = runCli({"-m", "5", "-f", mnt.mountPoint()}, [&](pid_t pid) {
+        EXPECT_TRUE(waitUntil([&] { return test::listNames(mnt.mountPoint()).size() > 1; }))
+            << "no wipe folder appeared";
+        ::kill(pid, SIGTERM);
+    });
+    EXPECT_EQ(r.status, 143);
+    EXPECT_EQ(r.output, "nirvok-cli: " + mnt.mountPoint() +
+                            ": User cancelled\nnirvok-cli: stopped by SIGTERM\n");
     EXPECT_EQ(test::listNames(mnt.mountPoint()), Args{"kept"});
 }
 

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "ui/Application.h"
@@ -25,8 +26,13 @@ public:
     void processMessages() override;
     std::unique_ptr<ProgressView> createProgressView() override;
 
-    // True once the user pressed Ctrl-C twice: no further item starts.
+    // True once the user pressed Ctrl-C twice, or the program was asked to
+    // end (SIGTERM, SIGHUP): no further item starts.
     bool stopRequested() const;
+    // The request to end the program that came, if any.
+    std::optional<platform::InterruptCounter::EndRequest> endRequest() const {
+        return interrupts_.endRequest();
+    }
     // Erases the progress line, so that a message can be printed.
     void clearLine();
 

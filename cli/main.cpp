@@ -49,11 +49,36 @@ namespace {
 
 using namespace nirvok;
 
-int exitStatus(ShredResult result, bool stopped) {
+// 0, 1 for a failure, or, for a run cancelled or stopped, what a shell gives
+// a program ended by the signal that stopped it: 130 for Ctrl-C, 143 for
+// SIGTERM, 129 for SIGHUP.
+int exitStatus(ShredResult result, bool stopped, const cli::TerminalFrontEnd& frontEnd) {
     if (result == ShredResult::failure) {
         return 1;
     }
-    return stopped || result == ShredResult::cancelled ? 130 : 0;
+    if (!stopped && result != ShredResult::cancelled) {
+        return 0;
+    }
+    const auto end = frontEnd.endRequest();
+    return end ? end->exitStatus : 130;
+}
+
+// The line that says a run was stopped: by which signal, when it was asked
+// to end, and how many items it did not start. Empty when there is nothing
+// to say.
+std::string stopLine(const cli::TerminalFrontEnd& frontEnd, bool cancelled,
+                     std::size_t notStarted) {
+    const auto end = frontEnd.endRequest();
+    if (notStarted == 0 && !(end && cancelled)) {
+        return {};
+    }
+    std::string line = end ? say("stopped by ", "остановлено сигналом ") + end->name
+                           : say("stopped", "остановлено");
+    if (notStarted > 0) {
+        line += "; " + std::to_string(notStarted) +
+                say(" item(s) not shredded", " элемент(ов) не уничтожено");
+    }
+    return line;
 }
 
 int wipeFreeSpace(TShredder& shredder, cli::TerminalFrontEnd& frontEnd, const std::string& volume) {
@@ -67,10 +92,14 @@ int wipeFreeSpace(TShredder& shredder, cli::TerminalFrontEnd& frontEnd, const st
     for (const std::string& note : outcome.notes) {
         printLine(volume + ": " + note);
     }
+    if (const std::string line = stopLine(frontEnd, outcome.result == ShredResult::cancelled, 0);
+        !line.empty()) {
+        printLine(line);
+    }
     for (const std::string& note : journals.scrub(*currentLanguage())) {
         printLine(note);
     }
-    return exitStatus(outcome.result, false);
+    return exitStatus(outcome.result, false, frontEnd);
 }
 
 // One warning line for each item an overwrite in place cannot be sure to
@@ -103,6 +132,7 @@ int shredItems(TShredder& shredder, cli::TerminalFrontEnd& frontEnd, const cli::
     RunOutcome run;
     RunItems items(options.items);
     std::size_t done = 0;
+    bool cancelled = false;
     for (std::size_t i = 0; i < options.items.size() && !frontEnd.stopRequested(); ++i, ++done) {
         const std::string& item = options.items[i];
         report.begin(item, reach[i]);
@@ -125,12 +155,13 @@ int shredItems(TShredder& shredder, cli::TerminalFrontEnd& frontEnd, const cli::
             printLine(item + ": " + note);
         }
         run.add(outcome.result);
+        cancelled = cancelled || outcome.result == ShredResult::cancelled;
     }
     const bool stopped = done < options.items.size();
-    if (stopped) {
-        const std::string left = std::to_string(options.items.size() - done);
-        printLine(say("stopped; ", "остановлено; ") + left +
-                  say(" item(s) not shredded", " элемент(ов) не уничтожено"));
+    if (const std::string line = stopLine(frontEnd, cancelled, options.items.size() - done);
+        !line.empty()) {
+        printLine(line);
+        report.addNote(line);
     }
     for (const std::string& note : journals.scrub(*currentLanguage())) {
         printLine(note);
@@ -140,7 +171,7 @@ int shredItems(TShredder& shredder, cli::TerminalFrontEnd& frontEnd, const cli::
         printLine(say("cannot write the report ", "не удалось записать отчёт ") + *options.report);
         return 1;
     }
-    return exitStatus(run.result(), stopped);
+    return exitStatus(run.result(), stopped, frontEnd);
 }
 
 int run(int argc, char** argv) {

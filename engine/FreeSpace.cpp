@@ -65,6 +65,19 @@ bool isFillFileName(std::string_view name) {
            (name.size() == 1 && std::islower(static_cast<unsigned char>(name[0])) != 0);
 }
 
+// A name for a new wipe folder, "~QRWfree" + a number + ".tmp", the number
+// drawn from the system's random source: another user who could guess the
+// names would make them first, and keep every wipe from its folder. (The
+// pass data keeps to its own generator.)
+std::error_code drawFolderName(std::string& name) {
+    std::uint64_t number = 0;
+    const std::error_code ec = pf::systemRandomBytes(&number, sizeof number);
+    if (!ec) {
+        name = kFolderPrefix + std::to_string(number) + kFolderSuffix;
+    }
+    return ec;
+}
+
 bool isFull(std::error_code ec) {
     return ec == std::errc::no_space_on_device || ec.value() == EDQUOT;
 }
@@ -203,16 +216,22 @@ ShredResult TShredder::CreateFillFile(const pf::Folder& folder, const std::strin
     return ShredResult::success;
 }
 
-void TShredder::removeLeftoverFolders(const pf::Folder& top, const std::string& volume) {
+ShredResult TShredder::removeLeftoverFolders(const pf::Folder& top, const std::string& volume,
+                                             bool silent) {
     std::vector<pf::DirEntry> entries;
     if (top.list(entries)) {
-        return;
+        return ShredResult::success;
     }
     for (const pf::DirEntry& e : entries) {
         pf::Folder folder;  // holds the lock while a leftover is destroyed
         switch (classify(top, e, folder)) {
             case Found::leftover:
-                (void)destroyWipeFolder(top, e.name, e.info.id, pf::joinPath(volume, e.name));
+                // One that cannot go stays marked for the next wipe; a
+                // cancelled one ends this wipe.
+                if (destroyWipeFolder(top, e.name, e.info.id, pf::joinPath(volume, e.name), true,
+                                      silent) == ShredResult::cancelled) {
+                    return ShredResult::cancelled;
+                }
                 break;
             case Found::lookAlike:
                 freeSpaceReport_.foreignFolders.push_back(pf::joinPath(volume, e.name));
@@ -222,10 +241,12 @@ void TShredder::removeLeftoverFolders(const pf::Folder& top, const std::string& 
                 break;
         }
     }
+    return ShredResult::success;
 }
 
 ShredResult TShredder::destroyWipeFolder(const pf::Folder& top, const std::string& name,
-                                         const pf::FileId& id, const std::string& shown) {
+                                         const pf::FileId& id, const std::string& shown,
+                                         bool overwriteFills, bool silent) {
     pf::EntryInfo now;
     std::error_code ec = top.statAt(name, now);
     if (!ec && now.id != id) {
@@ -252,11 +273,24 @@ ShredResult TShredder::destroyWipeFolder(const pf::Folder& top, const std::strin
         }
         // Only what the wipe made goes; anything else stays, and so does the
         // folder with it.
+        const std::string file = pf::joinPath(shown, e.name);
         if (!isOwnFill(e)) {
-            noteError(pf::joinPath(shown, e.name), "not a fill file, left alone", {});
+            noteError(file, "not a fill file, left alone", {});
             result = ShredResult::failure;
-        } else if (destroyEntry(folder, e.name, pf::joinPath(shown, e.name),
-                                FolderContent::anything, e.info) != ShredResult::success) {
+            continue;
+        }
+        // A folder that looks like a leftover in every way may still hold a
+        // user's data under a fill file's name: emptied alone, that data
+        // would stay on the disk. A cancel keeps the file as an item's
+        // cancel does, and ends the destruction.
+        const ShredResult r =
+            overwriteFills
+                ? overwriteEntry(folder, e.name, file, false, silent, nullptr, false, false)
+                : destroyEntry(folder, e.name, file, FolderContent::anything, e.info);
+        if (r == ShredResult::cancelled) {
+            return r;
+        }
+        if (r != ShredResult::success) {
             result = ShredResult::failure;
         }
     }
@@ -373,7 +407,10 @@ bool TShredder::makeWipeFolder(const pf::Folder& top, const std::string& volume,
     std::string action = "cannot create the temporary folder";
     std::error_code ec = top.mkdirAt(name, 0700);
     for (int tries = 1; ec == std::errc::file_exists && tries < 100; ++tries) {
-        name = kFolderPrefix + std::to_string(RandomInt(10000)) + kFolderSuffix;
+        if ((ec = drawFolderName(name))) {
+            action = "cannot draw a name for the temporary folder";
+            break;
+        }
         ec = top.mkdirAt(name, 0700);
     }
     const bool made = !ec;
@@ -418,15 +455,20 @@ ShredResult TShredder::ShredFreeSpace(const std::string& volume, bool silent) {
     TShredFreeSpaceBlockObj block;
     block.Block.assign(static_cast<std::size_t>(IntFreeSpcFileCreationBlkSize), 0);
 
-    // The number first, so that it does not depend on leftovers being found.
-    std::string name = kFolderPrefix + std::to_string(RandomInt(10000)) + kFolderSuffix;
+    std::string name;
+    if (const std::error_code ec = drawFolderName(name)) {
+        noteError(volume, "cannot draw a name for the temporary folder", ec);
+        return ShredResult::failure;
+    }
     pf::Folder top;
     if (const std::error_code ec = pf::Folder::open(volume, top)) {
         noteError(volume, "not a folder of a mounted file system", ec);
         return ShredResult::failure;
     }
     // Measured once leftovers have given their room back.
-    removeLeftoverFolders(top, volume);
+    if (removeLeftoverFolders(top, volume, silent) == ShredResult::cancelled) {
+        return ShredResult::cancelled;
+    }
     const auto measured = pf::freeBytesAvailable(volume);
     if (!measured) {
         noteError(volume, "cannot read the free space", measured.error);
@@ -486,7 +528,7 @@ ShredResult TShredder::ShredFreeSpace(const std::string& volume, bool silent) {
     (void)work.flushFileSystem();
     // Whatever happened, the fill files and the folder are destroyed; a wipe
     // that leaves them behind has not succeeded.
-    if (destroyWipeFolder(top, name, work.id(), folder) != ShredResult::success &&
+    if (destroyWipeFolder(top, name, work.id(), folder, false, true) != ShredResult::success &&
         result == ShredResult::success) {
         result = ShredResult::failure;
     }

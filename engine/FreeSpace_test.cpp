@@ -40,6 +40,17 @@ TEST(FillFileSize, TableOfSizes) {
     EXPECT_EQ(TShredder::FreeSpaceFileName("/mnt/~QRWfree42.tmp", 1), "/mnt/~QRWfree42.tmp/~QRWtmp.1");
 }
 
+// True for "~QRWfree" + digits + ".tmp", the name a wipe gives its folder.
+bool isWipeFolder(const std::string& name) {
+    const std::string prefix = "~QRWfree";
+    const std::string suffix = ".tmp";
+    return name.size() > prefix.size() + suffix.size() && name.starts_with(prefix) &&
+           name.ends_with(suffix) &&
+           std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()),
+                       name.end() - static_cast<std::ptrdiff_t>(suffix.size()),
+                       [](char c) { return c >= '0' && c <= '9'; });
+}
+
 // Records the path and size of every fill file as its overwrite starts.
 struct FillLog {
     std::vector<std::pair<std::string, std::int64_t>> files;
@@ -91,7 +102,10 @@ TEST_P(WipeOnTmpfs, FillsWithFilesOfATenthAndLeavesNothing) {
     EXPECT_EQ(log.sizes(), expected);
     EXPECT_EQ(s.lastFreeSpaceReport().unreachedBytes, 0u);  // tmpfs keeps nothing back
     ASSERT_FALSE(log.files.empty());
-    EXPECT_EQ(log.files[0].first, mnt.mountPoint() + "/~QRWfree0.tmp/~QRWtmp.1");
+    EXPECT_TRUE(isWipeFolder(platform::namePart(
+        platform::stripTrailingSeparator(platform::folderPart(log.files[0].first)))))
+        << log.files[0].first;
+    EXPECT_EQ(platform::namePart(log.files[0].first), "~QRWtmp.1");
     EXPECT_EQ(test::listNames(mnt.mountPoint()), std::vector<std::string>{"kept"});
     EXPECT_EQ(platform::freeBytesAvailable(mnt.mountPoint()), freeBefore);
     ASSERT_EQ(fe.views.size(), static_cast<std::size_t>(1 + log.files.size()));
@@ -148,6 +162,34 @@ TEST(ShredFreeSpace, CancelAfterTheSecondFillFileLeavesNothing) {
     s.OnCheckForUserCancel = nullptr;
     log.files.clear();
     EXPECT_EQ(s.ShredFreeSpace(mnt.mountPoint(), false), ShredResult::cancelled);
+    EXPECT_EQ(test::listNames(mnt.mountPoint()), std::vector<std::string>{});
+}
+
+// Every wipe draws its folder's name afresh, also in a fresh process, where
+// the pass data's generator always starts the same: no one can make the
+// folder a wipe will want before it does.
+TEST(ShredFreeSpace, EveryWipeDrawsAFolderNameNoOneCanForetell) {
+    test::ScratchMount mnt(test::ScratchMount::Kind::tmpfs, 8 * MiB);
+    if (!mnt.ok()) {
+        GTEST_SKIP() << mnt.reason();
+    }
+    std::vector<std::string> names;
+    test::ScopedFaults faults([&](platform::Call call, std::string_view name) {
+        if (call == platform::Call::makeFolder) {
+            names.emplace_back(name);
+        }
+        return std::error_code();
+    });
+    for (int wipe = 0; wipe < 2; ++wipe) {
+        resetRandomIntForTesting();  // as in a fresh process
+        TShredder s;
+        s.IntMethod = TShredMethod::smZeros;
+        ASSERT_EQ(s.ShredFreeSpace(mnt.mountPoint(), true), ShredResult::success);
+    }
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_TRUE(isWipeFolder(names[0])) << names[0];
+    EXPECT_TRUE(isWipeFolder(names[1])) << names[1];
+    EXPECT_NE(names[0], names[1]);
     EXPECT_EQ(test::listNames(mnt.mountPoint()), std::vector<std::string>{});
 }
 
@@ -223,26 +265,35 @@ TEST(ShredFreeSpace, DestroysOnlyFoldersThatAreCertainlyAKilledWipes) {
     makeWipeFolder(top + "~QRWfree13.tmp", {});
     test::writeFile(top + "precious", "the user's data");
     ASSERT_EQ(::link((top + "precious").c_str(), (top + "~QRWfree13.tmp/~QRWtmp.1").c_str()), 0);
-    // A user's folder with the name a fresh wipe would take first.
-    test::makeDir(top + "~QRWfree0.tmp");
+    // A user's folder made under the name the wipe drew just before the
+    // wipe makes its own: the wipe draws another and leaves it alone.
+    std::string claimed;
+    test::ScopedFaults faults([&](platform::Call call, std::string_view name) {
+        if (call == platform::Call::makeFolder && claimed.empty()) {
+            claimed = std::string(name);
+            test::makeDir(top + claimed);
+        }
+        return std::error_code();
+    });
 
     TShredder s;
     s.IntMethod = TShredMethod::smZeros;
-    resetRandomIntForTesting();  // the first number drawn is 0
     ASSERT_EQ(s.ShredFreeSpace(mnt.mountPoint(), true), ShredResult::success)
         << s.lastError().action << " " << s.lastError().code.message();
-    EXPECT_EQ(test::listNames(mnt.mountPoint()),
-              (std::vector<std::string>{"b", "precious", "~QRWfree0.tmp", "~QRWfree10.tmp",
-                                        "~QRWfree11.tmp", "~QRWfree12.tmp", "~QRWfree13.tmp",
-                                        "~QRWfree7.tmp", "~QRWfree8.tmp", "~QRWfree9.tmp"}));
+    std::vector<std::string> left{"b",              "precious",       claimed,
+                                  "~QRWfree10.tmp", "~QRWfree11.tmp", "~QRWfree12.tmp",
+                                  "~QRWfree13.tmp", "~QRWfree7.tmp",  "~QRWfree8.tmp",
+                                  "~QRWfree9.tmp"};
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(test::listNames(mnt.mountPoint()), left);
+    EXPECT_EQ(test::listNames(top + claimed), std::vector<std::string>{});
     EXPECT_EQ(test::readFile(top + "~QRWfree7.tmp/~QRWtmp.1").size(), 14u);
     EXPECT_EQ(test::readFile(top + "precious").size(), 15u);
     std::vector<std::string> said = s.lastFreeSpaceReport().foreignFolders;
     std::sort(said.begin(), said.end());
-    EXPECT_EQ(said, (std::vector<std::string>{top + "~QRWfree0.tmp", top + "~QRWfree10.tmp",
-                                              top + "~QRWfree11.tmp", top + "~QRWfree13.tmp",
-                                              top + "~QRWfree7.tmp", top + "~QRWfree8.tmp",
-                                              top + "~QRWfree9.tmp"}));
+    EXPECT_EQ(said, (std::vector<std::string>{top + "~QRWfree10.tmp", top + "~QRWfree11.tmp",
+                                              top + "~QRWfree13.tmp", top + "~QRWfree7.tmp",
+                                              top + "~QRWfree8.tmp", top + "~QRWfree9.tmp"}));
 }
 
 // A wipe killed at a call of the OS layer (SIGKILL, in a child process) is
@@ -310,10 +361,14 @@ TEST(ShredFreeSpace, FaultsFailTheWipeAndTheNextOneCleansUp) {
         // the fill goes on through the folder's handle, never through the link.
         {"the wipe's folder swapped for a link while it fills",
          [](const std::string& top) -> platform::FaultHook {
-             return [top, seen = 0](platform::Call call, std::string_view) mutable {
+             return [top, seen = 0, folder = std::string()](platform::Call call,
+                                                            std::string_view name) mutable {
+                 if (call == platform::Call::makeFolder) {
+                     folder = top + "/" + std::string(name);
+                 }
                  if (call == platform::Call::createFile && ++seen == 3) {
-                     ::rename((top + "/~QRWfree0.tmp").c_str(), (top + "/moved").c_str());
-                     ::symlink((top + "/elsewhere").c_str(), (top + "/~QRWfree0.tmp").c_str());
+                     ::rename(folder.c_str(), (top + "/moved").c_str());
+                     ::symlink((top + "/elsewhere").c_str(), folder.c_str());
                  }
                  return std::error_code();
              };
@@ -337,7 +392,12 @@ TEST(ShredFreeSpace, FaultsFailTheWipeAndTheNextOneCleansUp) {
         EXPECT_EQ(s.lastError().action, c.action) << c.what;
         EXPECT_EQ(test::listNames(mnt.mountPoint() + "/elsewhere"), std::vector<std::string>{})
             << c.what;
-        ::unlink((mnt.mountPoint() + "/~QRWfree0.tmp").c_str());  // the link, if any
+        for (const std::string& name : test::listNames(mnt.mountPoint())) {
+            const auto info = platform::entryInfo(mnt.mountPoint() + "/" + name);
+            if (info && info->type == platform::EntryType::symlink) {
+                ::unlink((mnt.mountPoint() + "/" + name).c_str());  // the link
+            }
+        }
         TShredder next;
         next.IntMethod = TShredMethod::smZeros;
         EXPECT_EQ(next.ShredFreeSpace(mnt.mountPoint(), true), ShredResult::success) << c.what;
@@ -488,6 +548,59 @@ TEST(Forensic, AWipeLeavesNoCopyOfADeletedFileNorOfItsName) {
     EXPECT_FALSE(test::containsBytes(scanned, marker));
     for (const std::string& name : names) {
         EXPECT_FALSE(test::containsBytes(scanned, name)) << name;
+    }
+}
+
+// How often `needle` occurs in `haystack`.
+std::size_t countBytes(const std::vector<std::uint8_t>& haystack, const std::string& needle) {
+    std::size_t count = 0;
+    for (auto at = haystack.begin();
+         (at = std::search(at, haystack.end(), needle.begin(), needle.end())) != haystack.end();
+         at += static_cast<std::ptrdiff_t>(needle.size())) {
+        ++count;
+    }
+    return count;
+}
+
+// A folder of the user's that carries the wipe's marker and fill-file names
+// cannot be told from a killed wipe's, and goes; what it held is overwritten
+// first, also when the wipe is cancelled before it fills anything.
+TEST(Forensic, ALookAlikeLeftoverIsOverwrittenBeforeItGoes) {
+    for (const bool cancelled : {false, true}) {
+        test::ScratchMount fs(test::ScratchMount::Kind::ext4, 32 * MiB);
+        if (!fs.ok()) {
+            GTEST_SKIP() << fs.reason();
+        }
+        const std::string marker = "NIRVOK-LOOKALIKE-MARKER-5e0b";
+        const std::string folder = fs.mountPoint() + "/~QRWfree4711.tmp";
+        makeWipeFolder(folder, {});
+        for (const char* name : {"~QRWtmp.1", "~QRWtmp.2", "QZXWVUT.K"}) {
+            std::string content;
+            while (content.size() < 2 * MiB) {
+                content += marker;
+            }
+            test::writeFile(folder + "/" + name, content);
+        }
+        ::sync();
+        const std::size_t planted = countBytes(test::readFile(fs.image()), marker);
+        ASSERT_GT(planted, 0u);
+        TShredder s;
+        s.IntMethod = TShredMethod::smZeros;
+        // Cancelled once its own folder is made, after the leftovers went.
+        bool made = false;
+        test::ScopedFaults faults([&](platform::Call call, std::string_view) {
+            made = made || call == platform::Call::makeFolder;
+            return std::error_code();
+        });
+        if (cancelled) {
+            s.OnCheckForUserCancel = [&](TShredder&, bool& cancel) { cancel = cancel || made; };
+        }
+        EXPECT_EQ(s.ShredFreeSpace(fs.mountPoint(), true),
+                  cancelled ? ShredResult::cancelled : ShredResult::success);
+        EXPECT_EQ(test::listNames(fs.mountPoint()), std::vector<std::string>{"lost+found"});
+        ASSERT_TRUE(fs.unmount());
+        EXPECT_EQ(countBytes(test::imageWithoutJournal(fs.image(), 4096), marker), 0u)
+            << "of " << planted << (cancelled ? ", the wipe cancelled" : "");
     }
 }
 

@@ -337,6 +337,9 @@ ShredResult TShredder::overwriteEntry(const pf::Folder& dir, const std::string& 
     if (e.linkedInTree) {
         return unlinkOtherName(e);
     }
+    if (e.overwritten && !e.failed && e.info.type == pf::EntryType::regular) {
+        contentDestroyed(e.info.id);
+    }
     return removeOverwritten(e, result, !leaveFile);
 }
 
@@ -597,7 +600,20 @@ ShredResult TShredder::unlinkOtherName(EntryOverwrite& e) {
     }
     warn(e.shown, "has other names (hard links): its content lives on under them; only this name "
                   "was removed");
+    linkedNames_.push_back({e.info.id.device, e.info.id.inode, warnings_.size() - 1});
     return ShredResult::success;
+}
+
+void TShredder::contentDestroyed(const pf::FileId& id) {
+    // Overwritten only once no other name was left: every name the file had
+    // went in this item, and nothing of it stays.
+    for (const LinkedName& n : linkedNames_) {
+        if (n.device == id.device && n.inode == id.inode && n.warning < warnings_.size()) {
+            warnings_[n.warning].action =
+                "had other names (hard links) in the same tree: its content was overwritten under "
+                "the last of them; nothing of it stays";
+        }
+    }
 }
 
 ShredResult TShredder::removeOverwritten(EntryOverwrite& e, ShredResult result, bool mayRemove) {

@@ -304,11 +304,15 @@ public:
     // or a create refused for want of space or quota, ends the fill whatever
     // statvfs says. Folders a killed wipe left behind are destroyed first:
     // only those certainly a wipe's (this user's, holding the wipe's marker
-    // file and nothing but fill files), whatever their name. Answers 1 when
+    // file and nothing but fill files), whatever their name, each fill file
+    // overwritten with the method before it goes. The folder's name is
+    // drawn from the system's random source. Answers 1 when
     // all the space it could reach was wiped (what it could not reach, and
     // look-alike folders it left alone, are in lastFreeSpaceReport), -1 on a
     // failure (no free space, the folder cannot be made or locked, a fill
-    // file cannot be made or overwritten), -2 when cancelled. With FreeUseInt
+    // file cannot be made or overwritten), -2 when cancelled (a leftover's
+    // file whose overwrite is cancelled stays, as a cancelled item's does,
+    // and the wipe ends there). With FreeUseInt
     // false starts ExtFreeSpaceExe with `volume` instead (and throws
     // EFormatError for a malformed pattern).
     ShredResult ShredFreeSpace(const std::string& volume, bool silent);
@@ -332,6 +336,7 @@ public:
     void clearLastError() {
         lastError_ = {};
         warnings_.clear();
+        linkedNames_.clear();
     }
 
     // The title of a method ("Zeros", ..., "Gutmann (35 pass)").
@@ -379,6 +384,9 @@ private:
     void closeKeptFile(EntryOverwrite& e);
     // A file of a tree with other names loses this name only.
     ShredResult unlinkOtherName(EntryOverwrite& e);
+    // The content of the file `id` was overwritten under its last name: the
+    // warnings of its names removed before no longer say it lives on.
+    void contentDestroyed(const platform::FileId& id);
     ShredResult removeOverwritten(EntryOverwrite& e, ShredResult result, bool mayRemove);
     // A tree's walks: every file overwritten, then the folders removed
     // deepest first, both walks bound to the start folder found once.
@@ -466,15 +474,30 @@ private:
     ShredResult fillFreeSpace(const std::string& volume, const platform::Folder& work,
                               const std::string& folder, const TShredFreeSpaceBlockObj& block,
                               std::int64_t freeSpace, TKVXProgressDialog& dialog, FillFile& last);
-    void removeLeftoverFolders(const platform::Folder& top, const std::string& volume);
+    // Destroys the folders killed wipes left; answers cancelled when the
+    // user cancelled the overwrite of one (the wipe then ends), else success.
+    ShredResult removeLeftoverFolders(const platform::Folder& top, const std::string& volume,
+                                      bool silent);
     // Destroys a wipe folder: the fill files, then the marker, then the
     // folder, so that a wipe killed on the way leaves a folder still marked.
+    // With `overwriteFills` each fill file is first overwritten with the
+    // method, under its own window unless `silent`: a leftover's files are
+    // not known to hold only what a wipe wrote. Without it they are only
+    // emptied, as this wipe's own have been overwritten already.
     ShredResult destroyWipeFolder(const platform::Folder& top, const std::string& name,
-                                  const platform::FileId& id, const std::string& shown);
+                                  const platform::FileId& id, const std::string& shown,
+                                  bool overwriteFills, bool silent);
     void measureUnreached(const std::string& volume, const FillFile& last);
 
     ShredError lastError_;
     std::vector<ShredError> warnings_;
+    // A name removed while the file had others, and its warning.
+    struct LinkedName {
+        std::uint64_t device;
+        std::uint64_t inode;
+        std::size_t warning;  // index in warnings_
+    };
+    std::vector<LinkedName> linkedNames_;
     FreeSpaceReport freeSpaceReport_;
     TShredBlock passBuffer_;  // reused by every overwrite of this component
 };

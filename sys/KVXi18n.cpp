@@ -129,6 +129,21 @@ constexpr Entry kCatalogue[] = {
     // A segment of a sparse file.
     {"the segment lies in a hole of the file, which holds no data: nothing was overwritten",
      "участок лежит в пустом промежутке файла, где нет данных: ничего не перезаписано"},
+    // What became of a cancelled item, what stays of a file with hard links
+    // in one tree, and a wipe folder's name.
+    {"User cancelled before a whole pass: the item stays",
+     "Отменено пользователем до конца первого прохода: элемент остаётся на месте"},
+    {"User cancelled after a whole pass: the item stays",
+     "Отменено пользователем после целого прохода: элемент остаётся на месте"},
+    {"User cancelled after a whole pass: the item was removed",
+     "Отменено пользователем после целого прохода: элемент удалён"},
+    {"User cancelled: the folder stays, with what was not destroyed yet",
+     "Отменено пользователем: папка остаётся вместе с тем, что ещё не уничтожено"},
+    {"had other names (hard links) in the same tree: its content was overwritten under the last "
+     "of them; nothing of it stays",
+     "у него были другие имена (жёсткие ссылки) в той же папке: содержимое перезаписано под "
+     "последним из них; от него ничего не осталось"},
+    {"cannot draw a name for the temporary folder", "не удалось выбрать имя для временной папки"},
 };
 
 }  // namespace

@@ -430,6 +430,13 @@ std::error_code raiseOpenFileLimit();
 // zombie; no thread is involved. Returns the reason when it cannot start.
 std::error_code startProgram(const std::vector<std::string>& argv);
 
+// --- The system's random source ---
+
+// Fills `size` bytes at `data` from the kernel's random source (getrandom),
+// which no other process can predict or replay, waiting until the source is
+// ready at start-up. Returns the reason when it cannot.
+std::error_code systemRandomBytes(void* data, std::size_t size);
+
 // Local calendar time to seconds since the epoch.
 Result<std::int64_t> localTimeToEpoch(int year, int month, int day, int hour, int minute,
                                       int second);
@@ -469,9 +476,13 @@ std::optional<unsigned> terminalColumns(int fd);
 // Writes all of `data` to `fd`, as far as it takes it.
 std::error_code writeAll(int fd, std::string_view data);
 
-// Counts the interrupts (SIGINT, Ctrl-C) the process gets while it lives,
-// instead of ending the process; the handler before it comes back after.
-// One at a time.
+// Counts the interrupts the process gets while it lives, instead of ending
+// the process; the handlers before it come back after. One at a time.
+// Ctrl-C (SIGINT) counts one. A request to end the program (SIGTERM, or
+// SIGHUP when its terminal goes) counts two at once, as two presses of
+// Ctrl-C would: the work at hand is cancelled and nothing more starts, so
+// that the program still ends in order and says how it ended. A signal the
+// process ignores from its start (under nohup, say) stays ignored.
 class InterruptCounter {
 public:
     InterruptCounter();
@@ -479,6 +490,13 @@ public:
     InterruptCounter(const InterruptCounter&) = delete;
     InterruptCounter& operator=(const InterruptCounter&) = delete;
     int count() const;
+
+    // The first request to end the program that came, if any.
+    struct EndRequest {
+        std::string name;  // "SIGTERM", "SIGHUP"
+        int exitStatus;    // what a program the signal ended answers: 128 + its number
+    };
+    std::optional<EndRequest> endRequest() const;
 };
 
 // --- Where an overwrite in place can reach ---

@@ -28,6 +28,7 @@ extern char** environ;
 #include <ctime>
 #include <cwchar>
 #include <cwctype>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -1148,11 +1149,18 @@ std::error_code writeAll(int fd, std::string_view data) {
 namespace {
 
 volatile std::sig_atomic_t g_interrupts = 0;
-struct sigaction g_previousInterrupt {};
+volatile std::sig_atomic_t g_endSignal = 0;  // the first SIGTERM or SIGHUP
+constexpr int kCountedSignals[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction g_previousHandlers[std::size(kCountedSignals)] {};
 
-extern "C" void countInterrupt(int) {
+extern "C" void countInterrupt(int signal) {
+    // The handler runs with all three blocked, so no two counts interleave.
+    const int weight = signal == SIGINT ? 1 : 2;
+    if (signal != SIGINT && g_endSignal == 0) {
+        g_endSignal = signal;
+    }
     if (g_interrupts < 1000) {
-        g_interrupts = g_interrupts + 1;
+        g_interrupts = g_interrupts + weight;
     }
 }
 
@@ -1160,15 +1168,38 @@ extern "C" void countInterrupt(int) {
 
 InterruptCounter::InterruptCounter() {
     g_interrupts = 0;
+    g_endSignal = 0;
     struct sigaction sa {};
     sa.sa_handler = countInterrupt;
     sigemptyset(&sa.sa_mask);
-    ::sigaction(SIGINT, &sa, &g_previousInterrupt);
+    for (const int signal : kCountedSignals) {
+        sigaddset(&sa.sa_mask, signal);
+    }
+    for (std::size_t i = 0; i < std::size(kCountedSignals); ++i) {
+        ::sigaction(kCountedSignals[i], nullptr, &g_previousHandlers[i]);
+        // A signal ignored from the start stays ignored: nohup's hang-up, a
+        // background job's Ctrl-C are meant not to reach the program.
+        if (g_previousHandlers[i].sa_handler != SIG_IGN) {
+            ::sigaction(kCountedSignals[i], &sa, nullptr);
+        }
+    }
 }
 
-InterruptCounter::~InterruptCounter() { ::sigaction(SIGINT, &g_previousInterrupt, nullptr); }
+InterruptCounter::~InterruptCounter() {
+    for (std::size_t i = 0; i < std::size(kCountedSignals); ++i) {
+        ::sigaction(kCountedSignals[i], &g_previousHandlers[i], nullptr);
+    }
+}
 
 int InterruptCounter::count() const { return g_interrupts; }
+
+std::optional<InterruptCounter::EndRequest> InterruptCounter::endRequest() const {
+    const int signal = g_endSignal;
+    if (signal == 0) {
+        return std::nullopt;
+    }
+    return EndRequest{signal == SIGHUP ? "SIGHUP" : "SIGTERM", 128 + signal};
+}
 
 namespace {
 
