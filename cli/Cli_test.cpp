@@ -859,6 +859,9 @@ TEST(NirvokCli, ADiskWithADeviceStackedOnItsPartitionIsRefused) {
     if (!disk.ok()) {
         GTEST_SKIP() << disk.reason();
     }
+    if (test::run("command -v dmsetup >/dev/null") != 0) {
+        GTEST_SKIP() << "dmsetup is not installed (Debian package dmsetup)";
+    }
     const std::string name = "nirvok-test-" + std::to_string(::getpid());
     if (test::run("dmsetup create --noudevsync " + name + " --table '0 2048 linear " +
                   disk.partition() + " 0' >/dev/null 2>&1") != 0) {

@@ -298,6 +298,11 @@ struct TShredder::EntryOverwrite {
     // Kept open for the deletion that follows, which empties and stamps it.
     pf::File file;
     std::optional<std::uint64_t> keptLength;
+    // The file's length before the passes and the end of the last run they
+    // write (blocks past its end make it longer): a file that stays gets its
+    // length back.
+    std::optional<std::uint64_t> lengthBefore;
+    std::uint64_t passReach = 0;
 };
 
 ShredResult TShredder::overwriteEntry(const pf::Folder& dir, const std::string& name,
@@ -321,6 +326,9 @@ ShredResult TShredder::overwriteEntry(const pf::Folder& dir, const std::string& 
             e.cancelled = true;
             // A file that one whole pass covered holds nothing of its own.
             e.overwritten = e.passesDone >= 1;
+            if (!e.overwritten) {
+                putBackLength(e);  // it stays as it was
+            }
         }
     }
     // Its extended attributes go with the content, also when it is kept or
@@ -470,10 +478,16 @@ void TShredder::overwriteContent(EntryOverwrite& e, bool segmentOnly, bool leave
         noteError(e.shown, e.isDevice ? "cannot read the length of the device" : "cannot read the size",
                   size.error);
     } else {
+        if (!e.isDevice) {
+            e.lengthBefore = *size;
+        }
         if (leaveFile && !e.isDevice) {
             e.keptLength = *size;
         }
         writeContent(e, *size, segmentOnly, dialog, parentDialog);
+    }
+    if (e.failed) {
+        putBackLength(e);
     }
     // A close that fails may have lost what was written. A kept file is
     // closed later, whatever ends the passes.
@@ -560,15 +574,29 @@ void TShredder::writeContent(EntryOverwrite& e, std::uint64_t size, bool segment
     if (e.info.links > 1) {
         warn(e.shown, "has other names (hard links): the content overwritten was theirs too");
     }
-    e.failed = !writePasses(e.file, e.shown, ranges, dialog, parentDialog, e.passesDone);
-    // Data written past the end meanwhile was not overwritten. The passes
-    // themselves take the file to the end of the last run they wrote.
+    // The passes themselves take the file to the end of the last run they
+    // write.
     const std::uint64_t reach = std::max(rounded, ranges.empty() ? 0 : ranges.back().end());
+    e.passReach = reach;
+    e.failed = !writePasses(e.file, e.shown, ranges, dialog, parentDialog, e.passesDone);
+    // Data written past the end meanwhile was not overwritten.
     if (const auto now = pf::fileSize(e.file); !e.failed && !segmentOnly && now && *now > reach) {
         e.failed = true;
         noteError(e.shown, "grew while being overwritten, left in place", {});
     }
     e.overwritten = !e.failed;
+}
+
+void TShredder::putBackLength(EntryOverwrite& e) {
+    // Only what the passes added: a file some other program made longer
+    // meanwhile keeps what it wrote.
+    if (!e.lengthBefore || !e.file.isOpen()) {
+        return;
+    }
+    const auto now = pf::fileSize(e.file);
+    if (now && *now > *e.lengthBefore && *now <= e.passReach) {
+        (void)pf::truncateFile(e.file, *e.lengthBefore);
+    }
 }
 
 void TShredder::closeKeptFile(EntryOverwrite& e) {
@@ -626,7 +654,11 @@ ShredResult TShredder::removeOverwritten(EntryOverwrite& e, ShredResult result, 
     // A file that was overwritten but is still there was not destroyed.
     if (removing && deleteEntry(e.dir, e.name, e.shown, FolderContent::emptyFilesOnly, &e.info.id,
                                 &e.file) != ShredResult::success) {
-        return result == ShredResult::success ? ShredResult::failure : result;
+        // A cancelled item that could not be removed is no cancel: it failed,
+        // and the message names why.
+        return result == ShredResult::success || result == ShredResult::cancelled
+                   ? ShredResult::failure
+                   : result;
     }
     // A link named by the user is said to be one: what it points to was not
     // touched. (Other entries without content are refused when named.)

@@ -237,8 +237,8 @@ public:
     // (a device is never renamed or removed). A file is written wherever it
     // has blocks of its own (allocated but unwritten ones, and those past its
     // end, included) and its holes stay holes; a segment covers the blocks
-    // within its range only. The window counts the bytes written, over all
-    // passes. Answers 1 when every pass was written (and the file then
+    // within its range only. The window counts the bytes a pass writes, from
+    // 0 at each pass. Answers 1 when every pass was written (and the file then
     // removed), -1 when it could not be opened, sized, written or closed, or
     // the pass data failed: the file then stays
     // where it is, under its name, for nothing is removed that was not
@@ -382,6 +382,7 @@ private:
     void writeContent(EntryOverwrite& e, std::uint64_t size, bool segmentOnly, TKVXProgressDialog& dialog,
                       const TKVXProgressDialog* parentDialog);
     void closeKeptFile(EntryOverwrite& e);
+    void putBackLength(EntryOverwrite& e);
     // A file of a tree with other names loses this name only.
     ShredResult unlinkOtherName(EntryOverwrite& e);
     // The content of the file `id` was overwritten under its last name: the

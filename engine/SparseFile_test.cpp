@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/Shredder.h"
+#include "tests/support/Faults.h"
 #include "tests/support/RecordingFrontEnd.h"
 #include "tests/support/TestSupport.h"
 
@@ -76,6 +77,34 @@ TEST(SparseFile, OnlyTheAllocatedRunsAreWrittenAndTheyAreWhatTheWindowCounts) {
         shown.erase(std::unique(shown.begin(), shown.end()), shown.end());
         EXPECT_EQ(shown, (std::vector<int>{0, 50, 100, 0, 50, 100}));
     }
+}
+
+// Blocks allocated past a file's end are written by the passes, which makes
+// the file longer while they run: a file that fails and stays gets its
+// length back, as it was found.
+TEST(SparseFile, AFileThatFailsAndStaysKeepsItsLength) {
+    test::ScratchMount fs(test::ScratchMount::Kind::ext4, 32 * kMiB);
+    if (!fs.ok()) {
+        GTEST_SKIP() << fs.reason();
+    }
+    const std::string path = fs.mountPoint() + "/grown";
+    {
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT, 0600);
+        const std::string data(4096, 'D');
+        ASSERT_EQ(::pwrite(fd, data.data(), data.size(), 0), 4096);
+        ASSERT_EQ(::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(kMiB)), 0);
+        ::close(fd);
+    }
+    int writes = 0;
+    test::ScopedFaults faults([&](platform::Call call, std::string_view) {
+        return call == platform::Call::write && ++writes > 1 ? std::make_error_code(std::errc::io_error)
+                                                             : std::error_code();
+    });
+    TShredder s;
+    s.IntMethod = TShredMethod::smZeros;
+    s.IntPasses = 2;
+    EXPECT_EQ(s.OverwriteFile(path, false, true, nullptr, false), ShredResult::failure);
+    EXPECT_EQ(statOf(path).st_size, 4096);
 }
 
 }  // namespace

@@ -477,7 +477,9 @@ std::optional<unsigned> terminalColumns(int fd);
 std::error_code writeAll(int fd, std::string_view data);
 
 // Counts the interrupts the process gets while it lives, instead of ending
-// the process; the handlers before it come back after. One at a time.
+// the process; the handlers before it come back after, unless one came (the
+// program is then ending on its own terms, and keeps counting). One at a
+// time.
 // Ctrl-C (SIGINT) counts one. A request to end the program (SIGTERM, or
 // SIGHUP when its terminal goes) counts two at once, as two presses of
 // Ctrl-C would: the work at hand is cancelled and nothing more starts, so

@@ -1186,6 +1186,12 @@ InterruptCounter::InterruptCounter() {
 }
 
 InterruptCounter::~InterruptCounter() {
+    // Once the user asked to stop, the program ends with a status of its
+    // own: a further signal while it ends (its report written, its memory
+    // checked) must not end it by the signal instead.
+    if (g_interrupts > 0) {
+        return;
+    }
     for (std::size_t i = 0; i < std::size(kCountedSignals); ++i) {
         ::sigaction(kCountedSignals[i], &g_previousHandlers[i], nullptr);
     }
