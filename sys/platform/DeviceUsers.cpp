@@ -25,33 +25,18 @@
 #include <vector>
 
 #include "sys/platform/Platform.h"
+#include "sys/platform/PosixInternal.h"
 
 namespace nirvok::platform {
 
 namespace {
 
-std::error_code lastError() { return {errno, std::system_category()}; }
+using posix::lastPosixError;
+using posix::readText;
 
 struct DirCloser {
     void operator()(DIR* dir) const { ::closedir(dir); }
 };
-
-// The whole text of a small file of /proc or /sys.
-std::error_code readText(const std::string& path, std::string& out) {
-    out.clear();
-    std::FILE* f = std::fopen(path.c_str(), "re");
-    if (f == nullptr) {
-        return lastError();
-    }
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
-        out.append(buffer, n);
-    }
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    return failed ? std::error_code(EIO, std::system_category()) : std::error_code();
-}
 
 // The names in a folder of sysfs ("." and ".." left out); none when it
 // cannot be read.
@@ -117,13 +102,10 @@ struct Member {
 
 // The device, its partitions or the disk it is a partition of.
 std::error_code familyOf(dev_t device, std::vector<Member>& out) {
-    const std::string link =
-        "/sys/dev/block/" + std::to_string(major(device)) + ":" + std::to_string(minor(device));
-    char resolved[PATH_MAX];
-    if (::realpath(link.c_str(), resolved) == nullptr) {
-        return errno == ENOENT ? std::error_code(ENODEV, std::system_category()) : lastError();
+    std::string folder;
+    if (const std::error_code ec = posix::sysBlockFolder(device, folder)) {
+        return ec;
     }
-    const std::string folder(resolved);
     out.push_back(Member{device, "", folder});
     std::string text;
     if (::access((folder + "/partition").c_str(), F_OK) == 0) {

@@ -13,12 +13,11 @@
 #include <vector>
 
 #include "sys/platform/Platform.h"
+#include "sys/platform/PosixInternal.h"
 
 namespace nirvok::platform {
 
 namespace {
-
-std::error_code posixError(int err) { return {err, std::system_category()}; }
 
 // Adds a run after those already listed, merging it with the last one when
 // they touch or overlap.
@@ -33,37 +32,14 @@ void addRange(std::vector<ByteRange>& out, std::uint64_t offset, std::uint64_t e
     out.push_back({offset, end - offset});
 }
 
-// Every extent FIEMAP lists, from the file's start to the largest offset
-// there can be, so that extents past the end of the file are listed too.
-// The sync flag writes the dirty pages first: data that has no place yet
-// would not be listed otherwise by every file system.
+// Every extent FIEMAP lists, past the end of the file too, merged into runs.
 std::error_code extentsByFiemap(int fd, std::vector<ByteRange>& out) {
-    constexpr std::uint32_t kBatch = 256;
-    std::vector<std::uint8_t> buffer(sizeof(fiemap) + kBatch * sizeof(fiemap_extent));
-    auto* map = reinterpret_cast<fiemap*>(buffer.data());
-    std::uint64_t start = 0;
-    std::uint32_t syncFlag = FIEMAP_FLAG_SYNC;
     std::vector<ByteRange> found;
-    for (;;) {
-        std::fill(buffer.begin(), buffer.end(), 0);
-        map->fm_start = start;
-        map->fm_length = FIEMAP_MAX_OFFSET - start;
-        map->fm_flags = syncFlag;
-        map->fm_extent_count = kBatch;
-        if (::ioctl(fd, FS_IOC_FIEMAP, map) != 0) {
-            return posixError(errno);
-        }
-        syncFlag = 0;
-        bool last = map->fm_mapped_extents == 0;
-        for (std::uint32_t i = 0; i < map->fm_mapped_extents; ++i) {
-            const fiemap_extent& e = map->fm_extents[i];
+    if (const std::error_code ec = posix::forEachExtent(fd, [&](const fiemap_extent& e) {
             found.push_back({e.fe_logical, e.fe_length});
-            last = last || (e.fe_flags & FIEMAP_EXTENT_LAST) != 0;
-            start = std::max<std::uint64_t>(start, e.fe_logical + e.fe_length);
-        }
-        if (last || start >= std::uint64_t{FIEMAP_MAX_OFFSET}) {
-            break;
-        }
+            return true;
+        })) {
+        return ec;
     }
     std::sort(found.begin(), found.end(),
               [](const ByteRange& a, const ByteRange& b) { return a.offset < b.offset; });
@@ -79,7 +55,7 @@ std::error_code extentsByFiemap(int fd, std::vector<ByteRange>& out) {
 std::error_code dataBySeeking(int fd, std::vector<ByteRange>& out) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
-        return posixError(errno);
+        return posix::lastPosixError();
     }
     const off_t size = st.st_size;
     for (off_t at = 0; at < size;) {
@@ -88,11 +64,11 @@ std::error_code dataBySeeking(int fd, std::vector<ByteRange>& out) {
             if (errno == ENXIO) {
                 break;  // only a hole from here to the end
             }
-            return posixError(errno);
+            return posix::lastPosixError();
         }
         const off_t hole = ::lseek(fd, data, SEEK_HOLE);
         if (hole < 0) {
-            return posixError(errno);
+            return posix::lastPosixError();
         }
         addRange(out, static_cast<std::uint64_t>(data), static_cast<std::uint64_t>(hole));
         at = std::max(hole, data + 1);
@@ -101,6 +77,36 @@ std::error_code dataBySeeking(int fd, std::vector<ByteRange>& out) {
 }
 
 }  // namespace
+
+std::error_code posix::forEachExtent(int fd, const std::function<bool(const fiemap_extent&)>& each) {
+    constexpr std::uint32_t kBatch = 256;
+    std::vector<std::uint8_t> buffer(sizeof(fiemap) + kBatch * sizeof(fiemap_extent));
+    auto* map = reinterpret_cast<fiemap*>(buffer.data());
+    std::uint64_t start = 0;
+    std::uint32_t syncFlag = FIEMAP_FLAG_SYNC;
+    while (start < std::uint64_t{FIEMAP_MAX_OFFSET}) {
+        std::fill(buffer.begin(), buffer.end(), 0);
+        map->fm_start = start;
+        map->fm_length = FIEMAP_MAX_OFFSET - start;
+        map->fm_flags = syncFlag;
+        map->fm_extent_count = kBatch;
+        if (::ioctl(fd, FS_IOC_FIEMAP, map) != 0) {
+            return lastPosixError();
+        }
+        syncFlag = 0;
+        if (map->fm_mapped_extents == 0) {
+            return {};
+        }
+        for (std::uint32_t i = 0; i < map->fm_mapped_extents; ++i) {
+            const fiemap_extent& e = map->fm_extents[i];
+            if (!each(e) || (e.fe_flags & FIEMAP_EXTENT_LAST) != 0) {
+                return {};
+            }
+            start = std::max<std::uint64_t>(start, e.fe_logical + e.fe_length);
+        }
+    }
+    return {};
+}
 
 std::error_code allocatedRanges(const File& file, std::vector<ByteRange>& out) {
     out.clear();

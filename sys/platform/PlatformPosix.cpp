@@ -35,14 +35,14 @@ extern char** environ;
 #include <vector>
 
 #include "sys/platform/Platform.h"
+#include "sys/platform/PosixInternal.h"
 
 namespace nirvok::platform {
 
 namespace {
 
-// The one place where a system error number becomes a result.
-std::error_code posixError(int err) { return {err, std::system_category()}; }
-std::error_code lastPosixError() { return posixError(errno); }
+using posix::lastPosixError;
+using posix::posixError;
 
 FaultHook& faultHook() {
     static FaultHook hook;
@@ -1242,16 +1242,11 @@ constexpr KnownFileSystem kFileSystems[] = {
 // The sysfs folder of the block device `device`; none for a file system
 // without a block device of its own (tmpfs, nfs, btrfs).
 std::optional<std::string> sysBlockFolder(dev_t device) {
-    if (major(device) == 0) {
+    std::string folder;
+    if (major(device) == 0 || posix::sysBlockFolder(device, folder)) {
         return std::nullopt;
     }
-    const std::string link =
-        "/sys/dev/block/" + std::to_string(major(device)) + ":" + std::to_string(minor(device));
-    char resolved[PATH_MAX];
-    if (::realpath(link.c_str(), resolved) == nullptr) {
-        return std::nullopt;
-    }
-    return std::string(resolved);
+    return folder;
 }
 
 // Whether the block device `device` (or the disk a partition of it lies on)
@@ -1265,59 +1260,32 @@ std::optional<bool> deviceRotates(dev_t device) {
     if (::access((folder + "/partition").c_str(), F_OK) == 0) {
         folder = folderPart(folder);
     }
-    std::FILE* f = std::fopen((folder + "/queue/rotational").c_str(), "re");
-    if (f == nullptr) {
+    std::string text;
+    if (posix::readText(folder + "/queue/rotational", text) || text.empty() ||
+        (text[0] != '0' && text[0] != '1')) {
         return std::nullopt;
     }
-    const int c = std::fgetc(f);
-    std::fclose(f);
-    if (c != '0' && c != '1') {
-        return std::nullopt;
-    }
-    return c == '1';
+    return text[0] == '1';
 }
 
 // The FIEMAP flags met in any extent of the open regular file, after its
 // dirty pages were written (delayed allocation has no place yet).
 std::error_code extentFlagsOf(int fd, std::uint32_t& flags) {
-    constexpr std::uint32_t kBatch = 128;
-    std::vector<std::uint8_t> buffer(sizeof(fiemap) + kBatch * sizeof(fiemap_extent));
-    auto* map = reinterpret_cast<fiemap*>(buffer.data());
-    std::uint64_t start = 0;
-    std::uint32_t syncFlag = FIEMAP_FLAG_SYNC;
-    for (;;) {
-        std::fill(buffer.begin(), buffer.end(), 0);
-        map->fm_start = start;
-        map->fm_length = FIEMAP_MAX_OFFSET - start;
-        map->fm_flags = syncFlag;
-        map->fm_extent_count = kBatch;
-        if (::ioctl(fd, FS_IOC_FIEMAP, map) != 0) {
-            return lastPosixError();
+    return posix::forEachExtent(fd, [&](const fiemap_extent& e) {
+        if ((e.fe_flags & FIEMAP_EXTENT_SHARED) != 0) {
+            flags |= extent::kShared;
         }
-        syncFlag = 0;
-        if (map->fm_mapped_extents == 0) {
-            return {};
+        if ((e.fe_flags & (FIEMAP_EXTENT_ENCODED | FIEMAP_EXTENT_DATA_ENCRYPTED)) != 0) {
+            flags |= extent::kEncoded;
         }
-        for (std::uint32_t i = 0; i < map->fm_mapped_extents; ++i) {
-            const fiemap_extent& e = map->fm_extents[i];
-            if ((e.fe_flags & FIEMAP_EXTENT_SHARED) != 0) {
-                flags |= extent::kShared;
-            }
-            if ((e.fe_flags & (FIEMAP_EXTENT_ENCODED | FIEMAP_EXTENT_DATA_ENCRYPTED)) != 0) {
-                flags |= extent::kEncoded;
-            }
-            if ((e.fe_flags & (FIEMAP_EXTENT_DATA_INLINE | FIEMAP_EXTENT_DATA_TAIL)) != 0) {
-                flags |= extent::kInline;
-            }
-            if ((e.fe_flags & (FIEMAP_EXTENT_UNKNOWN | FIEMAP_EXTENT_DELALLOC)) != 0) {
-                flags |= extent::kUnknown;
-            }
-            if ((e.fe_flags & FIEMAP_EXTENT_LAST) != 0) {
-                return {};
-            }
-            start = e.fe_logical + e.fe_length;
+        if ((e.fe_flags & (FIEMAP_EXTENT_DATA_INLINE | FIEMAP_EXTENT_DATA_TAIL)) != 0) {
+            flags |= extent::kInline;
         }
-    }
+        if ((e.fe_flags & (FIEMAP_EXTENT_UNKNOWN | FIEMAP_EXTENT_DELALLOC)) != 0) {
+            flags |= extent::kUnknown;
+        }
+        return true;
+    });
 }
 
 }  // namespace
@@ -1501,6 +1469,40 @@ char decimalSeparator() {
     return (lc != nullptr && lc->decimal_point != nullptr && lc->decimal_point[0] != '\0')
                ? lc->decimal_point[0]
                : '.';
+}
+
+std::error_code posix::sysBlockFolder(dev_t device, std::string& out) {
+    const std::string link =
+        "/sys/dev/block/" + std::to_string(major(device)) + ":" + std::to_string(minor(device));
+    char resolved[PATH_MAX];
+    if (::realpath(link.c_str(), resolved) == nullptr) {
+        return errno == ENOENT ? posixError(ENODEV) : lastPosixError();
+    }
+    out = resolved;
+    return {};
+}
+
+std::error_code posix::readText(const std::string& path, std::string& out) {
+    out.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return lastPosixError();
+    }
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = ::read(fd, buffer, sizeof buffer)) != 0) {
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            const std::error_code ec = lastPosixError();
+            ::close(fd);
+            return ec;
+        }
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return {};
 }
 
 }  // namespace nirvok::platform

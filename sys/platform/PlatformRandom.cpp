@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "sys/platform/Platform.h"
+#include "sys/platform/PosixInternal.h"
 
 namespace nirvok::platform {
 
@@ -17,7 +18,7 @@ std::error_code systemRandomBytes(void* data, std::size_t size) {
             continue;
         }
         if (n <= 0) {
-            return {n < 0 ? errno : EIO, std::system_category()};
+            return posix::posixError(n < 0 ? errno : EIO);
         }
         at += n;
         size -= static_cast<std::size_t>(n);

@@ -16,15 +16,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
 
 #include "sys/platform/Platform.h"
+#include "sys/platform/PosixInternal.h"
 
 namespace nirvok::platform {
 
 namespace {
 
-std::error_code posixError(int err) { return {err, std::system_category()}; }
+using posix::posixError;
 
 // Whether the process may act on files whatever their owner (CAP_FOWNER),
 // which lifts the sticky rule. When the system cannot be asked, root is
@@ -80,29 +82,23 @@ std::uint64_t mountIdOf(int fd) {
 // The file-system type of mount `id` as this process's mount table names it;
 // "" when it is not found (no /proc mounted, say).
 std::string mountType(std::uint64_t id) {
-    std::FILE* table = id == 0 ? nullptr : std::fopen("/proc/self/mountinfo", "re");
-    if (table == nullptr) {
+    std::string table;
+    if (id == 0 || posix::readText("/proc/self/mountinfo", table)) {
         return {};
     }
-    std::string type;
-    char* line = nullptr;
-    std::size_t capacity = 0;
     // "ID PARENT MAJ:MIN ROOT MOUNT-POINT OPTIONS [TAGS...] - TYPE SOURCE ..."
-    while (::getline(&line, &capacity, table) > 0) {
-        char* end = nullptr;
-        errno = 0;
-        const unsigned long long lineId = std::strtoull(line, &end, 10);
-        const char* separator = std::strstr(line, " - ");
-        if (errno != 0 || end == line || lineId != id || separator == nullptr) {
+    std::istringstream lines(table);
+    for (std::string line; std::getline(lines, line);) {
+        std::uint64_t lineId = 0;
+        const std::size_t separator = line.find(" - ");
+        if (!(std::istringstream(line) >> lineId) || lineId != id || separator == std::string::npos) {
             continue;
         }
-        const char* start = separator + 3;
-        type.assign(start, std::strcspn(start, " \n"));
-        break;
+        std::string type;
+        std::istringstream(line.substr(separator + 3)) >> type;
+        return type;
     }
-    std::free(line);
-    std::fclose(table);
-    return type;
+    return {};
 }
 
 }  // namespace
