@@ -6,8 +6,9 @@
 #include "engine/ShredderInternal.h"
 #include "fswalk/KVXDirIterator_U.h"
 #include "fswalk/KVXFileIterator_U.h"
+#include "sys/FileAttributes.h"
 #include "sys/KVXGeneral.h"
-#include "sys/platform/Platform.h"
+#include "sys/platform/Os.h"
 
 namespace nirvok {
 
@@ -46,7 +47,7 @@ bool fileExistsIn(const pf::Folder& dir, const std::string& name) {
 }  // namespace
 
 std::string TShredder::RandomFileName(const std::string& folder, const std::string& name) {
-    return randomName(name, [&](const std::string& c) { return pf::fileExists(folder + c); });
+    return randomName(name, [&](const std::string& c) { return pf::Os::defaultOs().fileExists(folder + c); });
 }
 
 ShredResult TShredder::DeleteOverwritten(const std::string& item) {
@@ -56,7 +57,7 @@ ShredResult TShredder::DeleteOverwritten(const std::string& item) {
 ShredResult TShredder::destroyPath(const std::string& path, FolderContent content) {
     pf::Folder dir;
     std::string name;
-    if (const std::error_code ec = pf::openParentOf(path, dir, name)) {
+    if (const std::error_code ec = os().openParentOf(path, dir, name)) {
         noteError(path, "cannot delete", ec);
         return ShredResult::failure;
     }
@@ -70,7 +71,7 @@ std::string detail::renameAway(const pf::Folder& dir, std::string name) {
         name = random;
     }
     std::string target = name;
-    if (pf::osVersionInfo().ntPlatform) {
+    if (osVersionInfo().ntPlatform) {
         for (char c = 'a'; c <= 'z'; ++c) {
             if (!fileExistsIn(dir, std::string(1, c))) {
                 target = std::string(1, c);
@@ -98,7 +99,7 @@ ShredResult TShredder::deleteEntry(const pf::Folder& dir, const std::string& nam
             return ShredResult::failure;
         }
         if (expected != nullptr && info.id != *expected) {
-            noteError(shown, "changed while being shredded, left alone", detail::systemError(ESTALE));
+            noteError(shown, "changed while being shredded, left alone", pf::staleEntryError());
             return ShredResult::failure;
         }
         if (info.mountRoot) {
@@ -123,7 +124,7 @@ ShredResult TShredder::destroyEntry(const pf::Folder& dir, const std::string& na
     pf::EntryInfo now;
     std::error_code ec = dir.statAt(target, now);
     if (!ec && now.id != info.id) {
-        ec = detail::systemError(ESTALE);  // another entry took its place during the renames
+        ec = pf::staleEntryError();  // another entry took its place during the renames
     }
     if (ec) {
         noteError(shown, "cannot delete", ec);
@@ -139,8 +140,8 @@ ShredResult TShredder::destroyEntry(const pf::Folder& dir, const std::string& na
     pf::File reopened;
     pf::File& file = open != nullptr && open->isOpen() ? *open : reopened;
     if (file.isOpen() || !dir.openFileAt(target, false, file, &now.id)) {
-        (void)pf::truncateFile(file, 0);
-        (void)SetFileDosDate(file.fd(), kDosDate1Jan1980);
+        (void)file.truncate(0);
+        (void)SetFileDosDate(file, kDosDate1Jan1980);
         (void)file.close();
     }
     if (const std::error_code removed = dir.unlinkAt(target)) {
@@ -231,7 +232,7 @@ ShredResult TShredder::removeFolder(const pf::Folder& dir, const std::string& na
 }
 
 ShredResult TShredder::ShredFolder(const std::string& path, bool silent) {
-    const auto resolved = pf::resolveItemPath(path);
+    const auto resolved = os().resolveItemPath(path);
     return shredFolder(resolved ? *resolved : path, path, silent, {});
 }
 
@@ -269,11 +270,11 @@ ShredResult TShredder::shredFolder(const std::string& root, const std::string& g
     pf::Folder parent;
     pf::Folder start;
     std::string name;
-    std::error_code ec = root == "/" ? std::error_code() : pf::openParentOf(root, parent, name);
+    std::error_code ec = root == "/" ? std::error_code() : os().openParentOf(root, parent, name);
     if (!ec && root != "/") {
         ec = parent.openAt(name, start, nullptr, true);
     }
-    if (root == "/" || (!ec && pf::isSystemRoot(start.id()))) {
+    if (root == "/" || (!ec && os().isSystemRoot(start.id()))) {
         noteError(given, "refusing to shred the root folder", {});
         return ShredResult::failure;
     }
@@ -288,7 +289,7 @@ ShredResult TShredder::shredFolder(const std::string& root, const std::string& g
     pf::EntryInfo info;
     ec = parent.statAt(name, info);
     if (!ec && info.id != start.id()) {
-        ec = detail::systemError(ESTALE);  // another folder took its name meanwhile
+        ec = pf::staleEntryError();  // another folder took its name meanwhile
     }
     if (ec) {
         noteError(given, "cannot open", ec);
@@ -320,7 +321,7 @@ ShredResult TShredder::walkFailed(const TreeWalk& walk, const WalkError& e) {
 }
 
 ShredResult TShredder::shredTreeFiles(const TreeWalk& walk, bool silent) {
-    TKVXFileIterator files;
+    TKVXFileIterator files(os());
     walk.bind(files);
     files.SetDirectory(walk.root);
     files.RecurseSubDirs = true;
@@ -357,7 +358,7 @@ ShredResult TShredder::shredTreeFiles(const TreeWalk& walk, bool silent) {
 
 ShredResult TShredder::removeTreeFolders(const TreeWalk& walk, bool external) {
     ShredResult result = ShredResult::success;
-    TKVXDirIterator folders;
+    TKVXDirIterator folders(os());
     walk.bind(folders);
     folders.ReverseFormat = true;
     folders.IncludeStartDir = true;
@@ -439,7 +440,7 @@ void TShredder::startExternal(const std::string& pattern, const std::string& pat
     const std::vector<std::string> argv = formatCommand(pattern, path);
     if (!argv.empty()) {
         // The outcome is not examined: the program is not waited for.
-        (void)pf::startProgram(argv);
+        (void)os().startProgram(argv);
     }
 }
 
