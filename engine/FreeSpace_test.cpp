@@ -13,8 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/Shredder.h"
-#include "sys/platform/Os.h"
 #include "sys/platform/FaultOs.h"
+#include "sys/platform/Os.h"
 #include "tests/support/RecordingFrontEnd.h"
 #include "tests/support/TestSupport.h"
 

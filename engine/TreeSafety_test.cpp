@@ -11,8 +11,8 @@
 #include <filesystem>
 
 #include "engine/Shredder.h"
-#include "sys/platform/Os.h"
 #include "sys/platform/FaultOs.h"
+#include "sys/platform/Os.h"
 #include "tests/support/ScopedChdir.h"
 #include "tests/support/TestSupport.h"
 
