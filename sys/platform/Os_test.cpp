@@ -237,6 +237,37 @@ TEST(ResolveItemPath, CanonicalFolderPartLastComponentKept) {
     EXPECT_EQ(os().resolveItemPath(dir / "missing/x").error(), std::errc::no_such_file_or_directory);
 }
 
+// A whole file is read up to its limit and no further, whatever it is, and
+// written over whatever the path held, with the reason of a failed write.
+TEST(WholeFiles, ReadUpToTheLimitAndWrittenWithTheirError) {
+    test::TempDir dir;
+    test::writeFile(dir / "four", "1234");
+    const struct {
+        std::string path;
+        std::size_t limit;
+        const char* text;  // nullptr: fails
+        int error;
+    } reads[] = {
+        {dir / "four", 4, "1234", 0},
+        {dir / "four", 3, nullptr, EFBIG},
+        {"/dev/zero", 1 << 16, nullptr, EFBIG},  // endless
+        {"/dev/null", 0, "", 0},
+        {dir / "missing", 4, nullptr, ENOENT},
+        {dir.path(), 4, nullptr, EISDIR},
+    };
+    for (const auto& r : reads) {
+        const auto got = os().readWholeFile(r.path, r.limit);
+        EXPECT_EQ(got.error().value(), r.error) << r.path << " " << r.limit;
+        if (r.text != nullptr && got) {
+            EXPECT_EQ(*got, r.text) << r.path;
+        }
+    }
+    EXPECT_FALSE(os().writeWholeFile(dir / "four", "ab"));
+    EXPECT_EQ(*os().readWholeFile(dir / "four", 100), "ab");  // emptied first
+    EXPECT_EQ(os().writeWholeFile("/dev/full", "x"), std::errc::no_space_on_device);
+    EXPECT_EQ(os().writeWholeFile(dir / "missing/x", "x"), std::errc::no_such_file_or_directory);
+}
+
 TEST(Volumes, BlockSizeAndFreeSpaceOfASizedTmpfs) {
     test::ScratchMount mount(test::ScratchMount::Kind::tmpfs, 8 << 20);
     if (!mount.ok()) {
