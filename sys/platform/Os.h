@@ -4,8 +4,9 @@
 // method per call, a real implementation for each platform (posix/ holds the
 // Linux one, split by concern) and wrappers that decorate any implementation
 // (FaultOs, which makes calls fail on request for tests). Os::standard() is
-// the process's own; the layers above take the Os they are given and use the
-// standard one when they are given none.
+// the process's own; the layers above take the Os they are given, and
+// Os::defaultOs() (the standard one, unless a test program put a wrapper in
+// its place) when they are given none.
 //
 // Inside a folder tree everything is done relative to folder handles
 // (`Folder`): a folder is opened without following links, checked to be the

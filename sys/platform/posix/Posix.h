@@ -12,6 +12,7 @@
 //                  block devices
 //   DeviceUsers.cpp what uses a block device
 //   Processes.cpp  the process, programs, time, the terminal and signals
+//   Random.cpp     the kernel's random source
 #pragma once
 
 #include <linux/fiemap.h>
