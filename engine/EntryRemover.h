@@ -69,7 +69,8 @@ private:
                              const platform::EntryInfo& info, const std::string& shown,
                              FolderContent content, ShredOutcome& out);
 
-    const ShredContext& context_;
+    // Nothing of it is needed yet: the OS interface is to come through it.
+    [[maybe_unused]] const ShredContext& context_;
 };
 
 }  // namespace nirvok

@@ -1,7 +1,9 @@
 // TShredder holds every setting of the shredding engine and offers its
 // operations. This header declares the component, its overwrite methods with
 // their titles and pass counts, the shred result, the pass buffer, and the
-// program's one pseudo-random generator.
+// program's one pseudo-random generator. The operations themselves are done
+// by the engine's parts (engine/ShredContext.h says how they are given their
+// work and what they answer); TShredder keeps what they report.
 #pragma once
 
 #include <cstdint>
