@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
-
 #include <stdexcept>
 
 #include <gtest/gtest.h>

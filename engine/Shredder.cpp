@@ -251,10 +251,17 @@ ShredResult TShredder::keep(ShredOutcome&& outcome) {
 ShredResult TShredder::ShredItem(const std::string& path, bool segmentOnly, bool silent,
                                  bool leaveFile) {
     const Operation op(*this, passBuffer_);
-    return keep(TreeShredder(op.context)
-                    .shredItem(path, {.segmentOnly = segmentOnly,
-                                      .silent = silent,
-                                      .keepFile = leaveFile}));
+    TreeShredder tree(op.context);
+    try {
+        return keep(tree.shredItem(path, {.segmentOnly = segmentOnly,
+                                          .silent = silent,
+                                          .keepFile = leaveFile}));
+    } catch (...) {
+        // What was noted before still counts, as it would have for a run
+        // that ended.
+        (void)keep(tree.takeUnfinished());
+        throw;
+    }
 }
 
 ShredResult TShredder::OverwriteFile(const std::string& path, bool segmentOnly, bool silent,
@@ -272,8 +279,13 @@ ShredResult TShredder::OverwriteFile(const std::string& path, bool segmentOnly, 
 ShredResult TShredder::ShredFolder(const std::string& path, bool silent) {
     const Operation op(*this, passBuffer_);
     const auto resolved = pf::resolveItemPath(path);
-    return keep(TreeShredder(op.context)
-                    .shredFolder(resolved ? *resolved : path, path, {.silent = silent}, {}));
+    TreeShredder tree(op.context);
+    try {
+        return keep(tree.shredFolder(resolved ? *resolved : path, path, {.silent = silent}, {}));
+    } catch (...) {
+        (void)keep(tree.takeUnfinished());
+        throw;
+    }
 }
 
 ShredResult TShredder::DeleteOverwritten(const std::string& item) {

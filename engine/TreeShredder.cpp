@@ -2,6 +2,7 @@
 #include "engine/TreeShredder.h"
 
 #include <cerrno>
+#include <utility>
 
 #include "engine/EntryRemover.h"
 #include "engine/Overwriter.h"
@@ -17,11 +18,36 @@ namespace pf = platform;
 
 ShredOutcome TreeShredder::shredItem(const std::string& path, const ItemRequest& request) {
     ShredOutcome out;
-    out.result = ShredResult::failure;
+    try {
+        out.result = shredItemInto(path, request, out);
+    } catch (...) {
+        unfinished_ = std::move(out);
+        throw;
+    }
+    return out;
+}
+
+ShredOutcome TreeShredder::shredFolder(const std::string& root, const std::string& shown,
+                                      const ItemRequest& request,
+                                      const std::function<void()>& beforeWalk) {
+    ShredOutcome out;
+    try {
+        out.result = shredFolderInto(root, shown, request, beforeWalk, out);
+    } catch (...) {
+        unfinished_ = std::move(out);
+        throw;
+    }
+    return out;
+}
+
+ShredOutcome TreeShredder::takeUnfinished() { return std::exchange(unfinished_, {}); }
+
+ShredResult TreeShredder::shredItemInto(const std::string& path, const ItemRequest& request,
+                                        ShredOutcome& out) {
     // The system would take the path only up to a NUL byte: another item.
     if (path.find('\0') != std::string::npos) {
         out.fail(path, "a path cannot hold a NUL byte", std::make_error_code(std::errc::invalid_argument));
-        return out;
+        return ShredResult::failure;
     }
     // Resolved once here: later steps open the parent of this canonical
     // path (it holds no link) and work from handles; a tree's start folder is
@@ -29,19 +55,19 @@ ShredOutcome TreeShredder::shredItem(const std::string& path, const ItemRequest&
     const auto resolved = pf::resolveItemPath(path);
     if (resolved && *resolved == "/") {
         out.fail(path, "refusing to shred the root folder", {});
-        return out;
+        return ShredResult::failure;
     }
     // As rm does: "." and ".." name the folder one works in, or the one above.
     if (const std::string last = pf::namePart(pf::trimTrailingSeparators(path));
         last == "." || last == "..") {
         out.fail(path, "refusing to shred '.' or '..'", {});
-        return out;
+        return ShredResult::failure;
     }
     const std::string item = resolved ? *resolved : path;
     // Before anything is touched, also by an external program.
     if (const std::string refusal = TShredder::refusalOf(item); !refusal.empty()) {
         out.fail(path, refusal, {});
-        return out;
+        return ShredResult::failure;
     }
     const std::uint32_t attributes = pf::getFileAttributes(item);
     const auto clearAttributes = [&] {
@@ -52,24 +78,27 @@ ShredOutcome TreeShredder::shredItem(const std::string& path, const ItemRequest&
     };
     // A path that names nothing reports every bit set, and takes this branch.
     if ((attributes & pf::attr::kDirectory) != 0) {
-        return shredFolder(item, path, request, clearAttributes);
+        return shredFolderInto(item, path, request, clearAttributes, out);
     }
     const std::string shortPath = ToShortPath(item);
     if (context_.settings.internalFiles) {
         // The overwrite clears a file's read-only attribute itself, and puts
         // it back when the file cannot be opened. A block device is
         // overwritten only when it is itself the item.
-        return Overwriter(context_).overwritePath(resolved ? shortPath : path,
-                                                  {.shown = path,
-                                                   .origin = EntryOrigin::namedItem,
-                                                   .segmentOnly = request.segmentOnly,
-                                                   .silent = request.silent,
-                                                   .keepFile = request.keepFile});
+        ShredOutcome overwrite =
+            Overwriter(context_).overwritePath(resolved ? shortPath : path,
+                                               {.shown = path,
+                                                .origin = EntryOrigin::namedItem,
+                                                .segmentOnly = request.segmentOnly,
+                                                .silent = request.silent,
+                                                .keepFile = request.keepFile});
+        const ShredResult result = overwrite.result;
+        out.absorb(std::move(overwrite));
+        return result;
     }
     clearAttributes();
     startExternal(context_.settings.extFileExe, shortPath);
-    out.result = ShredResult::success;
-    return out;
+    return ShredResult::success;
 }
 
 struct TreeShredder::TreeWalk {
@@ -86,14 +115,6 @@ struct TreeShredder::TreeWalk {
         walker.AddOwnerAccess = true;
     }
 };
-
-ShredOutcome TreeShredder::shredFolder(const std::string& root, const std::string& shown,
-                                      const ItemRequest& request,
-                                      const std::function<void()>& beforeWalk) {
-    ShredOutcome out;
-    out.result = shredFolderInto(root, shown, request, beforeWalk, out);
-    return out;
-}
 
 ShredResult TreeShredder::shredFolderInto(const std::string& root, const std::string& given,
                                           const ItemRequest& request,

@@ -27,6 +27,10 @@ public:
     ShredOutcome shredFolder(const std::string& root, const std::string& shown,
                              const ItemRequest& request, const std::function<void()>& beforeWalk);
 
+    // What shredItem or shredFolder had done when an exception left it (a
+    // malformed pattern): the front keeps it as it keeps a finished one.
+    ShredOutcome takeUnfinished();
+
 private:
     // A tree's walks: every file overwritten, then the folders removed
     // deepest first, both walks bound to the start folder found once.
@@ -34,11 +38,14 @@ private:
     ShredResult walkFailed(const TreeWalk& walk, const WalkError& e, ShredOutcome& out);
     ShredResult shredTreeFiles(const TreeWalk& walk, const ItemRequest& request, ShredOutcome& out);
     ShredResult removeTreeFolders(const TreeWalk& walk, bool external, ShredOutcome& out);
+    ShredResult shredItemInto(const std::string& path, const ItemRequest& request,
+                              ShredOutcome& out);
     ShredResult shredFolderInto(const std::string& root, const std::string& given,
                                 const ItemRequest& request, const std::function<void()>& beforeWalk,
                                 ShredOutcome& out);
 
     const ShredContext& context_;
+    ShredOutcome unfinished_;
 };
 
 // Starts the external program of `pattern` on `path`, not waiting for it.
