@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -153,16 +154,42 @@ TEST(ShredFreeSpace, CancelAfterTheSecondFillFileLeavesNothing) {
     EXPECT_EQ(platform::Os::standard().freeBytesAvailable(mnt.mountPoint()), std::uint64_t(40 * MiB));
     EXPECT_EQ(Screen().Cursor(), TCursor::crDefault);
 
-    // The wipe's window cancels as well.
+    // The wipe's window cancels as well: the first window this wipe opens.
+    const std::size_t wipeWindow = fe.views.size();
     fe.onPump = [&] {
-        if (!fe.views.empty() && log.files.size() >= 1) {
-            fe.views[0]->pressCancel();
+        if (fe.views.size() > wipeWindow && log.files.size() >= 1) {
+            fe.views[wipeWindow]->pressCancel();
         }
     };
     s.OnCheckForUserCancel = nullptr;
     log.files.clear();
     EXPECT_EQ(s.ShredFreeSpace(mnt.mountPoint(), false), ShredResult::cancelled);
     EXPECT_EQ(test::listNames(mnt.mountPoint()), std::vector<std::string>{});
+}
+
+// Anything but the cancel raised during a wipe (here by the cancel poll
+// itself) fails it with the exception's text; its fill files and folder go
+// all the same.
+TEST(ShredFreeSpace, AnExceptionOtherThanTheCancelFailsTheWipeAndLeavesNothing) {
+    test::ScratchMount mnt(test::ScratchMount::Kind::tmpfs, 40 * MiB);
+    if (!mnt.ok()) {
+        GTEST_SKIP() << mnt.reason();
+    }
+    test::RecordingFrontEnd fe;
+    TShredder s;
+    FillLog log;
+    log.attach(s);
+    s.OnCheckForUserCancel = [&](TShredder&, bool&) {
+        if (log.files.size() >= 2) {
+            throw std::runtime_error("the poll broke");
+        }
+    };
+    EXPECT_EQ(s.ShredFreeSpace(mnt.mountPoint(), false), ShredResult::failure);
+    EXPECT_EQ(s.lastError().action, "the poll broke");
+    EXPECT_EQ(log.files.size(), 2u);
+    EXPECT_EQ(test::listNames(mnt.mountPoint()), std::vector<std::string>{});
+    EXPECT_EQ(platform::Os::standard().freeBytesAvailable(mnt.mountPoint()), std::uint64_t(40 * MiB));
+    EXPECT_EQ(Screen().Cursor(), TCursor::crDefault);
 }
 
 // Every wipe draws its folder's name afresh, also in a fresh process, where

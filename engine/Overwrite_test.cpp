@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
+#include <new>
 #include <optional>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -308,6 +311,46 @@ TEST(OverwriteFile, AKeptFileKeepsItsLengthWhateverEndsThePasses) {
     s.OnCheckForUserCancel = [&](TShredder&, bool& userCancelled) { userCancelled = cancel; };
     EXPECT_EQ(s.OverwriteFile(path, false, true, nullptr, true), ShredResult::cancelled);
     EXPECT_EQ(test::readFile(path), Bytes(10001, 0x00));  // pass 1 of RCMP, at its length
+}
+
+// Only the cancel means cancelled. Anything else raised during the passes
+// (by a handler, or a failed allocation) fails the file, which stays as the
+// passes so far left it, at its length, with the exception's text as the
+// reason.
+TEST(OverwriteFile, OnlyTheCancelCancelsAndAnyOtherExceptionFailsWithItsText) {
+    const struct {
+        const char* name;
+        std::function<void()> raise;
+        ShredResult result;
+        const char* reason;
+    } cases[] = {
+        {"cancel", [] { throw EUserCancelled(); }, ShredResult::cancelled, ""},
+        {"runtime_error", [] { throw std::runtime_error("the handler broke"); }, ShredResult::failure,
+         "the handler broke"},
+        {"bad_alloc", [] { throw std::bad_alloc(); }, ShredResult::failure, "std::bad_alloc"},
+        {"no exception class", [] { throw 42; }, ShredResult::failure, "unexpected error"},
+    };
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        const std::string path = dir / "f";
+        test::writeFile(path, std::string(3000, 'M'));
+        TShredder s;
+        s.IntMethod = TShredMethod::smRCMP;
+        s.OnStartingFileOverwritePass = [&](TShredder&, const std::string&, std::int32_t pass,
+                                            std::int32_t) {
+            if (pass == 2) {
+                c.raise();
+            }
+        };
+        EXPECT_EQ(s.OverwriteFile(path, false, true, nullptr, false), c.result) << c.name;
+        EXPECT_EQ(s.lastError().action, c.reason) << c.name;
+        if (c.result == ShredResult::cancelled) {
+            // Cancelled after a whole pass: nothing of its own was left.
+            EXPECT_EQ(test::listNames(dir.path()), std::vector<std::string>{}) << c.name;
+        } else {
+            EXPECT_EQ(test::readFile(path), Bytes(3000, 0x00)) << c.name;  // pass 1 of RCMP
+        }
+    }
 }
 
 TEST(OverwriteFile, ParentWindowCancelsAndCustomDataIsAskedPerWrite) {

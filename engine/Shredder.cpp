@@ -1,10 +1,16 @@
 #include "engine/Shredder.h"
 
-#include "engine/ShredderInternal.h"
-
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
+
+#include "engine/EntryRemover.h"
+#include "engine/FreeSpaceWiper.h"
+#include "engine/Overwriter.h"
+#include "engine/ShredContext.h"
+#include "engine/ShredderInternal.h"
+#include "engine/TreeShredder.h"
 
 #include "sys/KVXi18n.h"
 #include "sys/platform/Os.h"
@@ -166,6 +172,208 @@ std::string rcmpText(const std::tm& t, char decimalSeparator) {
     text += "40";
     text += digits;
     return text;
+}
+
+namespace pf = platform;
+
+namespace {
+
+// The settings of one operation, as the component's fields hold them when it
+// starts; the events call back with the component as their sender.
+ShredSettings settingsOf(TShredder& s) {
+    ShredSettings settings;
+    settings.internalFiles = s.FileDirUseInt;
+    settings.internalFreeSpace = s.FreeUseInt;
+    settings.extFileExe = s.ExtFileExe;
+    settings.extDirExe = s.ExtDirExe;
+    settings.extFreeSpaceExe = s.ExtFreeSpaceExe;
+    settings.extFilesThenDir = s.ExtShredFilesThenDir;
+    settings.segmentOffset = s.IntSegmentOffset;
+    settings.segmentLength = s.IntSegmentLength;
+    settings.method = s.IntMethod;
+    settings.passCount = s.PassCount();
+    settings.bufferSize = s.IntFileBufferSize;
+    settings.verifyWrites = s.verifyWrites;
+    settings.fillFileSize = s.IntFreeSpcFileSize;
+    settings.smartFillFileSize = s.IntFreeSpcSmartFileSize;
+    settings.fillBlockSize = s.IntFreeSpcFileCreationBlkSize;
+    if (s.OnOverwriteDataReq) {
+        settings.customData = [&s](std::int32_t pass, TShredBlock& block) {
+            return s.GeneratePassData(pass, block);
+        };
+    }
+    if (s.OnStartingFileOverwritePass) {
+        settings.passStarting = [&s](const std::string& item, std::int32_t pass, std::int32_t passes) {
+            s.OnStartingFileOverwritePass(s, item, pass, passes);
+        };
+    }
+    return settings;
+}
+
+// What one operation of the component runs with: its settings, the cancel
+// token over OnCheckForUserCancel, and the facade as its interface.
+struct Operation {
+    Operation(TShredder& s, TShredBlock& passBuffer)
+        : settings(settingsOf(s)),
+          cancel([&s] {
+              bool userCancelled = false;
+              if (s.OnCheckForUserCancel) {
+                  s.OnCheckForUserCancel(s, userCancelled);
+              }
+              return userCancelled;
+          }),
+          context{settings, facadeInterface(), cancel, passBuffer, s.os()} {}
+    const ShredSettings settings;
+    const CancelToken cancel;
+    const ShredContext context;
+};
+
+}  // namespace
+
+TShredder::TShredder(platform::Os& os) : kept_(std::make_unique<ShredOutcome>()), os_(&os) {}
+
+TShredder::~TShredder() = default;
+
+const ShredError& TShredder::lastError() const { return kept_->error; }
+
+const std::vector<ShredError>& TShredder::warnings() const { return kept_->warnings; }
+
+void TShredder::clearLastError() { *kept_ = {}; }
+
+ShredResult TShredder::keep(ShredOutcome&& outcome) {
+    const ShredResult result = outcome.result;
+    // The record of the item is the public field, which callers reset.
+    mergeRecord(itemRecord, outcome.record);
+    kept_->absorb(std::move(outcome));
+    return result;
+}
+
+ShredResult TShredder::ShredItem(const std::string& path, bool segmentOnly, bool silent,
+                                 bool leaveFile) {
+    const Operation op(*this, passBuffer_);
+    TreeShredder tree(op.context);
+    try {
+        return keep(tree.shredItem(path, {.segmentOnly = segmentOnly,
+                                          .silent = silent,
+                                          .keepFile = leaveFile}));
+    } catch (...) {
+        // What was noted before still counts, as it would have for a run
+        // that ended.
+        (void)keep(tree.takeUnfinished());
+        throw;
+    }
+}
+
+ShredResult TShredder::OverwriteFile(const std::string& path, bool segmentOnly, bool silent,
+                                     TKVXProgressDialog* parentDialog, bool leaveFile) {
+    const Operation op(*this, passBuffer_);
+    return keep(Overwriter(op.context)
+                    .overwritePath(path, {.shown = path,
+                                          .origin = EntryOrigin::namedItem,
+                                          .segmentOnly = segmentOnly,
+                                          .silent = silent,
+                                          .keepFile = leaveFile,
+                                          .parentDialog = parentDialog}));
+}
+
+ShredResult TShredder::ShredFolder(const std::string& path, bool silent) {
+    const Operation op(*this, passBuffer_);
+    const auto resolved = os().resolveItemPath(path);
+    TreeShredder tree(op.context);
+    try {
+        return keep(tree.shredFolder(resolved ? *resolved : path, path, {.silent = silent}, {}));
+    } catch (...) {
+        (void)keep(tree.takeUnfinished());
+        throw;
+    }
+}
+
+ShredResult TShredder::DeleteOverwritten(const std::string& item) {
+    const Operation op(*this, passBuffer_);
+    return keep(EntryRemover(op.context).removePath(item, FolderContent::emptyFilesOnly));
+}
+
+ShredResult TShredder::ShredFreeSpace(const std::string& volume, bool silent) {
+    freeSpaceReport_ = {};
+    const Operation op(*this, passBuffer_);
+    WipeOutcome outcome = FreeSpaceWiper(op.context).wipe(volume, silent);
+    freeSpaceReport_ = std::move(outcome.report);
+    return keep(std::move(outcome));
+}
+
+bool TShredder::IsDevicePath(const std::string& path) {
+    return pf::Os::defaultOs().isBlockDevice(path);
+}
+
+std::string TShredder::DeviceDriveLetter(const std::string& path) {
+    return IsDevicePath(path) ? path : std::string();
+}
+
+std::uint32_t TShredder::GetClusterSize(const std::string& path) {
+    return pf::Os::defaultOs().blockSize(path).value_or(1);
+}
+
+std::string TShredder::refusalOf(const std::string& path) {
+    pf::Folder dir;
+    std::string name;
+    pf::EntryInfo info;
+    if (pf::Os::defaultOs().openParentOf(path, dir, name) || dir.statAt(name, info)) {
+        return {};
+    }
+    return detail::refusalOf(dir, name, info);
+}
+
+std::vector<std::string> formatCommand(const std::string& pattern, const std::string& path) {
+    std::vector<std::string> args;
+    std::string current;
+    bool inArg = false;
+    bool usedPath = false;
+    char quote = 0;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const char c = pattern[i];
+        if (c == '%') {
+            const char next = i + 1 < pattern.size() ? pattern[i + 1] : '\0';
+            if (next == '%') {
+                current += '%';
+            } else if (next == 's' || next == 'S') {
+                if (usedPath) {
+                    throw EFormatError("Format '" + pattern + "': no argument for a second %s");
+                }
+                usedPath = true;
+                current += path;
+            } else {
+                throw EFormatError("Format '" + pattern +
+                                   "' invalid or incompatible with its one string argument");
+            }
+            ++i;
+            inArg = true;
+        } else if (quote != 0) {
+            if (c == quote) {
+                quote = 0;
+            } else {
+                current += c;
+            }
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+            inArg = true;
+        } else if (std::isspace(static_cast<unsigned char>(c)) != 0) {
+            if (inArg) {
+                args.push_back(std::move(current));
+                current.clear();
+                inArg = false;
+            }
+        } else {
+            current += c;
+            inArg = true;
+        }
+    }
+    if (quote != 0) {
+        throw EFormatError("Format '" + pattern + "': unclosed quote");
+    }
+    if (inArg) {
+        args.push_back(std::move(current));
+    }
+    return args;
 }
 
 std::string TShredder::MethodTitle(TShredMethod method) {

@@ -1,12 +1,15 @@
 // TShredder holds every setting of the shredding engine and offers its
 // operations. This header declares the component, its overwrite methods with
 // their titles and pass counts, the shred result, the pass buffer, and the
-// program's one pseudo-random generator.
+// program's one pseudo-random generator. The operations themselves are done
+// by the engine's parts (engine/ShredContext.h says how they are given their
+// work and what they answer); TShredder keeps what they report.
 #pragma once
 
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <optional>
@@ -133,18 +136,7 @@ struct FreeSpaceReport {
 
 class TKVXProgressDialog;
 class TShredder;
-struct WalkError;
-namespace detail {
-class RequestWriter;
-}
-namespace platform {
-class File;
-class Folder;
-struct EntryInfo;
-struct FileId;
-struct DirEntry;
-struct ByteRange;
-}
+struct ShredOutcome;
 
 // Supplies the data of every buffer write in place of the method's data.
 // bytesRequired is the highest index of outputBlock (its length less one).
@@ -166,7 +158,8 @@ class TShredder {
 public:
     // Works through `os`: the process's default unless given (a test gives
     // a FaultOs).
-    explicit TShredder(platform::Os& os = platform::Os::defaultOs()) : os_(&os) {}
+    explicit TShredder(platform::Os& os = platform::Os::defaultOs());
+    ~TShredder();
     // The Os this component works through.
     platform::Os& os() const { return *os_; }
     TShredder(const TShredder&) = delete;
@@ -254,7 +247,10 @@ public:
     // pass; a folder answers -1 ("is a folder") and is left alone. Named
     // here, only a link is removed so: what refusalOf refuses answers -1. A
     // mount point, and a file this user could not remove afterwards (unless
-    // it is kept), answer -1 before anything is written.
+    // it is kept), answer -1 before anything is written. Only the cancel
+    // answers -2: any other exception raised during the passes (a handler's,
+    // a failed allocation) answers -1 with its text as the reason, and the
+    // file stays.
     ShredResult OverwriteFile(const std::string& path, bool segmentOnly, bool silent,
                               TKVXProgressDialog* parentDialog, bool leaveFile);
 
@@ -318,7 +314,9 @@ public:
     // failure (no free space, the folder cannot be made or locked, a fill
     // file cannot be made or overwritten), -2 when cancelled (a leftover's
     // file whose overwrite is cancelled stays, as a cancelled item's does,
-    // and the wipe ends there). With FreeUseInt
+    // and the wipe ends there); any other exception raised on the way (a
+    // handler's, a failed allocation) answers -1 with its text as the
+    // reason, the fill files destroyed all the same. With FreeUseInt
     // false starts ExtFreeSpaceExe with `volume` instead (and throws
     // EFormatError for a malformed pattern).
     ShredResult ShredFreeSpace(const std::string& volume, bool silent);
@@ -334,16 +332,12 @@ public:
     static std::int64_t FillFileSize(std::int64_t freeSpace, bool smart, std::int32_t maxSize);
 
     // The first failure since clearLastError, for a front end to show.
-    const ShredError& lastError() const { return lastError_; }
+    const ShredError& lastError() const;
     // What the user should know of items that did not fail: a file whose
     // content lives on under other names, a segment past the end. Cleared
     // with the last error.
-    const std::vector<ShredError>& warnings() const { return warnings_; }
-    void clearLastError() {
-        lastError_ = {};
-        warnings_.clear();
-        linkedNames_.clear();
-    }
+    const std::vector<ShredError>& warnings() const;
+    void clearLastError();
 
     // The title of a method ("Zeros", ..., "Gutmann (35 pass)").
     static std::string MethodTitle(TShredMethod method);
@@ -359,152 +353,12 @@ public:
     bool GeneratePassData(std::int32_t passNumber, TShredBlock& outputBlock);
 
 private:
-    // What a folder being destroyed may still hold: only entries without
-    // content (what a shred run leaves), or anything (a free-space wipe's own
-    // fill files).
-    enum class FolderContent { emptyFilesOnly, anything };
+    // Keeps what an operation reported (its first error, warnings and
+    // record) for lastError, warnings and itemRecord, and answers its result.
+    ShredResult keep(ShredOutcome&& outcome);
 
-    ShredResult overwriteItem(const std::string& path, const std::string& shown, bool segmentOnly,
-                              bool silent, TKVXProgressDialog* parentDialog, bool leaveFile,
-                              bool allowDevice);
-    // The operations on an entry `name` of the open folder `dir`; `shown`
-    // names it in messages, as the user named it.
-    ShredResult overwriteEntry(const platform::Folder& dir, const std::string& name,
-                               const std::string& shown, bool segmentOnly, bool silent,
-                               TKVXProgressDialog* parentDialog, bool leaveFile, bool allowDevice);
-    // Notes that the mount point `shown` is left alone.
-    void leaveMountPoint(const std::string& shown);
-    // The steps of overwriteEntry, on what it found and did so far.
-    struct EntryOverwrite;
-    // Checks what the entry is, and that it may go (unless it is kept);
-    // true when it has content to overwrite.
-    bool classifyEntry(EntryOverwrite& e, bool allowDevice, bool leaveFile);
-    // True when this user may remove the entry from `dir`; otherwise notes
-    // why, naming it `shown`.
-    bool mayRemove(const platform::Folder& dir, const platform::EntryInfo& info,
-                   const std::string& shown);
-    void overwriteContent(EntryOverwrite& e, bool segmentOnly, bool leaveFile, TKVXProgressDialog& dialog,
-                          const TKVXProgressDialog* parentDialog);
-    void writeContent(EntryOverwrite& e, std::uint64_t size, bool segmentOnly, TKVXProgressDialog& dialog,
-                      const TKVXProgressDialog* parentDialog);
-    void closeKeptFile(EntryOverwrite& e);
-    void putBackLength(EntryOverwrite& e);
-    // A file of a tree with other names loses this name only.
-    ShredResult unlinkOtherName(EntryOverwrite& e);
-    // The content of the file `id` was overwritten under its last name: the
-    // warnings of its names removed before no longer say it lives on.
-    void contentDestroyed(const platform::FileId& id);
-    ShredResult removeOverwritten(EntryOverwrite& e, ShredResult result, bool mayRemove);
-    // A tree's walks: every file overwritten, then the folders removed
-    // deepest first, both walks bound to the start folder found once.
-    struct TreeWalk;
-    ShredResult walkFailed(const TreeWalk& walk, const WalkError& e);
-    ShredResult shredTreeFiles(const TreeWalk& walk, bool silent);
-    ShredResult removeTreeFolders(const TreeWalk& walk, bool external);
-    // The free-space wipe by the external program, and the wipe's own folder
-    // (made, checked, locked and marked; `name` may be drawn again).
-    ShredResult startExternalFreeSpaceShredder(const std::string& volume);
-    bool makeWipeFolder(const platform::Folder& top, const std::string& volume, std::string& name,
-                        platform::Folder& work);
-    // Removes the entry as DeleteOverwritten does. A folder is first checked
-    // whole (folderMayGo) and keeps its name when it cannot go. With
-    // `expected`, the entry must still be that object (a file saved anew
-    // under the same name since it was overwritten is left alone).
-    // `open`, when given, is the file already open (the overwrite's), which
-    // is emptied and stamped through that handle.
-    ShredResult deleteEntry(const platform::Folder& dir, const std::string& name,
-                            const std::string& shown, FolderContent content,
-                            const platform::FileId* expected = nullptr,
-                            platform::File* open = nullptr);
-    // Renames, then empties and deletes, or removes a folder and what it
-    // holds; `info` is what the entry was when it was checked.
-    ShredResult destroyEntry(const platform::Folder& dir, const std::string& name,
-                             const std::string& shown, FolderContent content,
-                             const platform::EntryInfo& info, platform::File* open = nullptr);
-    // Opens and lists a folder about to be removed, giving its owner access
-    // first; false (with the error noted) when it or an entry in it must
-    // stay: a mount point, or, under emptyFilesOnly, a file holding data.
-    bool openForRemoval(const platform::Folder& dir, const std::string& name,
-                        const platform::EntryInfo& info, const std::string& shown,
-                        FolderContent content, platform::Folder& folder,
-                        std::vector<platform::DirEntry>& entries);
-    // openForRemoval for the folder and every folder below it.
-    bool folderMayGo(const platform::Folder& dir, const std::string& name,
-                     const platform::EntryInfo& info, const std::string& shown,
-                     FolderContent content);
-    ShredResult removeFolder(const platform::Folder& dir, const std::string& name,
-                             const platform::EntryInfo& info, const std::string& shown,
-                             FolderContent content);
-    ShredResult destroyPath(const std::string& path, FolderContent content);
-    // `beforeWalk`, when given, runs once the folder passed its checks,
-    // before anything in it is touched.
-    ShredResult shredFolder(const std::string& path, const std::string& shown, bool silent,
-                            const std::function<void()>& beforeWalk);
-    // Reads the last pass back and compares it with the pass buffer.
-    bool verifyLastPass(const platform::File& file, const std::string& path,
-                        const std::vector<platform::ByteRange>& ranges);
-    void recordItem(std::int32_t passesDone, ItemRecord::Verification verification);
-    // One pass over the runs `ranges` of the file, request after request.
-    bool writePass(detail::RequestWriter& writer, const std::string& path,
-                   const std::vector<platform::ByteRange>& ranges, std::int32_t pass,
-                   TKVXProgressDialog& dialog, const TKVXProgressDialog* parentDialog,
-                   std::int64_t& done, bool& userCancelled);
-    // Every pass over the runs `ranges`, each on the device before the next.
-    bool writePasses(const platform::File& file, const std::string& path,
-                     const std::vector<platform::ByteRange>& ranges, TKVXProgressDialog& dialog,
-                     const TKVXProgressDialog* parentDialog, std::int32_t& passesDone);
-    void checkForCancel(const TKVXProgressDialog& own, const TKVXProgressDialog* parent,
-                        bool& userCancelled);
-    void noteError(const std::string& path, const std::string& action, std::error_code code);
-    void warn(const std::string& path, const std::string& action) {
-        warnings_.push_back({path, action, {}});
-    }
-    // Overwrites the values of the file's extended attributes, gets them to
-    // the disk, then removes them.
-    void scrubAttributes(const platform::Folder& dir, const platform::File& file);
-    void startExternal(const std::string& pattern, const std::string& path);
-    // What one fill file took, and the error that ended it early.
-    struct FillFile {
-        std::int64_t taken = 0;
-        std::error_code stop;
-        bool created = false;
-    };
-    // Writes a new fill file of up to `size` bytes in writes of
-    // IntFreeSpcFileCreationBlkSize; when the file system gives less, ever
-    // smaller writes down to `unit` bytes take what is left. Answers -1 only
-    // when the file cannot be created (`made.stop` says why).
-    ShredResult CreateFillFile(const platform::Folder& folder, const std::string& name,
-                               const std::string& shown, const TShredFreeSpaceBlockObj& block,
-                               std::int64_t size, std::int64_t unit,
-                               const TKVXProgressDialog* window, FillFile& made);
-    void pollCancel(bool& userCancelled);
-    ShredResult fillFreeSpace(const std::string& volume, const platform::Folder& work,
-                              const std::string& folder, const TShredFreeSpaceBlockObj& block,
-                              std::int64_t freeSpace, TKVXProgressDialog& dialog, FillFile& last);
-    // Destroys the folders killed wipes left; answers cancelled when the
-    // user cancelled the overwrite of one (the wipe then ends), else success.
-    ShredResult removeLeftoverFolders(const platform::Folder& top, const std::string& volume,
-                                      bool silent);
-    // Destroys a wipe folder: the fill files, then the marker, then the
-    // folder, so that a wipe killed on the way leaves a folder still marked.
-    // With `overwriteFills` each fill file is first overwritten with the
-    // method, under its own window unless `silent`: a leftover's files are
-    // not known to hold only what a wipe wrote. Without it they are only
-    // emptied, as this wipe's own have been overwritten already.
-    ShredResult destroyWipeFolder(const platform::Folder& top, const std::string& name,
-                                  const platform::FileId& id, const std::string& shown,
-                                  bool overwriteFills, bool silent);
-    void measureUnreached(const std::string& volume, const FillFile& last);
-
-    ShredError lastError_;
-    std::vector<ShredError> warnings_;
-    // A name removed while the file had others, and its warning.
-    struct LinkedName {
-        std::uint64_t device;
-        std::uint64_t inode;
-        std::size_t warning;  // index in warnings_
-    };
-    std::vector<LinkedName> linkedNames_;
+    // What the operations since clearLastError reported.
+    std::unique_ptr<ShredOutcome> kept_;
     FreeSpaceReport freeSpaceReport_;
     TShredBlock passBuffer_;  // reused by every overwrite of this component
     platform::Os* os_;

@@ -8,6 +8,10 @@
 
 #include "engine/Shredder.h"
 
+namespace nirvok {
+struct ShredOutcome;
+}
+
 namespace nirvok::platform {
 class File;
 class Folder;
@@ -37,9 +41,21 @@ std::string renameAway(const platform::Folder& dir, std::string name);
 std::string refusalOf(const platform::Folder& dir, const std::string& name,
                       const platform::EntryInfo& info);
 
+// Notes in `out` that the mount point `shown` is left alone.
+void leaveMountPoint(ShredOutcome& out, const std::string& shown);
+
+// True when this user may remove the entry `info` from `dir`; otherwise
+// notes in `out` why, naming it `shown`.
+bool mayRemove(const platform::Folder& dir, const platform::EntryInfo& info,
+               const std::string& shown, ShredOutcome& out);
+
 // The most one write request names: a pass buffer repeated up to this length
 // is one request to the device, which takes large requests best.
 inline constexpr std::uint64_t kRequestBytes = 8u << 20;
+
+// The longest request of a buffer of `buffer` bytes: as many whole buffers
+// as fit in kRequestBytes, and at least one.
+std::uint64_t largestRequest(std::size_t buffer);
 
 // Writes requests of repeating data to one open file: past the page cache
 // (direct I/O) where the file system offers it and the request is aligned,
@@ -48,9 +64,13 @@ inline constexpr std::uint64_t kRequestBytes = 8u << 20;
 class RequestWriter {
 public:
     explicit RequestWriter(const platform::File& file);
-    // Whether requests may go past the page cache: a caller trims a request
-    // to whole buffers, so that only a last short one goes through the cache.
+    // Whether requests may go past the page cache.
     bool direct() const { return direct_; }
+    // The length of the next request for `want` bytes of a buffer of
+    // `buffer` bytes repeated: in direct mode a request longer than one
+    // buffer that is not aligned is trimmed to whole buffers, so that only a
+    // last short one goes through the page cache.
+    std::uint64_t requestLength(std::uint64_t want, std::size_t buffer) const;
     // Writes `length` bytes at `offset`: the `size` bytes at `data` repeated.
     std::error_code write(const std::uint8_t* data, std::size_t size, std::uint64_t length,
                           std::uint64_t offset, std::uint64_t& written);

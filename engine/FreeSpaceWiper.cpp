@@ -1,19 +1,24 @@
-// The free-space wipe of TShredder.
+// The free-space wiper.
+#include "engine/FreeSpaceWiper.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <exception>
 #include <limits>
 
-#include "engine/Shredder.h"
+#include "engine/Overwriter.h"
+#include "engine/EntryRemover.h"
 #include "engine/ShredderInternal.h"
 #include "sys/KVXGeneral.h"
 #include "sys/KVXi18n.h"
+#include "sys/FileAttributes.h"
 #include "sys/platform/Os.h"
-#include "ui/Application.h"
-#include "ui/KVXDialogs.h"
 #include "ui/KVXProgressDlg.h"
 
 namespace nirvok {
+
+platform::Os& FreeSpaceWiper::os() const { return context_.os; }
 
 namespace pf = platform;
 
@@ -69,9 +74,9 @@ bool isFillFileName(std::string_view name) {
 // drawn from the system's random source: another user who could guess the
 // names would make them first, and keep every wipe from its folder. (The
 // pass data keeps to its own generator.)
-std::error_code drawFolderName(std::string& name) {
+std::error_code drawFolderName(pf::Os& os, std::string& name) {
     std::uint64_t number = 0;
-    const std::error_code ec = pf::Os::defaultOs().randomBytes(&number, sizeof number);
+    const std::error_code ec = os.randomBytes(&number, sizeof number);
     if (!ec) {
         name = kFolderPrefix + std::to_string(number) + kFolderSuffix;
     }
@@ -101,8 +106,8 @@ std::error_code writeMarker(const pf::Folder& folder) {
 // A file a wipe made: regular, the user's, and named nowhere else (a second
 // name, a hard link, could be a file of the user's outside the folder; a
 // file bind mounted on its name is another's).
-bool isOwnFill(const pf::DirEntry& f) {
-    return f.info.type == pf::EntryType::regular && f.info.owner == pf::Os::defaultOs().currentUser() &&
+bool isOwnFill(pf::Os& os, const pf::DirEntry& f) {
+    return f.info.type == pf::EntryType::regular && f.info.owner == os.currentUser() &&
            f.info.links == 1 && !f.info.mountRoot;
 }
 
@@ -113,13 +118,13 @@ enum class Found { other, leftover, inUse, lookAlike };
 // marker and nothing but fill files, all of them this user's. One another
 // wipe holds locked is in use. One with a wipe's name, or with the marker,
 // that fails a test is a look-alike: left alone, and said.
-Found classify(const pf::Folder& top, const pf::DirEntry& e, pf::Folder& folder) {
+Found classify(pf::Os& os, const pf::Folder& top, const pf::DirEntry& e, pf::Folder& folder) {
     if (e.info.type != pf::EntryType::directory || e.info.mountRoot) {
         return Found::other;
     }
     const Found unlike = isWipeFolderName(e.name) ? Found::lookAlike : Found::other;
     std::string marker;
-    if (e.info.owner != pf::Os::defaultOs().currentUser() || top.openAt(e.name, folder, &e.info.id) ||
+    if (e.info.owner != os.currentUser() || top.openAt(e.name, folder, &e.info.id) ||
         folder.readFileAt(kMarkerName, kMarkerText.size(), marker)) {
         return unlike;
     }
@@ -139,7 +144,7 @@ Found classify(const pf::Folder& top, const pf::DirEntry& e, pf::Folder& folder)
         return Found::lookAlike;
     }
     for (const pf::DirEntry& f : entries) {
-        if (!isOwnFill(f) || (f.name != kMarkerName && !isFillFileName(f.name))) {
+        if (!isOwnFill(os, f) || (f.name != kMarkerName && !isFillFileName(f.name))) {
             return Found::lookAlike;
         }
     }
@@ -159,36 +164,32 @@ std::int64_t TShredder::FillFileSize(std::int64_t freeSpace, bool smart, std::in
     return std::min<std::int64_t>(maxSize, std::max<std::int64_t>(freeSpace / 10, 5242880));
 }
 
-ShredResult TShredder::CreateFillFile(const pf::Folder& folder, const std::string& name,
-                                      const std::string& shown, const TShredFreeSpaceBlockObj& block,
-                                      std::int64_t size, std::int64_t unit,
-                                      const TKVXProgressDialog* window, FillFile& made) {
+ShredResult FreeSpaceWiper::CreateFillFile(const pf::Folder& folder, const std::string& name,
+                                           const std::string& shown, const TShredFreeSpaceBlockObj& block,
+                                           std::int64_t size, std::int64_t unit,
+                                           const TKVXProgressDialog* window, FillFile& made) {
     made = {};
     pf::File file;
     if (const std::error_code ec = folder.createFileAt(name, file, false)) {
         made.stop = ec;
         // A file system that gives no new file is full, not failed.
         if (!isFull(ec)) {
-            noteError(shown, "cannot create a fill file", ec);
+            out_.fail(shown, "cannot create a fill file", ec);
         }
         return ShredResult::failure;
     }
     made.created = true;
-    bool userCancelled = false;
     detail::RequestWriter writer(file);
-    const std::size_t blockSize = std::min(static_cast<std::size_t>(IntFreeSpcFileCreationBlkSize),
+    const std::size_t blockSize = std::min(static_cast<std::size_t>(context_.settings.fillBlockSize),
                                            block.Block.size());
     // Requests repeat the zero block up to the request size; when the file
     // system gives less, ever smaller ones, down to one unit, take what is
     // left. A request of one unit that fails ends the file, which still
     // counts as made.
-    std::int64_t chunk = static_cast<std::int64_t>(
-        std::max<std::uint64_t>(blockSize, detail::kRequestBytes / blockSize * blockSize));
+    std::int64_t chunk = static_cast<std::int64_t>(detail::largestRequest(blockSize));
     while (made.taken < size) {
-        auto n = static_cast<std::uint64_t>(std::min(chunk, size - made.taken));
-        if (writer.direct() && n > blockSize && n % pf::kDirectIoAlignment != 0) {
-            n = n / blockSize * blockSize;
-        }
+        const std::uint64_t n =
+            writer.requestLength(static_cast<std::uint64_t>(std::min(chunk, size - made.taken)), blockSize);
         std::uint64_t last = 0;
         const std::error_code wrote = writer.write(block.Block.data(), blockSize, n,
                                                    static_cast<std::uint64_t>(made.taken), last);
@@ -198,7 +199,7 @@ ShredResult TShredder::CreateFillFile(const pf::Folder& folder, const std::strin
             // Only a full file system or quota ends a file early; any other
             // error is a failure of the wipe.
             if (!isFull(made.stop)) {
-                noteError(shown, "cannot write a fill file", made.stop);
+                out_.fail(shown, "cannot write a fill file", made.stop);
                 return ShredResult::failure;
             }
             if (chunk <= unit) {
@@ -206,11 +207,8 @@ ShredResult TShredder::CreateFillFile(const pf::Folder& folder, const std::strin
             }
             chunk = std::max(unit, chunk / 2 / unit * unit);
         }
-        Application().ProcessMessages();
-        if (window != nullptr && window->UserCancelled()) {
-            throw EUserCancelled();
-        }
-        pollCancel(userCancelled);
+        context_.ui.processMessages();
+        context_.cancel.check(window);
     }
     // On the device before its overwrite starts, as a write-through file
     // would be.
@@ -218,25 +216,26 @@ ShredResult TShredder::CreateFillFile(const pf::Folder& folder, const std::strin
     return ShredResult::success;
 }
 
-ShredResult TShredder::removeLeftoverFolders(const pf::Folder& top, const std::string& volume,
-                                             bool silent) {
+ShredResult FreeSpaceWiper::removeLeftoverFolders(const pf::Folder& top, const std::string& volume,
+                                                  bool silent) {
     std::vector<pf::DirEntry> entries;
     if (top.list(entries)) {
         return ShredResult::success;
     }
     for (const pf::DirEntry& e : entries) {
         pf::Folder folder;  // holds the lock while a leftover is destroyed
-        switch (classify(top, e, folder)) {
+        switch (classify(os(), top, e, folder)) {
             case Found::leftover:
                 // One that cannot go stays marked for the next wipe; a
                 // cancelled one ends this wipe.
-                if (destroyWipeFolder(top, e.name, e.info.id, pf::joinPath(volume, e.name), true,
-                                      silent) == ShredResult::cancelled) {
+                if (destroyWipeFolder(top, e.name, e.info.id, pf::joinPath(volume, e.name),
+                                      silent ? FillFiles::overwriteSilently : FillFiles::overwrite) ==
+                    ShredResult::cancelled) {
                     return ShredResult::cancelled;
                 }
                 break;
             case Found::lookAlike:
-                freeSpaceReport_.foreignFolders.push_back(pf::joinPath(volume, e.name));
+                out_.report.foreignFolders.push_back(pf::joinPath(volume, e.name));
                 break;
             case Found::inUse:
             case Found::other:
@@ -246,9 +245,9 @@ ShredResult TShredder::removeLeftoverFolders(const pf::Folder& top, const std::s
     return ShredResult::success;
 }
 
-ShredResult TShredder::destroyWipeFolder(const pf::Folder& top, const std::string& name,
-                                         const pf::FileId& id, const std::string& shown,
-                                         bool overwriteFills, bool silent) {
+ShredResult FreeSpaceWiper::destroyWipeFolder(const pf::Folder& top, const std::string& name,
+                                              const pf::FileId& id, const std::string& shown,
+                                              FillFiles fills) {
     pf::EntryInfo now;
     std::error_code ec = top.statAt(name, now);
     if (!ec && now.id != id) {
@@ -265,7 +264,7 @@ ShredResult TShredder::destroyWipeFolder(const pf::Folder& top, const std::strin
         ec = folder.list(entries);
     }
     if (ec) {
-        noteError(shown, "cannot remove the temporary folder", ec);
+        out_.fail(shown, "cannot remove the temporary folder", ec);
         return ShredResult::failure;
     }
     ShredResult result = ShredResult::success;
@@ -276,8 +275,8 @@ ShredResult TShredder::destroyWipeFolder(const pf::Folder& top, const std::strin
         // Only what the wipe made goes; anything else stays, and so does the
         // folder with it.
         const std::string file = pf::joinPath(shown, e.name);
-        if (!isOwnFill(e)) {
-            noteError(file, "not a fill file, left alone", {});
+        if (!isOwnFill(os(), e)) {
+            out_.fail(file, "not a fill file, left alone", {});
             result = ShredResult::failure;
             continue;
         }
@@ -285,10 +284,16 @@ ShredResult TShredder::destroyWipeFolder(const pf::Folder& top, const std::strin
         // user's data under a fill file's name: emptied alone, that data
         // would stay on the disk. A cancel keeps the file as an item's
         // cancel does, and ends the destruction.
-        const ShredResult r =
-            overwriteFills
-                ? overwriteEntry(folder, e.name, file, false, silent, nullptr, false, false)
-                : destroyEntry(folder, e.name, file, FolderContent::anything, e.info);
+        ShredOutcome gone =
+            fills == FillFiles::remove
+                ? EntryRemover(context_).destroyAt(folder, e.name, file, FolderContent::anything, e.info)
+                : Overwriter(context_).overwriteAt(
+                      folder, e.name,
+                      {.shown = file,
+                       .origin = EntryOrigin::walked,
+                       .silent = fills == FillFiles::overwriteSilently});
+        const ShredResult r = gone.result;
+        out_.absorb(std::move(gone));
         if (r == ShredResult::cancelled) {
             return r;
         }
@@ -301,7 +306,7 @@ ShredResult TShredder::destroyWipeFolder(const pf::Folder& top, const std::strin
     }
     (void)folder.flushFileSystem();
     if ((ec = folder.unlinkAt(kMarkerName)) || (ec = top.rmdirAt(target))) {
-        noteError(shown, "cannot remove the temporary folder", ec);
+        out_.fail(shown, "cannot remove the temporary folder", ec);
         return ShredResult::failure;
     }
     return ShredResult::success;
@@ -310,20 +315,23 @@ ShredResult TShredder::destroyWipeFolder(const pf::Folder& top, const std::strin
 // The fill phase: fill files while the free space exceeds one, then one for
 // the rest, then more, each taking what the file system still gives, until
 // one takes nothing. Each is overwritten in place and kept until the folder
-// goes. `stop` receives the error that ended the last file.
-ShredResult TShredder::fillFreeSpace(const std::string& volume, const pf::Folder& work,
-                                     const std::string& folder, const TShredFreeSpaceBlockObj& block,
-                                     std::int64_t freeSpace, TKVXProgressDialog& dialog,
-                                     FillFile& last) {
-    bool userCancelled = false;
-    const std::int64_t size = FillFileSize(freeSpace, IntFreeSpcSmartFileSize, IntFreeSpcFileSize);
+// goes. `last` receives what the last fill file took, whether it was made,
+// and the error that ended it.
+ShredResult FreeSpaceWiper::fillFreeSpace(const std::string& volume, const pf::Folder& work,
+                                          const std::string& folder, const TShredFreeSpaceBlockObj& block,
+                                          std::int64_t freeSpace, TKVXProgressDialog& dialog,
+                                          FillFile& last) {
+    const ShredSettings& settings = context_.settings;
+    const CancelToken& cancel = context_.cancel;
+    const std::int64_t size =
+        TShredder::FillFileSize(freeSpace, settings.smartFillFileSize, settings.fillFileSize);
     const std::int64_t unit = std::max<std::int64_t>(1, os().blockSize(volume).value_or(4096));
     std::int32_t k = 0;
     // Makes and overwrites fill file k+1, always through the folder's handle;
     // false when the file system gave it nothing (or no file at all): the
     // fill is over.
     const auto fill = [&](std::int64_t want, ShredResult& result) {
-        const std::string shown = FreeSpaceFileName(folder, ++k);
+        const std::string shown = TShredder::FreeSpaceFileName(folder, ++k);
         const std::string name = pf::namePart(shown);
         result = CreateFillFile(work, name, shown, block, want, unit, &dialog, last);
         if (result == ShredResult::failure) {
@@ -332,26 +340,31 @@ ShredResult TShredder::fillFreeSpace(const std::string& volume, const pf::Folder
             }
             return false;
         }
-        pollCancel(userCancelled);
-        result = overwriteEntry(work, name, shown, false, true, &dialog, true, false);
+        cancel.check();
+        ShredOutcome overwrite = Overwriter(context_).overwriteAt(
+            work, name,
+            {.shown = shown,
+             .origin = EntryOrigin::walked,
+             .silent = true,
+             .keepFile = true,
+             .parentDialog = &dialog});
+        result = overwrite.result;
+        out_.absorb(std::move(overwrite));
         if (result == ShredResult::cancelled) {
             throw EUserCancelled();
         }
-        pollCancel(userCancelled);
+        cancel.check();
         return result == ShredResult::success && last.taken > 0;
     };
     const auto progress = [&] {
         freeSpace = static_cast<std::int64_t>(os().freeBytesAvailable(volume).value_or(0));
         dialog.SetPositionFromEnd64(freeSpace);
-        Application().ProcessMessages();
-        if (dialog.UserCancelled()) {
-            throw EUserCancelled();
-        }
-        pollCancel(userCancelled);
+        context_.ui.processMessages();
+        cancel.check(&dialog);
     };
     ShredResult result = ShredResult::success;
     while (freeSpace > size) {
-        Application().ProcessMessages();
+        context_.ui.processMessages();
         if (!fill(size, result)) {
             return result;
         }
@@ -366,7 +379,7 @@ ShredResult TShredder::fillFreeSpace(const std::string& volume, const pf::Folder
     return result;
 }
 
-void TShredder::measureUnreached(const std::string& volume, const FillFile& last) {
+void FreeSpaceWiper::measureUnreached(const std::string& volume, const FillFile& last) {
     // The fill files hold all the space the wipe could take: what is still
     // free is what it could not reach.
     const auto space = os().volumeSpace(volume);
@@ -374,33 +387,32 @@ void TShredder::measureUnreached(const std::string& volume, const FillFile& last
         return;
     }
     using U = FreeSpaceReport::Unreached;
-    freeSpaceReport_.unreachedBytes = space->freeBytes;
+    out_.report.unreachedBytes = space->freeBytes;
     if (last.stop.value() == EDQUOT) {
-        freeSpaceReport_.reason = U::quota;
+        out_.report.reason = U::quota;
     } else if (!last.created && space->freeFiles == 0) {
-        freeSpaceReport_.reason = U::files;
+        out_.report.reason = U::files;
     } else if (os().currentUser() != 0 && space->freeBytes > space->availableBytes) {
         // Counted free, but not available to a user: the reserve.
-        freeSpaceReport_.reason = U::reserved;
+        out_.report.reason = U::reserved;
     } else {
-        freeSpaceReport_.reason = U::refused;
+        out_.report.reason = U::refused;
     }
 }
 
-ShredResult TShredder::startExternalFreeSpaceShredder(const std::string& volume) {
-    const std::vector<std::string> argv = formatCommand(ExtFreeSpaceExe, volume);
+ShredResult FreeSpaceWiper::startExternalFreeSpaceShredder(const std::string& volume) {
+    const std::vector<std::string> argv = formatCommand(context_.settings.extFreeSpaceExe, volume);
     const std::error_code ec =
         argv.empty() ? std::make_error_code(std::errc::no_such_file_or_directory) : os().startProgram(argv);
     if (ec) {
-        noteError(volume, "cannot start the external free-space shredder", ec);
-        TaskMessageDlg(TranslateText("Error running external (3rd party) free space shredder"),
-                       TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
+        out_.fail(volume, "cannot start the external free-space shredder", ec);
+        context_.ui.showError(TranslateText("Error running external (3rd party) free space shredder"));
         return ShredResult::failure;
     }
     return ShredResult::success;
 }
 
-bool TShredder::makeWipeFolder(const pf::Folder& top, const std::string& volume, std::string& name,
+bool FreeSpaceWiper::makeWipeFolder(const pf::Folder& top, const std::string& volume, std::string& name,
                                pf::Folder& work) {
     // A new folder only this user can enter, locked while the wipe runs and
     // marked first: nothing in it is someone else's, no entry in it can lead
@@ -409,7 +421,7 @@ bool TShredder::makeWipeFolder(const pf::Folder& top, const std::string& volume,
     std::string action = "cannot create the temporary folder";
     std::error_code ec = top.mkdirAt(name, 0700);
     for (int tries = 1; ec == std::errc::file_exists && tries < 100; ++tries) {
-        if ((ec = drawFolderName(name))) {
+        if ((ec = drawFolderName(os(), name))) {
             action = "cannot draw a name for the temporary folder";
             break;
         }
@@ -432,7 +444,7 @@ bool TShredder::makeWipeFolder(const pf::Folder& top, const std::string& volume,
         ec = writeMarker(work);
     }
     if (ec) {
-        noteError(pf::joinPath(volume, name), action, ec);
+        out_.fail(pf::joinPath(volume, name), action, ec);
         if (made) {
             (void)work.unlinkAt(kMarkerName);
             (void)top.rmdirAt(name);
@@ -442,29 +454,37 @@ bool TShredder::makeWipeFolder(const pf::Folder& top, const std::string& volume,
     return true;
 }
 
-ShredResult TShredder::ShredFreeSpace(const std::string& volume, bool silent) {
-    freeSpaceReport_ = {};
-    if (!FreeUseInt) {
+WipeOutcome FreeSpaceWiper::wipe(const std::string& volume, bool silent) {
+    out_ = {};
+    out_.result = wipeVolume(volume, silent);
+    return std::move(out_);
+}
+
+ShredResult FreeSpaceWiper::wipeVolume(const std::string& volume, bool silent) {
+    const ShredSettings& settings = context_.settings;
+    UserInterface& ui = context_.ui;
+    if (!settings.internalFreeSpace) {
         return startExternalFreeSpaceShredder(volume);
     }
-    if (IntFreeSpcFileSize <= 0 || IntFreeSpcFileCreationBlkSize <= 0) {
+    if (settings.fillFileSize <= 0 || settings.fillBlockSize <= 0) {
         // The fill loop only ends because every fill file takes room.
-        noteError(volume, "fill-file sizes must be positive", std::make_error_code(std::errc::invalid_argument));
+        out_.fail(volume, "fill-file sizes must be positive", std::make_error_code(std::errc::invalid_argument));
         return ShredResult::failure;
     }
-    TKVXProgressDialog dialog;
+    const std::unique_ptr<TKVXProgressDialog> window = ui.newProgressDialog();
+    TKVXProgressDialog& dialog = *window;
     dialog.SetShowTimeRemaining(true);
     TShredFreeSpaceBlockObj block;
-    block.Block.assign(static_cast<std::size_t>(IntFreeSpcFileCreationBlkSize), 0);
+    block.Block.assign(static_cast<std::size_t>(settings.fillBlockSize), 0);
 
     std::string name;
-    if (const std::error_code ec = drawFolderName(name)) {
-        noteError(volume, "cannot draw a name for the temporary folder", ec);
+    if (const std::error_code ec = drawFolderName(os(), name)) {
+        out_.fail(volume, "cannot draw a name for the temporary folder", ec);
         return ShredResult::failure;
     }
     pf::Folder top;
     if (const std::error_code ec = os().openFolder(volume, top)) {
-        noteError(volume, "not a folder of a mounted file system", ec);
+        out_.fail(volume, "not a folder of a mounted file system", ec);
         return ShredResult::failure;
     }
     // Measured once leftovers have given their room back.
@@ -473,17 +493,17 @@ ShredResult TShredder::ShredFreeSpace(const std::string& volume, bool silent) {
     }
     const auto measured = os().freeBytesAvailable(volume);
     if (!measured) {
-        noteError(volume, "cannot read the free space", measured.error());
+        out_.fail(volume, "cannot read the free space", measured.error());
         return ShredResult::failure;
     }
     const auto freeSpace = static_cast<std::int64_t>(*measured);
     if (freeSpace <= 0) {
         // Nothing this user may write: all there is to do is to say so.
         measureUnreached(volume, {});
-        if (freeSpaceReport_.unreachedBytes > 0) {
+        if (out_.report.unreachedBytes > 0) {
             return ShredResult::success;
         }
-        noteError(volume, "no free space to wipe", std::make_error_code(std::errc::no_space_on_device));
+        out_.fail(volume, "no free space to wipe", std::make_error_code(std::errc::no_space_on_device));
         return ShredResult::failure;
     }
     pf::Folder work;
@@ -498,27 +518,35 @@ ShredResult TShredder::ShredFreeSpace(const std::string& volume, bool silent) {
     dialog.SetMin64(0);
     dialog.SetPosition64(0);
     // The cursor comes back however the wipe ends.
-    const TCursor savedCursor = Screen().Cursor();
+    const TCursor savedCursor = ui.cursor();
     struct CursorBack {
+        UserInterface& ui;
         bool active;
         TCursor saved;
         ~CursorBack() {
             if (active) {
-                Screen().SetCursor(saved);
+                ui.setCursor(saved);
             }
         }
-    } cursorBack{!silent, savedCursor};
+    } cursorBack{ui, !silent, savedCursor};
     if (!silent) {
-        Screen().SetCursor(TCursor::crAppStart);
+        ui.setCursor(TCursor::crAppStart);
         dialog.Show();
     }
     ShredResult result = ShredResult::success;
     FillFile last;
     try {
         result = fillFreeSpace(volume, work, folder, block, freeSpace, dialog, last);
-    } catch (...) {
-        // The cancellation, or anything else raised on the way.
+    } catch (const EUserCancelled&) {
         result = ShredResult::cancelled;
+    } catch (const std::exception& x) {
+        // Anything else (a handler's exception, a failed allocation) is no
+        // cancel: the wipe failed, and the exception says why.
+        out_.fail(volume, x.what());
+        result = ShredResult::failure;
+    } catch (...) {
+        out_.fail(volume, "unexpected error");
+        result = ShredResult::failure;
     }
     if (result == ShredResult::success) {
         measureUnreached(volume, last);
@@ -530,7 +558,7 @@ ShredResult TShredder::ShredFreeSpace(const std::string& volume, bool silent) {
     (void)work.flushFileSystem();
     // Whatever happened, the fill files and the folder are destroyed; a wipe
     // that leaves them behind has not succeeded.
-    if (destroyWipeFolder(top, name, work.id(), folder, false, true) != ShredResult::success &&
+    if (destroyWipeFolder(top, name, work.id(), folder, FillFiles::remove) != ShredResult::success &&
         result == ShredResult::success) {
         result = ShredResult::failure;
     }

@@ -1,0 +1,284 @@
+// The entry remover: renames, empties and removes what was overwritten.
+#include "engine/EntryRemover.h"
+
+#include <cerrno>
+#include <exception>
+
+#include "engine/ShredderInternal.h"
+#include "sys/KVXi18n.h"
+#include "sys/KVXGeneral.h"
+#include "sys/FileAttributes.h"
+#include "sys/platform/Os.h"
+
+namespace nirvok {
+
+platform::Os& EntryRemover::os() const { return context_.os; }
+
+namespace pf = platform;
+
+namespace {
+
+// The candidate loop of RandomFileName: scrambles the name again until
+// `taken` says no file has it, and gives up (the empty string) after five
+// candidates that were taken. Every character but the last dot becomes a
+// random capital, drawn from the end of the name towards its start.
+template <typename Taken>
+std::string randomName(std::string candidate, Taken taken) {
+    for (int attempts = 0; !candidate.empty() && attempts < 5; ++attempts) {
+        bool keptDot = false;
+        for (std::size_t i = candidate.size(); i-- > 0;) {
+            if (candidate[i] == '.' && !keptDot) {
+                keptDot = true;  // the last dot stays where it is
+                continue;
+            }
+            candidate[i] = static_cast<char>('A' + RandomInt(26));
+        }
+        if (!taken(candidate)) {
+            return candidate;
+        }
+    }
+    return {};
+}
+
+// True when `name` in `dir` is an entry that is not a folder.
+bool fileExistsIn(const pf::Folder& dir, const std::string& name) {
+    pf::EntryInfo info;
+    return !dir.statAt(name, info) && info.type != pf::EntryType::directory;
+}
+
+}  // namespace
+
+std::string TShredder::RandomFileName(const std::string& folder, const std::string& name) {
+    return randomName(name, [&](const std::string& c) {
+        return pf::Os::defaultOs().fileExists(folder + c);
+    });
+}
+
+ShredOutcome EntryRemover::removePath(const std::string& path, FolderContent content) {
+    pf::Folder dir;
+    std::string name;
+    if (const std::error_code ec = os().openParentOf(path, dir, name)) {
+        ShredOutcome out;
+        out.fail(path, "cannot delete", ec);
+        out.result = ShredResult::failure;
+        return out;
+    }
+    return removeAt(dir, name, path, content);
+}
+
+std::string detail::renameAway(const pf::Folder& dir, std::string name) {
+    const std::string random =
+        randomName(name, [&](const std::string& c) { return fileExistsIn(dir, c); });
+    if (!random.empty() && !dir.renameAtNoReplace(name, random)) {
+        name = random;
+    }
+    std::string target = name;
+    if (osVersionInfo().ntPlatform) {
+        for (char c = 'a'; c <= 'z'; ++c) {
+            if (!fileExistsIn(dir, std::string(1, c))) {
+                target = std::string(1, c);
+                break;
+            }
+        }
+        // Relative to the folder, the long name always fits: no whole path
+        // limit applies.
+        if (dir.renameAtNoReplace(name, kLongName)) {
+            target = name;  // the chosen letter is dropped
+        } else if (dir.renameAtNoReplace(kLongName, target)) {
+            target = kLongName;
+        }
+    }
+    return target;
+}
+
+ShredOutcome EntryRemover::removeAt(const pf::Folder& dir, const std::string& name,
+                                    const std::string& shown, FolderContent content,
+                                    const pf::FileId* expected, pf::File* open) {
+    ShredOutcome out;
+    out.result = removeEntry(dir, name, shown, content, expected, open, out);
+    return out;
+}
+
+ShredResult EntryRemover::removeEntry(const pf::Folder& dir, const std::string& name,
+                                      const std::string& shown, FolderContent content,
+                                      const pf::FileId* expected, pf::File* open,
+                                      ShredOutcome& out) {
+    try {
+        pf::EntryInfo info;
+        if (const std::error_code ec = dir.statAt(name, info)) {
+            out.fail(shown, "cannot delete", ec);
+            return ShredResult::failure;
+        }
+        if (expected != nullptr && info.id != *expected) {
+            out.fail(shown, "changed while being shredded, left alone", pf::staleEntryError());
+            return ShredResult::failure;
+        }
+        if (info.mountRoot) {
+            detail::leaveMountPoint(out, shown);  // never entered, renamed, emptied or removed
+            return ShredResult::failure;
+        }
+        // A folder that cannot go keeps its name and all it holds.
+        if (info.type == pf::EntryType::directory &&
+            !folderMayGo(dir, name, info, shown, content, out)) {
+            return ShredResult::failure;
+        }
+        return destroyEntry(dir, name, shown, content, info, open, out);
+    } catch (const std::exception& x) {
+        // Not removed: the exception says why.
+        out.fail(shown, x.what());
+        return ShredResult::failure;
+    } catch (...) {
+        out.fail(shown, "unexpected error");
+        return ShredResult::failure;
+    }
+}
+
+ShredOutcome EntryRemover::destroyAt(const pf::Folder& dir, const std::string& name,
+                                     const std::string& shown, FolderContent content,
+                                     const pf::EntryInfo& info, pf::File* open) {
+    ShredOutcome out;
+    out.result = destroyEntry(dir, name, shown, content, info, open, out);
+    return out;
+}
+
+ShredResult EntryRemover::destroyEntry(const pf::Folder& dir, const std::string& name,
+                                       const std::string& shown, FolderContent content,
+                                       const pf::EntryInfo& info, pf::File* open, ShredOutcome& out) {
+    const std::string target = detail::renameAway(dir, name);
+    pf::EntryInfo now;
+    std::error_code ec = dir.statAt(target, now);
+    if (!ec && now.id != info.id) {
+        ec = pf::staleEntryError();  // another entry took its place during the renames
+    }
+    if (ec) {
+        out.fail(shown, "cannot delete", ec);
+        return ShredResult::failure;
+    }
+    if (now.mountRoot) {
+        detail::leaveMountPoint(out, shown);  // mounted on the name since it was checked
+        return ShredResult::failure;
+    }
+    if (now.type == pf::EntryType::directory) {
+        return removeFolder(dir, target, now, shown, content, out);
+    }
+    pf::File reopened;
+    pf::File& file = open != nullptr && open->isOpen() ? *open : reopened;
+    if (file.isOpen() || !dir.openFileAt(target, false, file, &now.id)) {
+        (void)file.truncate(0);
+        (void)SetFileDosDate(file, kDosDate1Jan1980);
+        (void)file.close();
+    }
+    if (const std::error_code removed = dir.unlinkAt(target)) {
+        out.fail(shown, "cannot delete", removed);
+        return ShredResult::failure;
+    }
+    return ShredResult::success;
+}
+
+bool EntryRemover::openForRemoval(const pf::Folder& dir, const std::string& name,
+                                  const pf::EntryInfo& info, const std::string& shown,
+                                  FolderContent content, pf::Folder& folder,
+                                  std::vector<pf::DirEntry>& entries, ShredOutcome& out) {
+    if (info.mountRoot) {
+        // The root of another mount: never entered, never removed.
+        detail::leaveMountPoint(out, shown);
+        return false;
+    }
+    if (const std::error_code ec = dir.openAt(name, folder, &info.id)) {
+        out.fail(shown, "cannot open the folder", ec);
+        return false;
+    }
+    (void)folder.addOwnerAccess();
+    if (const std::error_code ec = folder.list(entries)) {
+        out.fail(shown, "cannot read the folder", ec);
+        return false;
+    }
+    for (const pf::DirEntry& e : entries) {
+        // A file bind mounted here as well as a folder: what the mount
+        // holds is another's, and the folder holding it stays.
+        if (e.info.mountRoot) {
+            detail::leaveMountPoint(out, pf::joinPath(shown, e.name));
+            return false;
+        }
+        // Data still here was not overwritten by this run: removing it would
+        // leave it readable on the disk.
+        if (content == FolderContent::emptyFilesOnly && e.info.type == pf::EntryType::regular &&
+            e.info.size > 0) {
+            out.fail(pf::joinPath(shown, e.name), "not overwritten, so not removed", {});
+            return false;
+        }
+    }
+    return true;
+}
+
+bool EntryRemover::folderMayGo(const pf::Folder& dir, const std::string& name,
+                               const pf::EntryInfo& info, const std::string& shown,
+                               FolderContent content, ShredOutcome& out) {
+    pf::Folder folder;
+    std::vector<pf::DirEntry> entries;
+    if (!openForRemoval(dir, name, info, shown, content, folder, entries, out)) {
+        return false;
+    }
+    for (const pf::DirEntry& e : entries) {
+        if (e.info.type == pf::EntryType::directory &&
+            !folderMayGo(folder, e.name, e.info, pf::joinPath(shown, e.name), content, out)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+ShredResult EntryRemover::removeFolder(const pf::Folder& dir, const std::string& name,
+                                       const pf::EntryInfo& info, const std::string& shown,
+                                       FolderContent content, ShredOutcome& out) {
+    // Checked once more, as the folder may have changed since it was checked.
+    pf::Folder folder;
+    std::vector<pf::DirEntry> entries;
+    if (!openForRemoval(dir, name, info, shown, content, folder, entries, out)) {
+        return ShredResult::failure;
+    }
+    for (const pf::DirEntry& e : entries) {
+        const ShredResult r =
+            destroyEntry(folder, e.name, pf::joinPath(shown, e.name), content, e.info, nullptr, out);
+        if (r != ShredResult::success) {
+            return r;
+        }
+    }
+    // Flush the whole file system, not just the folder: on ext4 an fsync
+    // leaves the emptied folder block in the journal only, and the freed
+    // block at home would keep the old names.
+    (void)folder.flushFileSystem();
+    if (const std::error_code ec = dir.rmdirAt(name)) {
+        out.fail(shown, "cannot remove the folder", ec);
+        return ShredResult::failure;
+    }
+    return ShredResult::success;
+}
+
+void detail::leaveMountPoint(ShredOutcome& out, const std::string& shown) {
+    out.fail(shown, "is a mount point, left alone", {});
+}
+
+bool detail::mayRemove(const pf::Folder& dir, const pf::EntryInfo& info, const std::string& shown,
+                       ShredOutcome& out) {
+    const pf::RemovalCheck check = dir.removalCheck(info);
+    switch (check.bar) {
+        case pf::RemovalBar::none: return true;
+        case pf::RemovalBar::folderAccess:
+            out.fail(shown, "cannot be removed (no write access to its folder), left as it was",
+                      check.error);
+            break;
+        case pf::RemovalBar::stickyFolder:
+            out.fail(shown, "cannot be removed (another user's, in a sticky folder), left as it was",
+                      check.error);
+            break;
+        case pf::RemovalBar::folderImmutable:
+            out.fail(shown,
+                      "cannot be removed (its folder is immutable or append-only), left as it was",
+                      check.error);
+            break;
+    }
+    return false;
+}
+
+}  // namespace nirvok

@@ -1,0 +1,667 @@
+// The overwriter: the passes over one entry, and what becomes of it after.
+#include "engine/Overwriter.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <vector>
+
+#include "engine/EntryRemover.h"
+#include "engine/ShredderInternal.h"
+#include "sys/KVXGeneral.h"
+#include "sys/KVXi18n.h"
+#include "sys/FileAttributes.h"
+#include "sys/platform/Os.h"
+#include "ui/KVXProgressDlg.h"
+
+namespace nirvok {
+
+platform::Os& Overwriter::os() const { return context_.os; }
+
+namespace pf = platform;
+
+ShredOutcome Overwriter::overwritePath(const std::string& path, const OverwriteRequest& request) {
+    pf::Folder dir;
+    std::string name;
+    if (const std::error_code ec = os().openParentOf(path, dir, name)) {
+        ShredOutcome out;
+        out.fail(request.shown, "cannot open", ec);
+        out.result = ShredResult::failure;
+        return out;
+    }
+    return overwriteAt(dir, name, request);
+}
+
+namespace {
+
+std::uint64_t bytesIn(const std::vector<pf::ByteRange>& ranges) {
+    std::uint64_t bytes = 0;
+    for (const pf::ByteRange& r : ranges) {
+        bytes += r.length;
+    }
+    return bytes;
+}
+
+}  // namespace
+
+// Writes one pass over every run. Every request repeats the pass buffer
+// from its first byte, so each run holds the buffer again and again from
+// its start, whatever the requests were; `done` counts the bytes of the pass
+// written so far, which the window shows before each request. Returns false
+// (the error noted) when the pass data failed or a write failed or took
+// nothing; raises EUserCancelled on cancellation.
+bool Overwriter::writePass(detail::RequestWriter& writer, const std::string& path,
+                           const std::vector<pf::ByteRange>& ranges, std::int32_t pass,
+                           TKVXProgressDialog& dialog, const TKVXProgressDialog* parentDialog,
+                           std::int64_t& done, ShredOutcome& out) {
+    const ShredSettings& settings = context_.settings;
+    TShredBlock& passBuffer = context_.passBuffer;
+    for (const pf::ByteRange& range : ranges) {
+        std::uint64_t remaining = range.length;
+        while (remaining > 0) {
+            dialog.SetPosition64(done);
+            context_.ui.processMessages();
+            context_.cancel.check(&dialog, parentDialog);
+            if (settings.customData && !settings.customData(pass, passBuffer)) {
+                out.fail(path, "no data for the pass");
+                return false;
+            }
+            // A handler may have shrunk the buffer: never write past its end.
+            const auto size = std::min(static_cast<std::size_t>(settings.bufferSize), passBuffer.size());
+            // The method's data is the same buffer after buffer, so one
+            // request names it many times; a handler's data goes one buffer
+            // at a time. Every buffer starts at its first byte, as it always
+            // has, so the bytes on the disk do not depend on the requests.
+            const std::uint64_t length = writer.requestLength(
+                std::min<std::uint64_t>(remaining,
+                                        settings.customData ? size : detail::largestRequest(size)),
+                size);
+            std::uint64_t written = 0;
+            const std::error_code ec =
+                size == 0 ? std::error_code()
+                          : writer.write(passBuffer.data(), size, length, range.end() - remaining, written);
+            // A write that takes nothing would never end the pass.
+            if (ec || written == 0) {
+                out.fail(path, "cannot write", ec ? ec : std::make_error_code(std::errc::io_error));
+                return false;
+            }
+            remaining -= written;
+            done += static_cast<std::int64_t>(written);
+        }
+    }
+    return true;
+}
+
+bool Overwriter::writePasses(const pf::File& file, const std::string& path,
+                             const std::vector<pf::ByteRange>& ranges, TKVXProgressDialog& dialog,
+                             const TKVXProgressDialog* parentDialog, std::int32_t& passesDone,
+                             ShredOutcome& out) {
+    const ShredSettings& settings = context_.settings;
+    TShredBlock& passBuffer = context_.passBuffer;
+    // Whatever way the passes end (a failure, a cancel), the item's record
+    // gets what they did.
+    using V = TShredder::ItemRecord::Verification;
+    V verification = V::notRequested;
+    struct Record {
+        ShredOutcome& out;
+        const std::int32_t& passes;
+        const V& verification;
+        ~Record() { out.recordPasses(passes, verification); }
+    } record{out, passesDone, verification};
+    const std::int32_t passCount = settings.passCount;
+    const std::string title =
+        settings.customData ? TranslateText("Custom") : TShredder::MethodTitle(settings.method);
+    const auto caption = [&](std::int32_t pass) {
+        return SubstituteParams(TranslateText("Shredding (%1 pass %2/%3) %4"),
+                                {title, std::int64_t{pass}, std::int64_t{passCount}, path});
+    };
+    const auto perPass = static_cast<std::int64_t>(bytesIn(ranges));
+    std::uint64_t longest = 0;
+    for (const pf::ByteRange& r : ranges) {
+        longest = std::max(longest, r.length);
+    }
+    // Named before the range is set, whose update paints the window: a
+    // window taken over from the previous file never shows a blank caption.
+    dialog.SetCaption(caption(1));
+    dialog.SetMin64(0);
+    // The bytes a pass writes, holes left out; the bar starts again at each
+    // pass.
+    dialog.SetMax64(perPass);
+    detail::RequestWriter writer(file);
+    for (std::int32_t pass = 1; pass <= passCount; ++pass) {
+        std::int64_t done = 0;
+        dialog.SetCaption(caption(pass));
+        dialog.SetPosition64(done);
+        if (settings.passStarting) {
+            settings.passStarting(path, pass, passCount);
+        }
+        context_.ui.processMessages();
+        context_.cancel.check(&dialog, parentDialog);
+        passBuffer.resize(static_cast<std::size_t>(settings.bufferSize));
+        if (!settings.customData) {
+            // Only the bytes the pass writes are generated; the generator
+            // still advances over the whole buffer.
+            const auto used = static_cast<std::size_t>(
+                std::min<std::uint64_t>(longest, static_cast<std::uint64_t>(settings.bufferSize)));
+            detail::fillMethodData(settings.method, pass, passBuffer, used);
+        }
+        if (!writePass(writer, path, ranges, pass, dialog, parentDialog, done, out)) {
+            return false;
+        }
+        // Each pass reaches the device before the next one starts.
+        if (const std::error_code ec = file.flushData()) {
+            out.fail(path, "cannot write", ec);
+            return false;
+        }
+        ++passesDone;
+        dialog.SetPosition64(done);
+    }
+    if (!settings.verifyWrites || perPass == 0) {
+        return true;
+    }
+    if (settings.customData || passBuffer.empty() || settings.bufferSize <= 0) {
+        verification = V::notApplicable;
+        return true;
+    }
+    const bool same = verifyLastPass(file, path, ranges, out);
+    verification = same ? V::passed : V::failed;
+    return same;
+}
+
+bool Overwriter::verifyLastPass(const pf::File& file, const std::string& path,
+                                const std::vector<pf::ByteRange>& ranges, ShredOutcome& out) {
+    const TShredBlock& passBuffer = context_.passBuffer;
+    // Past the page cache: what the disk gives back, not what was handed to
+    // it. A file system that keeps no pages of its own (tmpfs) answers from
+    // memory, which is where its data is.
+    (void)file.setDirectIo(false);  // any buffer and length may be read then
+    (void)file.dropCachedPages();
+    const std::size_t size = std::min(static_cast<std::size_t>(context_.settings.bufferSize), passBuffer.size());
+    std::vector<std::uint8_t> read(std::size_t{1} << 20);
+    for (const pf::ByteRange& range : ranges) {
+        std::uint64_t done = 0;
+        while (done < range.length) {
+            const std::size_t want =
+                static_cast<std::size_t>(std::min<std::uint64_t>(read.size(), range.length - done));
+            const std::uint64_t offset = range.offset + done;
+            const auto took = file.readAt(read.data(), want, offset);
+            const std::error_code ec = took.error();
+            const std::size_t got = took.value_or(0);
+            if (ec || got == 0) {
+                out.fail(path, "cannot read back", ec ? ec : std::make_error_code(std::errc::io_error));
+                return false;
+            }
+            // Every run of the last pass repeats the pass buffer from its start.
+            for (std::size_t i = 0; i < got; ++i) {
+                if (read[i] != passBuffer[static_cast<std::size_t>((done + i) % size)]) {
+                    // Only what differed and where: the disk reported no error.
+                    out.fail(path,
+                              SubstituteParams(TranslateText("read back other bytes than written at offset %1"),
+                                               {static_cast<std::int64_t>(offset + i)}),
+                              {});
+                    return false;
+                }
+            }
+            done += got;
+        }
+    }
+    return true;
+}
+
+// What the overwrite of one entry found and did, step after step.
+struct Overwriter::EntryOverwrite {
+    EntryOverwrite(const pf::Folder& folder, const std::string& entry, const OverwriteRequest& asked)
+        : dir(folder), name(entry), shown(asked.shown), request(asked) {}
+    // What the entry is to the overwrite.
+    enum class Kind {
+        file,       // a regular file: its content is overwritten
+        device,     // a block device named as the item: written whole, left in place
+        entryOnly,  // a link, FIFO, socket or device met in a tree: removed as an entry
+        namedLink,  // a link named as the item: removed as an entry, and said to be one
+        otherName,  // a file of a tree with other names: only this name goes
+    };
+    // How far it got. Only an entry with no content of its own, one whose
+    // passes all ran, or one cancelled after a whole pass may be removed.
+    enum class Stage {
+        checking,
+        overwritten,      // every pass ran, or there was no content to write
+        failed,           // it stays where it is
+        cancelledBefore,  // cancelled before a whole pass: it stays as it was
+        cancelledAfter,   // cancelled after a whole pass: nothing of its own is left
+    };
+    bool isDevice() const { return kind == Kind::device; }
+    bool failed() const { return stage == Stage::failed; }
+    bool cancelled() const { return stage == Stage::cancelledBefore || stage == Stage::cancelledAfter; }
+    bool overwritten() const { return stage == Stage::overwritten || stage == Stage::cancelledAfter; }
+    void fail(const std::string& action, std::error_code code = {}) {
+        stage = Stage::failed;
+        out.fail(shown, action, code);
+    }
+
+    const pf::Folder& dir;
+    const std::string& name;
+    const std::string& shown;  // the entry as the user named it
+    const OverwriteRequest& request;
+    ShredOutcome out;
+    Kind kind = Kind::file;
+    Stage stage = Stage::checking;
+    bool clearedReadOnly = false;  // put back unless the file goes
+    std::int32_t passesDone = 0;
+    pf::EntryInfo info;
+    // Kept open for the deletion that follows, which empties and stamps it.
+    pf::File file;
+    std::optional<std::uint64_t> keptLength;
+    // The file's length before the passes and the end of the last run they
+    // write (blocks past its end make it longer): a file that stays gets its
+    // length back.
+    std::optional<std::uint64_t> lengthBefore;
+    std::uint64_t passReach = 0;
+};
+
+ShredOutcome Overwriter::overwriteAt(const pf::Folder& dir, const std::string& name,
+                                     const OverwriteRequest& request) {
+    EntryOverwrite e(dir, name, request);
+    {
+        const std::unique_ptr<TKVXProgressDialog> dialog = context_.ui.newProgressDialog();
+        dialog->SetShowTimeRemaining(true);
+        try {
+            if (!request.silent) {
+                dialog->Show();
+            }
+            if (classifyEntry(e)) {
+                overwriteContent(e, *dialog);
+            }
+        } catch (const EUserCancelled&) {
+            // A file that one whole pass covered holds nothing of its own.
+            e.stage = e.passesDone >= 1 ? EntryOverwrite::Stage::cancelledAfter
+                                        : EntryOverwrite::Stage::cancelledBefore;
+            if (!e.overwritten()) {
+                putBackLength(e);  // it stays as it was
+            }
+        } catch (const std::exception& x) {
+            // Anything else (a handler's exception, a failed allocation) is
+            // no cancel: the entry was not overwritten and stays, and the
+            // exception says why.
+            e.fail(x.what());
+            putBackLength(e);
+        } catch (...) {
+            e.fail("unexpected error");
+            putBackLength(e);
+        }
+    }
+    // Its extended attributes go with the content, also when it is kept or
+    // its passes were cancelled after a whole one. A device stays as it is.
+    if (e.overwritten() && e.file.isOpen() && !e.isDevice()) {
+        scrubAttributes(dir, e.file);
+    }
+    if (request.keepFile && e.file.isOpen()) {
+        closeKeptFile(e);
+    }
+    const ShredResult result = e.failed()      ? ShredResult::failure
+                               : e.cancelled() ? ShredResult::cancelled
+                                               : ShredResult::success;
+    if (e.kind == EntryOverwrite::Kind::otherName) {
+        e.out.result = unlinkOtherName(e);
+        return std::move(e.out);
+    }
+    if (e.overwritten() && e.info.type == pf::EntryType::regular) {
+        e.out.contentDestroyed(e.info.id.device, e.info.id.inode);
+    }
+    e.out.result = removeOverwritten(e, result);
+    return std::move(e.out);
+}
+
+bool Overwriter::classifyEntry(EntryOverwrite& e) {
+    using Kind = EntryOverwrite::Kind;
+    const bool allowDevice = e.request.origin == EntryOrigin::namedItem;
+    const bool leaveFile = e.request.keepFile;
+    const std::error_code ec = e.dir.statAt(e.name, e.info);
+    if (!ec && allowDevice && e.info.type == pf::EntryType::blockDevice) {
+        e.kind = Kind::device;
+    }
+    std::string refusal;
+    if (ec) {
+        e.fail("cannot open", ec);
+    } else if (e.info.mountRoot) {
+        // What is mounted here is another file's or another file system's.
+        e.stage = EntryOverwrite::Stage::failed;
+        detail::leaveMountPoint(e.out, e.shown);
+    } else if (e.info.type == pf::EntryType::directory) {
+        e.fail("is a folder", std::make_error_code(std::errc::is_a_directory));
+    } else if (allowDevice && !(refusal = detail::refusalOf(e.dir, e.name, e.info)).empty()) {
+        e.fail(refusal);
+    } else if (!leaveFile && !e.isDevice() && !detail::mayRemove(e.dir, e.info, e.shown, e.out)) {
+        // Found before the first write: an entry that could be overwritten
+        // but not removed would be left emptied under its name.
+        e.stage = EntryOverwrite::Stage::failed;
+    } else if (e.info.type != pf::EntryType::regular && !e.isDevice()) {
+        // A link, FIFO, socket or device met in a tree has no content of its
+        // own to overwrite: it is only removed as an entry. A link named by
+        // the user is said to be one: what it points to was not touched.
+        e.stage = EntryOverwrite::Stage::overwritten;
+        e.kind = allowDevice ? Kind::namedLink : Kind::entryOnly;
+    } else if (e.info.type == pf::EntryType::regular && e.info.links > 1 && !allowDevice) {
+        // A file of a tree with other names: its content is theirs too, so
+        // it is neither overwritten nor emptied; only this name goes.
+        e.kind = Kind::otherName;
+    } else if (context_.settings.bufferSize < 1) {
+        e.fail("buffer size below 1", std::make_error_code(std::errc::invalid_argument));
+    } else {
+        return true;  // content to overwrite
+    }
+    return false;
+}
+
+namespace {
+
+// Why a device must be left alone, as the user reads it.
+struct DeviceRefusal {
+    std::string action;
+    std::error_code code;
+};
+
+// One user of a device in words: what uses it, or which part of it. A mount
+// point is %1, filled in last, so that nothing in it is taken for a
+// placeholder.
+std::string describeDeviceUser(const pf::DeviceUser& u) {
+    const std::string part = "/dev/" + u.part;
+    const std::string user = "/dev/" + u.user;
+    const bool itself = u.part.empty();
+    switch (u.kind) {
+        case pf::DeviceUser::Kind::mounted:
+            return itself ? SubstituteParams(TranslateText("it is mounted on %1"), {u.user})
+                          : SubstituteParams(TranslateText("%2 is mounted on %1"), {u.user, part});
+        case pf::DeviceUser::Kind::swap:
+            return itself ? TranslateText("it is swap space")
+                          : SubstituteParams(TranslateText("%1 is swap space"), {part});
+        case pf::DeviceUser::Kind::holder:
+            return itself ? SubstituteParams(TranslateText("the device %1 is stacked on it"), {user})
+                          : SubstituteParams(TranslateText("the device %1 is stacked on %2"), {user, part});
+        case pf::DeviceUser::Kind::loop:
+            return itself ? SubstituteParams(TranslateText("the loop device %1 is set up over it"), {user})
+                          : SubstituteParams(TranslateText("the loop device %1 is set up over %2"),
+                                             {user, part});
+    }
+    return {};
+}
+
+// Asked once the exclusive open of the device `device` was tried (`openError`
+// is its answer): why the device must not be written, or none when nothing
+// uses it. While the claim holds, nothing can claim the device anew; what
+// claims nothing (a loop device over it) or is not on the device itself (a
+// partition of it, the disk it is part of) is looked up here.
+std::optional<DeviceRefusal> deviceRefusal(pf::Os& os, std::uint64_t device,
+                                           std::error_code openError) {
+    const auto busy = std::make_error_code(std::errc::device_or_resource_busy);
+    const auto users = os.blockDeviceUsers(device);
+    if (!users) {
+        // Not knowing is no licence to write over what may be in use.
+        return DeviceRefusal{TranslateText("cannot tell whether it is in use, nothing was written"),
+                             users.error()};
+    }
+    if (!users->empty()) {
+        std::string uses;
+        for (const pf::DeviceUser& u : *users) {
+            uses += (uses.empty() ? "" : "; ") + describeDeviceUser(u);
+        }
+        return DeviceRefusal{SubstituteParams(TranslateText("is in use (%1), nothing was written"), {uses}),
+                             busy};
+    }
+    if (openError) {
+        // Claimed where this process cannot look: a mount in another mount
+        // namespace, say, or another program holding it.
+        return DeviceRefusal{
+            TranslateText("is in use by the system or another program, nothing was written"), busy};
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+void Overwriter::overwriteContent(EntryOverwrite& e, TKVXProgressDialog& dialog) {
+    const bool isDevice = e.isDevice();
+    const bool leaveFile = e.request.keepFile;
+    e.clearedReadOnly = !isDevice && (attributesOf(e.info, e.name) & attr::kReadOnly) != 0 &&
+                        !setAttributesAt(e.dir, e.name, attr::kNormal);
+    // No write-through: each pass ends with one flush instead.
+    std::error_code ec = e.dir.openFileAt(e.name, isDevice, e.file, &e.info.id, false);
+    if (isDevice && (!ec || ec == std::errc::device_or_resource_busy)) {
+        if (const auto refusal = deviceRefusal(os(), e.info.deviceNumber, ec)) {
+            (void)e.file.close();  // the claim goes with it
+            e.fail(refusal->action, refusal->code);
+            return;
+        }
+    }
+    if (ec) {
+        e.fail("cannot open for writing", ec);
+    } else if (const auto size = isDevice ? e.file.deviceLength() : e.file.size(); !size) {
+        e.fail(isDevice ? "cannot read the length of the device" : "cannot read the size", size.error());
+    } else {
+        if (!isDevice) {
+            e.lengthBefore = *size;
+        }
+        if (leaveFile && !isDevice) {
+            e.keptLength = *size;
+        }
+        writeContent(e, *size, dialog);
+    }
+    if (e.failed()) {
+        putBackLength(e);
+    }
+    // A close that fails may have lost what was written. A kept file is
+    // closed later, whatever ends the passes.
+    if (!leaveFile && (isDevice || e.failed()) && (ec = e.file.close()) && !e.failed()) {
+        e.fail("cannot close", ec);
+    }
+}
+
+namespace {
+
+// The runs of a file the passes write: those that have blocks of their own,
+// widened to whole allocation units so that the slack of the last one is
+// covered however the file system names it. A hole holds nothing and stays
+// a hole: writing it would only take free space, which a sparse file larger
+// than the free space would not find. When the runs cannot be told, the
+// whole file, up to the end of its last unit.
+std::vector<pf::ByteRange> passRanges(const pf::File& file, std::uint64_t rounded, std::uint32_t unit) {
+    const auto allocated = file.allocatedRanges();
+    if (!allocated) {
+        return rounded > 0 ? std::vector<pf::ByteRange>{{0, rounded}} : std::vector<pf::ByteRange>{};
+    }
+    std::vector<pf::ByteRange> out;
+    for (const pf::ByteRange& r : *allocated) {
+        const std::uint64_t start = r.offset / unit * unit;
+        const std::uint64_t end = (r.end() + unit - 1) / unit * unit;
+        if (!out.empty() && start <= out.back().end()) {
+            out.back().length = std::max(out.back().end(), end) - out.back().offset;
+        } else {
+            out.push_back({start, end - start});
+        }
+    }
+    return out;
+}
+
+// The parts of `ranges` between `from` and `to`.
+std::vector<pf::ByteRange> clipRanges(const std::vector<pf::ByteRange>& ranges, std::uint64_t from,
+                                      std::uint64_t to) {
+    std::vector<pf::ByteRange> out;
+    for (const pf::ByteRange& r : ranges) {
+        const std::uint64_t start = std::max(r.offset, from);
+        const std::uint64_t end = std::min(r.end(), to);
+        if (start < end) {
+            out.push_back({start, end - start});
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+void Overwriter::writeContent(EntryOverwrite& e, std::uint64_t size, TKVXProgressDialog& dialog) {
+    const ShredSettings& settings = context_.settings;
+    const bool segmentOnly = e.request.segmentOnly;
+    // Whole allocation units of the file's own file system, so the slack of
+    // its last one is covered however it is named.
+    const std::uint32_t clusterSize = e.isDevice() ? 1 : std::max<std::uint32_t>(1, e.file.blockSize().value_or(1));
+    const std::uint64_t rounded = (size + clusterSize - 1) / clusterSize * clusterSize;
+    // A device is written whole; a file where it has blocks of its own, the
+    // blocks allocated past its end included.
+    std::vector<pf::ByteRange> ranges =
+        e.isDevice() ? (size > 0 ? std::vector<pf::ByteRange>{{0, size}} : std::vector<pf::ByteRange>{})
+                   : passRanges(e.file, rounded, clusterSize);
+    if (segmentOnly) {
+        // The segment within the file's length, up to the end of its last
+        // unit; the holes in it stay holes.
+        const std::int64_t offset = settings.segmentOffset;
+        const std::int64_t total = std::min(static_cast<std::int64_t>(rounded) - offset, settings.segmentLength);
+        const std::uint64_t from = static_cast<std::uint64_t>(std::max<std::int64_t>(offset, 0));
+        ranges = total > 0 ? clipRanges(ranges, from, static_cast<std::uint64_t>(offset + total))
+                           : std::vector<pf::ByteRange>{};
+        const bool covered = !ranges.empty();
+        if (offset >= static_cast<std::int64_t>(size)) {
+            e.out.warn(e.shown, covered ? "the segment lies past the end of the file's data: only the "
+                                    "slack of its last block was overwritten"
+                                  : "the segment lies past the end of the file: nothing was "
+                                    "overwritten");
+        } else if (total <= 0) {
+            e.out.warn(e.shown, "the segment is empty: nothing was overwritten");
+        } else if (!covered) {
+            e.out.warn(e.shown, "the segment lies in a hole of the file, which holds no data: nothing "
+                          "was overwritten");
+        }
+    }
+    if (e.info.links > 1) {
+        e.out.warn(e.shown, "has other names (hard links): the content overwritten was theirs too");
+    }
+    // The passes themselves take the file to the end of the last run they
+    // write.
+    const std::uint64_t reach = std::max(rounded, ranges.empty() ? 0 : ranges.back().end());
+    e.passReach = reach;
+    if (!writePasses(e.file, e.shown, ranges, dialog, e.request.parentDialog, e.passesDone, e.out)) {
+        e.stage = EntryOverwrite::Stage::failed;
+        return;
+    }
+    // Data written past the end meanwhile was not overwritten.
+    if (const auto now = e.file.size(); !segmentOnly && now && *now > reach) {
+        e.fail("grew while being overwritten, left in place");
+        return;
+    }
+    e.stage = EntryOverwrite::Stage::overwritten;
+}
+
+void Overwriter::putBackLength(EntryOverwrite& e) {
+    // Only what the passes added: a file some other program made longer
+    // meanwhile keeps what it wrote.
+    if (!e.lengthBefore || !e.file.isOpen()) {
+        return;
+    }
+    const auto now = e.file.size();
+    if (now && *now > *e.lengthBefore && *now <= e.passReach) {
+        (void)e.file.truncate(*e.lengthBefore);
+    }
+}
+
+void Overwriter::closeKeptFile(EntryOverwrite& e) {
+    // A kept file keeps its length, however the passes ended; the slack past
+    // it was overwritten all the same.
+    if (e.keptLength && e.file.size().value_or(0) > *e.keptLength) {
+        (void)e.file.truncate(*e.keptLength);
+    }
+    if (const std::error_code ec = e.file.close(); ec && !e.failed() && !e.cancelled()) {
+        e.fail("cannot close", ec);
+    }
+}
+
+ShredResult Overwriter::unlinkOtherName(EntryOverwrite& e) {
+    pf::EntryInfo now;
+    std::error_code ec = e.dir.statAt(e.name, now);
+    std::string target = e.name;
+    if (!ec && now.id == e.info.id) {
+        target = detail::renameAway(e.dir, e.name);
+        ec = e.dir.statAt(target, now);
+    }
+    if (!ec && now.id != e.info.id) {
+        ec = pf::staleEntryError();
+    }
+    if (ec || (ec = e.dir.unlinkAt(target))) {
+        e.out.fail(e.shown, "cannot delete", ec);
+        return ShredResult::failure;
+    }
+    e.out.warn(e.shown, "has other names (hard links): its content lives on under them; only this name "
+                        "was removed");
+    e.out.linkedNameRemoved(e.info.id.device, e.info.id.inode);
+    return ShredResult::success;
+}
+
+ShredResult Overwriter::removeOverwritten(EntryOverwrite& e, ShredResult result) {
+    // A device stays in place: it is never renamed, truncated or removed.
+    // Nothing is removed that was not overwritten.
+    const bool removing = !e.request.keepFile && !e.isDevice() && !e.failed() && e.overwritten();
+    if (e.clearedReadOnly && !removing) {
+        (void)e.dir.chmodAt(e.name, e.info.mode);  // it stays: as it was found
+    }
+    if (removing) {
+        ShredOutcome removed = EntryRemover(context_).removeAt(
+            e.dir, e.name, e.shown, FolderContent::emptyFilesOnly, &e.info.id, &e.file);
+        const ShredResult r = removed.result;
+        e.out.absorb(std::move(removed));
+        // A file that was overwritten but is still there was not destroyed.
+        // A cancelled item that could not be removed is no cancel: it
+        // failed, and the message names why.
+        if (r != ShredResult::success) {
+            return result == ShredResult::success || result == ShredResult::cancelled
+                       ? ShredResult::failure
+                       : result;
+        }
+    }
+    // A link named by the user is said to be one: what it points to was not
+    // touched. (Other entries without content are refused when named.)
+    if (e.kind == EntryOverwrite::Kind::namedLink) {
+        e.out.warn(e.shown, removing ? "is a symbolic link, never followed: only the entry was removed"
+                                     : "is a symbolic link, never followed: nothing was overwritten");
+    }
+    return result;
+}
+
+std::string detail::refusalOf(const pf::Folder& dir, const std::string& name,
+                              const pf::EntryInfo& info) {
+    if (info.type == pf::EntryType::other) {
+        return TranslateText("refusing to shred a character device, FIFO or socket: it holds no "
+                             "data of its own");
+    }
+    // A block device is the item itself wherever its node lies (devtmpfs).
+    std::string kind;
+    if (info.type == pf::EntryType::blockDevice || dir.pseudoFileSystemAt(name, kind) ||
+        kind.empty()) {
+        return {};
+    }
+    return SubstituteParams(TranslateText("refusing to shred an entry of %1, the kernel's own "
+                                          "file system"),
+                            {kind});
+}
+
+void Overwriter::scrubAttributes(const pf::Folder& dir, const pf::File& file) {
+    const auto listed = file.attributeNames();
+    if (!listed || listed->empty()) {
+        return;
+    }
+    const std::vector<std::string>& names = *listed;
+    // Values the user may not change (security.*, say) stay as they are.
+    bool overwrote = false;
+    for (const std::string& attribute : names) {
+        overwrote = !file.overwriteAttribute(attribute) || overwrote;
+    }
+    // On the disk before they are removed, or the blocks that held them would
+    // keep the old values.
+    if (overwrote) {
+        (void)file.flushData();
+        (void)dir.flushFileSystem();
+    }
+    for (const std::string& attribute : names) {
+        (void)file.removeAttribute(attribute);
+    }
+}
+
+}  // namespace nirvok

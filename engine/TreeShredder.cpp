@@ -1,0 +1,275 @@
+// The tree shredder: listed items, folder trees and the external programs.
+#include "engine/TreeShredder.h"
+
+#include <cerrno>
+#include <utility>
+
+#include "engine/EntryRemover.h"
+#include "engine/Overwriter.h"
+#include "engine/ShredderInternal.h"
+#include "fswalk/KVXDirIterator_U.h"
+#include "fswalk/KVXFileIterator_U.h"
+#include "sys/KVXGeneral.h"
+#include "sys/FileAttributes.h"
+#include "sys/platform/Os.h"
+
+namespace nirvok {
+
+platform::Os& TreeShredder::os() const { return context_.os; }
+
+namespace pf = platform;
+
+ShredOutcome TreeShredder::shredItem(const std::string& path, const ItemRequest& request) {
+    ShredOutcome out;
+    try {
+        out.result = shredItemInto(path, request, out);
+    } catch (...) {
+        unfinished_ = std::move(out);
+        throw;
+    }
+    return out;
+}
+
+ShredOutcome TreeShredder::shredFolder(const std::string& root, const std::string& shown,
+                                      const ItemRequest& request,
+                                      const std::function<void()>& beforeWalk) {
+    ShredOutcome out;
+    try {
+        out.result = shredFolderInto(root, shown, request, beforeWalk, out);
+    } catch (...) {
+        unfinished_ = std::move(out);
+        throw;
+    }
+    return out;
+}
+
+ShredOutcome TreeShredder::takeUnfinished() { return std::exchange(unfinished_, {}); }
+
+ShredResult TreeShredder::shredItemInto(const std::string& path, const ItemRequest& request,
+                                        ShredOutcome& out) {
+    // The system would take the path only up to a NUL byte: another item.
+    if (path.find('\0') != std::string::npos) {
+        out.fail(path, "a path cannot hold a NUL byte", std::make_error_code(std::errc::invalid_argument));
+        return ShredResult::failure;
+    }
+    // Resolved once here: later steps open the parent of this canonical
+    // path (it holds no link) and work from handles; a tree's start folder is
+    // pinned by its identity, so that no later look can see another tree.
+    const auto resolved = os().resolveItemPath(path);
+    if (resolved && *resolved == "/") {
+        out.fail(path, "refusing to shred the root folder", {});
+        return ShredResult::failure;
+    }
+    // As rm does: "." and ".." name the folder one works in, or the one above.
+    if (const std::string last = pf::namePart(pf::trimTrailingSeparators(path));
+        last == "." || last == "..") {
+        out.fail(path, "refusing to shred '.' or '..'", {});
+        return ShredResult::failure;
+    }
+    const std::string item = resolved ? *resolved : path;
+    // Before anything is touched, also by an external program.
+    if (const std::string refusal = TShredder::refusalOf(item); !refusal.empty()) {
+        out.fail(path, refusal, {});
+        return ShredResult::failure;
+    }
+    const std::uint32_t attributes = getFileAttributes(item, os());
+    const auto clearAttributes = [&] {
+        if (attributes != attr::kInvalid) {
+            (void)setFileAttributes(
+                item, attributes & ~(attr::kReadOnly | attr::kHidden | attr::kSystem), os());
+        }
+    };
+    // A path that names nothing reports every bit set, and takes this branch.
+    if ((attributes & attr::kDirectory) != 0) {
+        return shredFolderInto(item, path, request, clearAttributes, out);
+    }
+    const std::string shortPath = ToShortPath(item);
+    if (context_.settings.internalFiles) {
+        // The overwrite clears a file's read-only attribute itself, and puts
+        // it back when the file cannot be opened. A block device is
+        // overwritten only when it is itself the item.
+        ShredOutcome overwrite =
+            Overwriter(context_).overwritePath(resolved ? shortPath : path,
+                                               {.shown = path,
+                                                .origin = EntryOrigin::namedItem,
+                                                .segmentOnly = request.segmentOnly,
+                                                .silent = request.silent,
+                                                .keepFile = request.keepFile});
+        const ShredResult result = overwrite.result;
+        out.absorb(std::move(overwrite));
+        return result;
+    }
+    clearAttributes();
+    startExternal(os(), context_.settings.extFileExe, shortPath);
+    return ShredResult::success;
+}
+
+struct TreeShredder::TreeWalk {
+    std::string root;   // where the walk's paths begin
+    std::string shown;  // the tree as the user named it
+    pf::FileId start;
+    std::string display(const std::string& path) const;
+    // Both walks stay in this very tree, see inside dot-folders, and open
+    // up the user's own folders to remove what they hold.
+    template <typename Walker>
+    void bind(Walker& walker) const {
+        walker.StartId = start;
+        walker.IncludeHiddenDirs = true;
+        walker.AddOwnerAccess = true;
+    }
+};
+
+ShredResult TreeShredder::shredFolderInto(const std::string& root, const std::string& given,
+                                          const ItemRequest& request,
+                                          const std::function<void()>& beforeWalk,
+                                          ShredOutcome& out) {
+    const ShredSettings& settings = context_.settings;
+    const bool external = !settings.internalFiles && !settings.extDirExe.empty();
+    if (external && !settings.extFilesThenDir) {
+        if (beforeWalk) {
+            beforeWalk();
+        }
+        startExternal(os(), settings.extDirExe, ToShortPath(given));
+        return ShredResult::success;
+    }
+    if (root.empty()) {
+        return ShredResult::success;  // nothing named: nothing to walk
+    }
+    // The start folder is opened once: it must not be the root of the
+    // system, and both walks must find this very folder, so that nothing
+    // swapped on its path meanwhile can lead them elsewhere.
+    pf::Folder parent;
+    pf::Folder start;
+    std::string name;
+    std::error_code ec = root == "/" ? std::error_code() : os().openParentOf(root, parent, name);
+    if (!ec && root != "/") {
+        ec = parent.openAt(name, start, nullptr, true);
+    }
+    if (root == "/" || (!ec && os().isSystemRoot(start.id()))) {
+        out.fail(given, "refusing to shred the root folder", {});
+        return ShredResult::failure;
+    }
+    if (ec) {
+        out.fail(given, "cannot open", ec);
+        return ShredResult::failure;
+    }
+    // Before anything in it is touched: a folder named that is never
+    // shredded, or that this user could not remove in the end. A folder
+    // something is mounted on is never removed: what it holds is the volume
+    // named, and goes.
+    pf::EntryInfo info;
+    ec = parent.statAt(name, info);
+    if (!ec && info.id != start.id()) {
+        ec = pf::staleEntryError();  // another folder took its name meanwhile
+    }
+    if (ec) {
+        out.fail(given, "cannot open", ec);
+        return ShredResult::failure;
+    }
+    if (const std::string refusal = detail::refusalOf(parent, name, info); !refusal.empty()) {
+        out.fail(given, refusal, {});
+        return ShredResult::failure;
+    }
+    if (!info.mountRoot && !detail::mayRemove(parent, info, given, out)) {
+        return ShredResult::failure;
+    }
+    if (beforeWalk) {
+        beforeWalk();
+    }
+    const TreeWalk walk{root, pf::trimTrailingSeparators(given), start.id()};
+    const ShredResult files = shredTreeFiles(walk, request, out);
+    return files == ShredResult::success ? removeTreeFolders(walk, external, out) : files;
+}
+
+std::string TreeShredder::TreeWalk::display(const std::string& path) const {
+    // Paths of the walk begin with `root`; messages name them from `shown`.
+    return path.size() >= root.size() ? shown + path.substr(root.size()) : path;
+}
+
+ShredResult TreeShredder::walkFailed(const TreeWalk& walk, const WalkError& e, ShredOutcome& out) {
+    out.fail(walk.display(e.path), e.path == walk.root ? "cannot open" : "cannot read the folder", e.code);
+    return ShredResult::failure;
+}
+
+ShredResult TreeShredder::shredTreeFiles(const TreeWalk& walk, const ItemRequest& request,
+                                         ShredOutcome& out) {
+    TKVXFileIterator files(os());
+    walk.bind(files);
+    files.SetDirectory(walk.root);
+    files.RecurseSubDirs = true;
+    files.IncludeDirNames = false;
+    files.OmitStartDirPrefix = false;
+    files.Reset();
+    for (std::string file = files.Next();; file = files.Next()) {
+        if (!files.Error().empty()) {
+            return walkFailed(walk, files.Error(), out);
+        }
+        if (file.empty()) {
+            return ShredResult::success;
+        }
+        // A file bind mounted in the tree is another's: left alone, as a
+        // folder mounted in it is, and the walk goes on; the folders holding
+        // it stay.
+        if (pf::EntryInfo info;
+            !files.currentFolder().statAt(files.currentName(), info) && info.mountRoot) {
+            detail::leaveMountPoint(out, walk.display(file));
+            continue;
+        }
+        ShredResult result = ShredResult::success;
+        if (context_.settings.internalFiles) {
+            ShredOutcome overwrite = Overwriter(context_).overwriteAt(
+                files.currentFolder(), files.currentName(),
+                {.shown = walk.display(file),
+                 .origin = EntryOrigin::walked,
+                 .silent = request.silent});
+            result = overwrite.result;
+            out.absorb(std::move(overwrite));
+        } else {
+            startExternal(os(), context_.settings.extFileExe, file);
+        }
+        if (result != ShredResult::success) {
+            return result;
+        }
+    }
+}
+
+ShredResult TreeShredder::removeTreeFolders(const TreeWalk& walk, bool external,
+                                            ShredOutcome& out) {
+    ShredResult result = ShredResult::success;
+    TKVXDirIterator folders(os());
+    walk.bind(folders);
+    folders.ReverseFormat = true;
+    folders.IncludeStartDir = true;
+    folders.SetDirectory(walk.root);
+    for (std::string folder = folders.Next(); !folder.empty(); folder = folders.Next()) {
+        if (!folders.Error().empty()) {
+            return walkFailed(walk, folders.Error(), out);
+        }
+        if (external) {
+            startExternal(os(), context_.settings.extDirExe, ToShortPath(folder));
+            continue;
+        }
+        const pf::FileId walked = folders.Folder().id();
+        ShredOutcome removed = EntryRemover(context_).removeAt(
+            folders.parentFolder(), folders.Name(), walk.display(folder), FolderContent::emptyFilesOnly,
+            folders.Folder().isOpen() ? &walked : nullptr);
+        result = removed.result;
+        out.absorb(std::move(removed));
+        // The folders above one that stays cannot go either: they keep their
+        // names.
+        if (result != ShredResult::success) {
+            break;
+        }
+    }
+    return result;
+}
+
+void startExternal(pf::Os& os, const std::string& pattern, const std::string& path) {
+    const std::vector<std::string> argv = formatCommand(pattern, path);
+    if (!argv.empty()) {
+        // The outcome is not examined: the program is not waited for.
+        (void)os.startProgram(argv);
+    }
+}
+
+}  // namespace nirvok

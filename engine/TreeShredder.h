@@ -1,0 +1,57 @@
+// The tree shredder: destroys a listed item, a file through the
+// overwriter, a folder file by file and then folder by folder, deepest
+// first, or either through the external programs of the settings.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "engine/ShredContext.h"
+
+namespace nirvok {
+
+struct WalkError;
+
+class TreeShredder {
+public:
+    explicit TreeShredder(const ShredContext& context) : context_(context) {}
+
+    // Destroys the item `path` names as TShredder's ShredItem says. Throws
+    // EFormatError when an external-program pattern is malformed.
+    ShredOutcome shredItem(const std::string& path, const ItemRequest& request);
+
+    // Destroys the folder tree at `root` (`shown` names it in messages) as
+    // TShredder's ShredFolder says. `beforeWalk`, when given, runs once the
+    // folder passed its checks, before anything in it is touched. Throws
+    // EFormatError when an external-program pattern is malformed.
+    ShredOutcome shredFolder(const std::string& root, const std::string& shown,
+                             const ItemRequest& request, const std::function<void()>& beforeWalk);
+
+    // What shredItem or shredFolder had done when an exception left it (a
+    // malformed pattern): the front keeps it as it keeps a finished one.
+    ShredOutcome takeUnfinished();
+
+private:
+    // A tree's walks: every file overwritten, then the folders removed
+    // deepest first, both walks bound to the start folder found once.
+    struct TreeWalk;
+    ShredResult walkFailed(const TreeWalk& walk, const WalkError& e, ShredOutcome& out);
+    ShredResult shredTreeFiles(const TreeWalk& walk, const ItemRequest& request, ShredOutcome& out);
+    ShredResult removeTreeFolders(const TreeWalk& walk, bool external, ShredOutcome& out);
+    ShredResult shredItemInto(const std::string& path, const ItemRequest& request,
+                              ShredOutcome& out);
+    ShredResult shredFolderInto(const std::string& root, const std::string& given,
+                                const ItemRequest& request, const std::function<void()>& beforeWalk,
+                                ShredOutcome& out);
+
+    const ShredContext& context_;
+    // The operating system the component was given.
+    platform::Os& os() const;
+    ShredOutcome unfinished_;
+};
+
+// Starts the external program of `pattern` on `path`, not waiting for it.
+// Throws EFormatError when the pattern is malformed.
+void startExternal(platform::Os& os, const std::string& pattern, const std::string& path);
+
+}  // namespace nirvok
