@@ -151,20 +151,19 @@ void TForm2::Button1Click() {
     });
     const QString folder = DriveComboBox1->currentData().toString();
     const WorkNotice notice(this);
-    JournalScrub journals;
-    journals.noteFolder(QFile::encodeName(folder).toStdString());
-    const ShredResult r = Shredder1.ShredFreeSpace(QFile::encodeName(folder).toStdString(), false);
+    const FreeSpaceOutcome wipe = wipeFreeSpace(Shredder1, QFile::encodeName(folder).toStdString(),
+                                                currentLanguage().value_or(Language::russian));
+    const ShredResult r = wipe.outcome.result;
     std::string message = (r == ShredResult::success   ? tr("Очистка завершена успешно!")
                            : r == ShredResult::failure ? tr("Ошибка операции. Код: #-1")
                                                        : tr("Очистка отменена пользователем!"))
                               .toStdString();
-    // What the wipe could not reach, or left alone, is said with the result.
-    const Language language = currentLanguage().value_or(Language::russian);
-    for (const std::string& note : freeSpaceNotes(Shredder1.lastFreeSpaceReport(), language)) {
+    // What the wipe could not reach, or left alone, is said with the result;
+    // then where the fill files' names may stay in the journal.
+    for (const std::string& note : wipe.outcome.notes) {
         message += "\n\n" + note;
     }
-    // The fill files' names leave the journal too, where it can be scrubbed.
-    for (const std::string& note : journals.scrub(language)) {
+    for (const std::string& note : wipe.journalNotes) {
         message += "\n\n" + note;
     }
     notice.finished(tr("Нирвок"), QString::fromStdString(message));

@@ -462,11 +462,12 @@ void TForm1::Button1Click() {
     const std::vector<std::string> items = Items();
     // Refused before anything is touched, however the root is written.
     for (const std::string& item : items) {
-        if (isRootFolder(item)) {
+        const RootRefusal rootRefusal = rootRefusalOf(item);
+        if (rootRefusal == RootRefusal::rootFolder) {
             showError(tr("Корневая папка системы не удаляется: %1").arg(QString::fromStdString(item)));
             return;
         }
-        if (isDotItem(item)) {
+        if (rootRefusal == RootRefusal::dotName) {
             showError(tr("Папки «.» и «..» не удаляются: %1").arg(QString::fromStdString(item)));
             return;
         }

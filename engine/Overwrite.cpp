@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/RootPolicy.h"
 #include "engine/Shredder.h"
 #include "engine/ShredderInternal.h"
 #include "sys/KVXGeneral.h"
@@ -754,14 +755,8 @@ ShredResult TShredder::ShredItem(const std::string& path, bool segmentOnly, bool
     // path (it holds no link) and work from handles; a tree's start folder is
     // pinned by its identity, so that no later look can see another tree.
     const auto resolved = pf::resolveItemPath(path);
-    if (resolved && *resolved == "/") {
-        noteError(path, "refusing to shred the root folder", {});
-        return ShredResult::failure;
-    }
-    // As rm does: "." and ".." name the folder one works in, or the one above.
-    if (const std::string last = pf::namePart(pf::trimTrailingSeparators(path));
-        last == "." || last == "..") {
-        noteError(path, "refusing to shred '.' or '..'", {});
+    if (const RootRefusal refusal = rootRefusalOf(path); refusal != RootRefusal::none) {
+        noteError(path, rootRefusalText(refusal), {});
         return ShredResult::failure;
     }
     const std::string item = resolved ? *resolved : path;

@@ -2,6 +2,7 @@
 #include <cctype>
 #include <cerrno>
 
+#include "engine/RootPolicy.h"
 #include "engine/Shredder.h"
 #include "engine/ShredderInternal.h"
 #include "fswalk/KVXDirIterator_U.h"
@@ -273,8 +274,9 @@ ShredResult TShredder::shredFolder(const std::string& root, const std::string& g
     if (!ec && root != "/") {
         ec = parent.openAt(name, start, nullptr, true);
     }
-    if (root == "/" || (!ec && pf::isSystemRoot(start.id()))) {
-        noteError(given, "refusing to shred the root folder", {});
+    if (const RootRefusal refusal = rootRefusalOf(root, ec ? nullptr : &start.id());
+        refusal == RootRefusal::rootFolder) {
+        noteError(given, rootRefusalText(refusal), {});
         return ShredResult::failure;
     }
     if (ec) {
