@@ -1,6 +1,7 @@
 #include "app/main.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -92,7 +93,7 @@ ScreenRect screenRectOf(const QRect& r) { return {r.x(), r.y(), r.width(), r.hei
 }  // namespace
 
 TForm1::TForm1(QStringList args, QString settingsFolder)
-    : presenter_(*this, Shredder1, files_, startArguments(args)) {
+    : args_(std::move(args)), presenter_(*this, Shredder1, files_) {
     setObjectName("Form1");
     setWindowTitle(tr("Нирвок 2.2"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -305,7 +306,7 @@ void TForm1::SpeedButton1Click() { presenter_.loadListClicked(); }
 
 void TForm1::Timer1Timer() {
     Timer1->stop();
-    presenter_.argumentsDue();
+    presenter_.argumentsDue(startArguments(args_));
 }
 
 void TForm1::Button1Click() { presenter_.deleteClicked(); }

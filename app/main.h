@@ -148,6 +148,7 @@ private:
     void minimize() override;
 
     QLabel* statusPanel_ = nullptr;
+    QStringList args_;
     QString choiceFile_;
     QString placementFile_;
     QtSettingsFiles files_;

@@ -35,9 +35,8 @@ bool handedOverPaths(const std::vector<StartArgument>& args) {
                        [](const StartArgument& a) { return !isInteger(a.text) && a.exists; });
 }
 
-MainPresenter::MainPresenter(MainView& view, TShredder& shredder, SettingsFiles& files,
-                             std::vector<StartArgument> args)
-    : view_(view), shredder_(shredder), files_(files), args_(std::move(args)) {
+MainPresenter::MainPresenter(MainView& view, TShredder& shredder, SettingsFiles& files)
+    : view_(view), shredder_(shredder), files_(files) {
     shredder_.IntSegmentLength = 1048576;
     // Closing the window during a run cancels the current item exactly as
     // the progress window's cancel button would.
@@ -111,34 +110,35 @@ bool MainPresenter::escapePressed() {
     return true;
 }
 
-void MainPresenter::argumentsDue() {
+void MainPresenter::argumentsDue(const std::vector<StartArgument>& args) {
     // "Open with" from a file manager passes the items themselves: they are
     // listed as a drop would list them, never shredded by this alone.
     // Only when every argument names an existing path: "nirvok list.lst 3"
     // is a mistake to report, not two items to list.
-    const bool allPaths = std::all_of(args_.begin(), args_.end(), [](const StartArgument& a) { return a.exists; });
-    if (!args_.empty() && !isInteger(args_[0].text) && allPaths && canChangeList()) {
+    const bool allPaths = std::all_of(args.begin(), args.end(), [](const StartArgument& a) { return a.exists; });
+    if (!args.empty() && !isInteger(args[0].text) && allPaths && canChangeList()) {
         std::vector<std::string> paths;
-        for (const StartArgument& a : args_) {
+        for (const StartArgument& a : args) {
             paths.push_back(a.text);
         }
         dropped(paths);
         return;
     }
-    if (args_.size() < 2 || args_[0].text.empty() || args_[1].text.empty() || !canChangeList()) {
+    if (args.size() < 2 || args[0].text.empty() || args[1].text.empty() || !canChangeList()) {
         return;
     }
-    const std::optional<int> number = integerIn(args_[0].text);
+    const std::optional<int> number = integerIn(args[0].text);
     if (!number) {
-        view_.showError(MainError::argumentNotInteger, args_[0].text, {});
+        view_.showError(MainError::argumentNotInteger, args[0].text, {});
         return;
     }
     const int value = *number;
     if (algorithmByValue(value)) {
         algorithm_ = value;
         view_.checkAlgorithm(value);
+        view_.showPassText(value);
     }
-    loadListFile(args_[1].text);
+    loadListFile(args[1].text);
 }
 
 void MainPresenter::algorithmChosen(int value) {

@@ -100,8 +100,7 @@ class MainPresenter {
 public:
     // `shredder` does the runs; `files` keeps the settings. Both and `view`
     // must outlive the presenter.
-    MainPresenter(MainView& view, TShredder& shredder, SettingsFiles& files,
-                  std::vector<StartArgument> args);
+    MainPresenter(MainView& view, TShredder& shredder, SettingsFiles& files);
 
     // The window is made: the placeholder, the stored algorithm.
     void created();
@@ -113,9 +112,10 @@ public:
     // Escape: true when it cancelled the item being destroyed.
     bool escapePressed();
 
-    // The arguments, looked at once the window is up: an algorithm and a
-    // list file, or paths, are listed; nothing is ever run by them.
-    void argumentsDue();
+    // The arguments the program was started with, looked at once the window
+    // is up: an algorithm and a list file, or paths, are listed; nothing is
+    // ever run by them.
+    void argumentsDue(const std::vector<StartArgument>& args);
     void algorithmChosen(int value);
     // Paths dropped on the window replace the list.
     void dropped(const std::vector<std::string>& paths);
@@ -145,7 +145,6 @@ private:
     MainView& view_;
     TShredder& shredder_;
     SettingsFiles& files_;
-    std::vector<StartArgument> args_;
     std::vector<std::string> items_;
     std::vector<std::string> pendingHandOver_;
     int algorithm_ = 0;

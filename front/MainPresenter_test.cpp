@@ -127,7 +127,7 @@ struct Main {
     MemoryFiles files;
     TShredder shredder;
     MainPresenter presenter;
-    explicit Main(std::vector<StartArgument> args = {}) : presenter(view, shredder, files, std::move(args)) {}
+    Main() : presenter(view, shredder, files) {}
 };
 
 TEST(MainPresenter, TheListAndItsEdits) {
@@ -304,9 +304,9 @@ TEST(MainPresenter, TheArgumentsListButNeverRun) {
         {{{"2", false}, {dir / "missing.txt", false}}, {}, 2, MainError::listUnreadable},
     };
     for (const auto& c : cases) {
-        Main m(c.args);
+        Main m;
         m.presenter.created();
-        m.presenter.argumentsDue();
+        m.presenter.argumentsDue(c.args);
         EXPECT_EQ(m.presenter.items(), c.items) << c.args[0].text;
         EXPECT_EQ(m.presenter.algorithm(), c.checked) << c.args[0].text;
         EXPECT_EQ(m.view.errors.empty() ? std::nullopt : std::optional(std::get<0>(m.view.errors[0])), c.error)
