@@ -25,7 +25,7 @@
 #include "app/Disk.h"
 #include "app/Manual.h"
 #include "app/main.h"
-#include "sys/platform/Platform.h"
+#include "sys/platform/Os.h"
 #include "tests/support/TestSupport.h"
 #include "ui/qt/QtFrontEnd.h"
 
@@ -83,7 +83,7 @@ TEST(TForm1, FirstStartChecksValueThreeAndWritesItAtClose) {
         form.close();
     }
     EXPECT_EQ(test::readFile(settings / "nirvok-cfg"), (std::vector<std::uint8_t>{'3', '\r', '\n'}));
-    EXPECT_TRUE(platform::fileExists(settings / "Nirvok.ini"));
+    EXPECT_TRUE(platform::Os::standard().fileExists(settings / "Nirvok.ini"));
 
     test::writeFile(settings / "nirvok-cfg", "5\r\n");
     TForm1 again({}, QString::fromStdString(settings.path()));
@@ -175,7 +175,7 @@ TEST(TForm1, CommandLineSelectsAndLoadsButNeverRuns) {
     EXPECT_EQ(form.checkedAlgorithm(), 2);
     EXPECT_EQ(form.Items(), Names{dir / "keep"});
     EXPECT_TRUE(form.Button1->isEnabled());
-    EXPECT_TRUE(platform::fileExists(dir / "keep"));
+    EXPECT_TRUE(platform::Os::standard().fileExists(dir / "keep"));
     EXPECT_FALSE(form.Timer1->isActive());
 
     // "Open with" from a file manager: the items are listed, not shredded.
@@ -184,7 +184,7 @@ TEST(TForm1, CommandLineSelectsAndLoadsButNeverRuns) {
     openWith.Timer1Timer();
     EXPECT_EQ(openWith.Items(), (Names{dir / "keep", settings.path()}));
     EXPECT_EQ(openWith.Label4->text(), "2 файл(ов)/папок");
-    EXPECT_TRUE(platform::fileExists(dir / "keep"));
+    EXPECT_TRUE(platform::Os::standard().fileExists(dir / "keep"));
 
     TForm1 bad({"x", "whatever"}, QString::fromStdString(settings.path()));
     bad.Timer1Timer();
@@ -207,7 +207,7 @@ TEST(TForm1, TheResultLineReportsTheWorstItem) {
     form.Button1Click();
     ::close(fd);
     EXPECT_EQ(listLines(form.ListBox1), (QStringList{"Ошибка удаления. Err# -1", TForm1::kPlaceholder}));
-    EXPECT_FALSE(platform::fileExists(dir / "fine"));  // the run went on
+    EXPECT_FALSE(platform::Os::standard().fileExists(dir / "fine"));  // the run went on
     EXPECT_EQ(form.beeps(), beeps + 1);
 
     // An exception of an item is shown and counts as a failure.
@@ -289,7 +289,7 @@ TEST(TForm1, TheRootOfTheSystemStopsTheRunBeforeItStarts) {
     ASSERT_EQ(desktop.messages.size(), 1u);
     EXPECT_EQ(desktop.messages[0].content, "Корневая папка системы не удаляется: /etc/..");
     EXPECT_EQ(desktop.messages[0].icon, TaskDialogIcon::error);
-    EXPECT_TRUE(platform::fileExists(dir / "first"));
+    EXPECT_TRUE(platform::Os::standard().fileExists(dir / "first"));
     EXPECT_EQ(listLines(form.ListBox1).size(), 2);  // the list stays for the user to mend
 }
 
@@ -338,7 +338,7 @@ TEST(TForm1, ItemsAnOverwriteCannotFullyReachAreNamedBeforeTheRunCancelFirst) {
             EXPECT_EQ(listLines(form.ListBox1), QStringList{QString::fromStdString(dir / "linked")});
         }
     }
-    EXPECT_FALSE(platform::fileExists(dir / "linked"));
+    EXPECT_FALSE(platform::Os::standard().fileExists(dir / "linked"));
     EXPECT_EQ(test::readFile(dir / "other"), std::vector<std::uint8_t>{});
     // Under the result, a line for a journal that could not be scrubbed
     // (without root).

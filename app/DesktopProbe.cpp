@@ -18,7 +18,7 @@
 #include <cstdlib>
 
 #include "app/main.h"
-#include "sys/platform/Platform.h"
+#include "sys/platform/FaultOs.h"
 
 namespace {
 
@@ -79,12 +79,15 @@ private:
 int main(int argc, char** argv) {
     if (const char* slow = std::getenv("NIRVOK_PROBE_SLOW_WRITES")) {
         const long ms = std::strtol(slow, nullptr, 10);
-        nirvok::platform::setFaultHook([ms](nirvok::platform::Call call, std::string_view) {
+        // Every write of the program slowed down: the wrapper lives as long
+        // as the process.
+        static nirvok::platform::FaultOs slowed([ms](nirvok::platform::Call call, std::string_view) {
             if (call == nirvok::platform::Call::write) {
                 ::usleep(static_cast<useconds_t>(ms * 1000));
             }
             return std::error_code{};
         });
+        nirvok::platform::Os::setDefaultOs(slowed);
     }
     return nirvok::runNirvok(argc, argv, [] {
         // Owned by the application, which outlives every window it watches.

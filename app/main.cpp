@@ -31,7 +31,7 @@
 #include "front/Algorithms.h"
 #include "front/Version.h"
 #include "front/VisibleText.h"
-#include "sys/platform/Platform.h"
+#include "sys/platform/Os.h"
 #include "ui/Application.h"
 #include "ui/KVXDialogs.h"
 #include "ui/qt/QtFrontEnd.h"
@@ -558,7 +558,7 @@ int runNirvok(int argc, char** argv, const std::function<void()>& started) {
         return 0;
     }
     // One open folder per level of a tree being walked.
-    (void)platform::raiseOpenFileLimit();
+    (void)platform::Os::defaultOs().raiseOpenFileLimit();
     QApplication app(argc, argv);
     QApplication::setApplicationName("nirvok");
     setLanguage(languageFromEnvironment());

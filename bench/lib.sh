@@ -7,7 +7,7 @@ bench_build() {
   tools/deps build "$@"
   build=build/release
   if [ ! -f "$build/build.ninja" ]; then
-    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DNIRVOK_BUILD_TESTS=OFF >/dev/null
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
   fi
   cmake --build "$build" >/dev/null
 }

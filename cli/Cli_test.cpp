@@ -29,7 +29,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/CliOptions.h"
-#include "sys/platform/Platform.h"
+#include "sys/platform/Os.h"
 #include "tests/support/TestSupport.h"
 
 namespace nirvok::cli {
@@ -187,7 +187,7 @@ TEST(NirvokCli, ShredsItemsAndReportsOnlyFailures) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.output, "nirvok-cli: " + dir / "missing" +
                             ": cannot open: No such file or directory\n");
-    EXPECT_FALSE(platform::fileExists(dir / "good"));  // the run goes on after a failure
+    EXPECT_FALSE(platform::Os::standard().fileExists(dir / "good"));  // the run goes on after a failure
 }
 
 TEST(NirvokCli, UsageErrorsHelpAndVersion) {
@@ -510,7 +510,7 @@ TEST(NirvokCli, TermAndHangUpEndTheRunAsTwoCtrlCsWould) {
         const CliRun r =
             runCli({"-m", "5", "--report", report, dir / "first", dir / "second"}, [&](pid_t pid) {
                 interruptAfterFirstPass(pid, dir / "first", sig.signal);
-                EXPECT_TRUE(waitUntil([&] { return !platform::fileExists(dir / "first"); }));
+                EXPECT_TRUE(waitUntil([&] { return !platform::Os::standard().fileExists(dir / "first"); }));
                 ::kill(pid, sig.signal);
             });
         const std::string stopped =
@@ -521,7 +521,7 @@ TEST(NirvokCli, TermAndHangUpEndTheRunAsTwoCtrlCsWould) {
             << sig.name;
         EXPECT_EQ(test::listNames(dir.path()), (Args{"report.json", "second"})) << sig.name;
         EXPECT_EQ(test::readFile(dir / "second").size(), 4u) << sig.name;
-        ASSERT_TRUE(platform::fileExists(report)) << sig.name;
+        ASSERT_TRUE(platform::Os::standard().fileExists(report)) << sig.name;
         const auto json = nlohmann::json::parse(test::readFile(report));
         ASSERT_EQ(json["items"].size(), 1u) << sig.name;
         EXPECT_EQ(json["items"][0]["result"], "cancelled") << sig.name;
@@ -657,8 +657,8 @@ TEST(NirvokCli, WarnsBeforeTheWorkVerifiesAndReportsEveryItem) {
     EXPECT_EQ(r.status, 1);  // the missing item; a warning changes nothing
     EXPECT_TRUE(r.output.starts_with("nirvok-cli: warning: " + linked + ": it has 1 other name(s)"))
         << r.output;
-    EXPECT_FALSE(platform::fileExists(plain));
-    EXPECT_FALSE(platform::fileExists(linked));
+    EXPECT_FALSE(platform::Os::standard().fileExists(plain));
+    EXPECT_FALSE(platform::Os::standard().fileExists(linked));
 
     const auto json = nlohmann::json::parse(test::readFile(report));
     ASSERT_EQ(json["items"].size(), 3u);
@@ -793,14 +793,14 @@ TEST(NirvokCli, ABlockDeviceInUseIsRefusedWithTheReasonAndNothingIsWritten) {
         const DiskState after = diskState(disk, kDiskMarker);
         EXPECT_TRUE(after.firstMiB == before.firstMiB);
         EXPECT_TRUE(after.marker);
-        EXPECT_TRUE(platform::isBlockDevice(refusal.item));
+        EXPECT_TRUE(platform::Os::standard().isBlockDevice(refusal.item));
     }
 
     test::PartitionedLoopDisk unused(kDiskBytes, kDiskMarker);
     ASSERT_TRUE(unused.ok()) << unused.reason();
     const CliRun r = runCli({"-q", "-m", "ones", unused.disk()});
     EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_TRUE(platform::isBlockDevice(unused.disk()));
+    EXPECT_TRUE(platform::Os::standard().isBlockDevice(unused.disk()));
     ::sync();
     EXPECT_TRUE(test::readFile(unused.image()) == std::vector<std::uint8_t>(kDiskBytes, 0xFF));
 }
@@ -969,9 +969,9 @@ TEST(NirvokCli, MountPointsInATreeAreLeftAloneAndNamed) {
         EXPECT_EQ(after.st_mtime, before.st_mtime);
         // The tree went as far as it could: its own file is gone, the folder
         // holding the mount point stays.
-        EXPECT_EQ(platform::fileExists(dir / "tree/x/own"), std::string(c.named) != "tree");
-        EXPECT_TRUE(platform::fileExists(dir / c.mountedOn) ||
-                    platform::directoryExists(dir / c.mountedOn));
+        EXPECT_EQ(platform::Os::standard().fileExists(dir / "tree/x/own"), std::string(c.named) != "tree");
+        EXPECT_TRUE(platform::Os::standard().fileExists(dir / c.mountedOn) ||
+                    platform::Os::standard().directoryExists(dir / c.mountedOn));
     }
 }
 
@@ -1147,7 +1147,7 @@ TEST(NirvokCli, DeviceNodesAndKernelFileSystemsNamedAreRefusedBeforeAnythingIsTo
     EXPECT_EQ(test::listNames(dir.path()),
               (Args{"fifo", "keep", "null", "proc", "sock", "sys"}));
     EXPECT_EQ(test::readFile(dir / "keep"), (std::vector<std::uint8_t>{'k', 'e', 'p', 't'}));
-    EXPECT_TRUE(platform::fileExists(dir / "proc/version"));
+    EXPECT_TRUE(platform::Os::standard().fileExists(dir / "proc/version"));
     EXPECT_EQ(::umount((dir / "proc").c_str()), 0);
     EXPECT_EQ(::umount((dir / "sys").c_str()), 0);
 }
@@ -1270,7 +1270,7 @@ TEST(NirvokCli, OverwritesEveryBlockASparseFileHasAndLeavesItsHoles) {
             EXPECT_EQ(after.st_size, static_cast<off_t>(kGiB));
             EXPECT_LE(after.st_blocks, before.st_blocks);  // no hole was filled
         } else {
-            EXPECT_FALSE(platform::fileExists(path));
+            EXPECT_FALSE(platform::Os::standard().fileExists(path));
         }
         ASSERT_TRUE(fs.unmount());
         EXPECT_FALSE(test::containsBytes(test::readFile(fs.image()), marker));

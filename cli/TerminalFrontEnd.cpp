@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "front/VisibleText.h"
-#include "sys/platform/Platform.h"
+#include "sys/platform/Os.h"
 
 namespace nirvok::cli {
 
@@ -34,7 +34,8 @@ class TerminalView;
 // wipe keeps a hidden window for each overwrite it runs): the line shows the
 // newest window that is shown, and Ctrl-C presses that window's button.
 struct TerminalFrontEnd::Line {
-    int fd = 2;
+    platform::Stream stream = platform::Stream::error;
+    platform::Os* os = nullptr;
     bool show = true;
     bool drawn = false;
     std::vector<TerminalView*> views;  // alive, oldest first
@@ -44,7 +45,7 @@ struct TerminalFrontEnd::Line {
     void draw(bool force);
 
     // A progress line that cannot be written is not worth stopping for.
-    void write(const std::string& s) const { (void)platform::writeAll(fd, s); }
+    void write(const std::string& s) const { (void)os->writeAll(stream, s); }
 
     void clear() {
         if (drawn) {
@@ -122,7 +123,7 @@ void TerminalFrontEnd::Line::draw(bool force) {
         return;
     }
     lastDraw = now;
-    const auto columns = platform::terminalColumns(fd);
+    const auto columns = os->terminalColumns(stream);
     const std::size_t width = (columns && *columns > 1) ? *columns - 1u : 79u;
     const std::string text =
         std::to_string(view->percent) + "%  " + view->timeText + "  " + view->caption;
@@ -130,8 +131,10 @@ void TerminalFrontEnd::Line::draw(bool force) {
     drawn = true;
 }
 
-TerminalFrontEnd::TerminalFrontEnd(int fd, bool showProgress) : line_(std::make_shared<Line>()) {
-    line_->fd = fd;
+TerminalFrontEnd::TerminalFrontEnd(platform::Stream stream, bool showProgress, platform::Os& os)
+    : line_(std::make_shared<Line>()), interrupts_(os.countInterrupts()) {
+    line_->stream = stream;
+    line_->os = &os;
     line_->show = showProgress;
     registerFrontEnd(this);
 }
@@ -145,8 +148,8 @@ void TerminalFrontEnd::processMessages() {
     // Ctrl-C presses the cancel button of the window at work; one pressed
     // while no window is open waits for the next.
     TerminalView* view = line_->active();
-    if (handledInterrupts_ < interrupts_.count() && view != nullptr && view->cancel) {
-        handledInterrupts_ = interrupts_.count();
+    if (handledInterrupts_ < interrupts_->count() && view != nullptr && view->cancel) {
+        handledInterrupts_ = interrupts_->count();
         view->cancel();
     }
 }
@@ -155,7 +158,7 @@ std::unique_ptr<ProgressView> TerminalFrontEnd::createProgressView() {
     return std::make_unique<TerminalView>(line_);
 }
 
-bool TerminalFrontEnd::stopRequested() const { return interrupts_.count() >= 2; }
+bool TerminalFrontEnd::stopRequested() const { return interrupts_->count() >= 2; }
 
 void TerminalFrontEnd::clearLine() { line_->clear(); }
 

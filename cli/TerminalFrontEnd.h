@@ -9,16 +9,17 @@
 #include <string>
 
 #include "ui/Application.h"
-#include "sys/platform/Platform.h"
+#include "sys/platform/Os.h"
 #include "ui/KVXProgressDlg.h"
 
 namespace nirvok::cli {
 
 class TerminalFrontEnd : public FrontEnd {
 public:
-    // Draws on `fd` (a terminal) unless `showProgress` is false; Ctrl-C works
-    // either way. Installs the SIGINT handler for its lifetime.
-    TerminalFrontEnd(int fd, bool showProgress);
+    // Draws on `stream` (a terminal) unless `showProgress` is false; Ctrl-C
+    // works either way. Installs the SIGINT handler for its lifetime.
+    TerminalFrontEnd(platform::Stream stream, bool showProgress,
+                     platform::Os& os = platform::Os::defaultOs());
     ~TerminalFrontEnd() override;
     TerminalFrontEnd(const TerminalFrontEnd&) = delete;
     TerminalFrontEnd& operator=(const TerminalFrontEnd&) = delete;
@@ -31,7 +32,7 @@ public:
     bool stopRequested() const;
     // The request to end the program that came, if any.
     std::optional<platform::InterruptCounter::EndRequest> endRequest() const {
-        return interrupts_.endRequest();
+        return interrupts_->endRequest();
     }
     // Erases the progress line, so that a message can be printed.
     void clearLine();
@@ -41,7 +42,7 @@ public:
 
 private:
     std::shared_ptr<Line> line_;
-    platform::InterruptCounter interrupts_;  // Ctrl-C, for the lifetime of the front end
+    std::unique_ptr<platform::InterruptCounter> interrupts_;  // Ctrl-C, for the lifetime of the front end
     int handledInterrupts_ = 0;
 };
 

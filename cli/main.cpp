@@ -15,7 +15,7 @@
 #include "front/RunReport.h"
 #include "front/Version.h"
 #include "front/VisibleText.h"
-#include "sys/platform/Platform.h"
+#include "sys/platform/Os.h"
 #include "ui/Application.h"
 
 namespace {
@@ -116,12 +116,7 @@ std::vector<ItemReach> checkItems(const std::vector<std::string>& items) {
 }
 
 bool writeReport(const std::string& path, const std::string& text) {
-    std::FILE* f = std::fopen(path.c_str(), "we");
-    const bool ok = f != nullptr && std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (f != nullptr && std::fclose(f) != 0) {
-        return false;
-    }
-    return ok;
+    return !platform::Os::defaultOs().writeWholeFile(path, text);
 }
 
 int shredItems(TShredder& shredder, cli::TerminalFrontEnd& frontEnd, const cli::Options& options) {
@@ -177,7 +172,7 @@ int run(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     setLanguage(languageFromEnvironment());
     // One open folder per level of a tree being walked.
-    (void)platform::raiseOpenFileLimit();
+    (void)platform::Os::defaultOs().raiseOpenFileLimit();
     const std::vector<std::string> args(argv + 1, argv + argc);
     std::string error;
     const auto options = cli::parseOptions(args, error);
@@ -216,8 +211,8 @@ int run(int argc, char** argv) {
         shredder.IntSegmentOffset = options->segmentOffset;
         shredder.IntSegmentLength = options->segmentLength;
     }
-    cli::TerminalFrontEnd frontEnd(platform::kStandardError,
-                                   !options->quiet && platform::isTerminal(platform::kStandardError));
+    cli::TerminalFrontEnd frontEnd(platform::Stream::error,
+                                   !options->quiet && platform::Os::defaultOs().isTerminal(platform::Stream::error));
     return options->freeSpace ? wipeFreeSpace(shredder, frontEnd, *options->freeSpace)
                               : shredItems(shredder, frontEnd, *options);
 }

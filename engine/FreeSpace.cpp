@@ -8,7 +8,7 @@
 #include "engine/ShredderInternal.h"
 #include "sys/KVXGeneral.h"
 #include "sys/KVXi18n.h"
-#include "sys/platform/Platform.h"
+#include "sys/platform/Os.h"
 #include "ui/Application.h"
 #include "ui/KVXDialogs.h"
 #include "ui/KVXProgressDlg.h"
@@ -71,7 +71,7 @@ bool isFillFileName(std::string_view name) {
 // pass data keeps to its own generator.)
 std::error_code drawFolderName(std::string& name) {
     std::uint64_t number = 0;
-    const std::error_code ec = pf::systemRandomBytes(&number, sizeof number);
+    const std::error_code ec = pf::Os::defaultOs().randomBytes(&number, sizeof number);
     if (!ec) {
         name = kFolderPrefix + std::to_string(number) + kFolderSuffix;
     }
@@ -87,7 +87,9 @@ std::error_code writeMarker(const pf::Folder& folder) {
     std::size_t wrote = 0;
     std::error_code ec = folder.createFileAt(kMarkerName, file);
     if (!ec) {
-        ec = pf::writeAt(file, kMarkerText.data(), kMarkerText.size(), 0, wrote);
+        const auto took = file.writeAt(kMarkerText.data(), kMarkerText.size(), 0);
+        ec = took.error();
+        wrote = took.value_or(0);
     }
     if (!ec && wrote != kMarkerText.size()) {
         ec = std::make_error_code(std::errc::no_space_on_device);
@@ -100,7 +102,7 @@ std::error_code writeMarker(const pf::Folder& folder) {
 // name, a hard link, could be a file of the user's outside the folder; a
 // file bind mounted on its name is another's).
 bool isOwnFill(const pf::DirEntry& f) {
-    return f.info.type == pf::EntryType::regular && f.info.owner == pf::currentUser() &&
+    return f.info.type == pf::EntryType::regular && f.info.owner == pf::Os::defaultOs().currentUser() &&
            f.info.links == 1 && !f.info.mountRoot;
 }
 
@@ -117,7 +119,7 @@ Found classify(const pf::Folder& top, const pf::DirEntry& e, pf::Folder& folder)
     }
     const Found unlike = isWipeFolderName(e.name) ? Found::lookAlike : Found::other;
     std::string marker;
-    if (e.info.owner != pf::currentUser() || top.openAt(e.name, folder, &e.info.id) ||
+    if (e.info.owner != pf::Os::defaultOs().currentUser() || top.openAt(e.name, folder, &e.info.id) ||
         folder.readFileAt(kMarkerName, kMarkerText.size(), marker)) {
         return unlike;
     }
@@ -212,7 +214,7 @@ ShredResult TShredder::CreateFillFile(const pf::Folder& folder, const std::strin
     }
     // On the device before its overwrite starts, as a write-through file
     // would be.
-    (void)pf::flushData(file);
+    (void)file.flushData();
     return ShredResult::success;
 }
 
@@ -250,7 +252,7 @@ ShredResult TShredder::destroyWipeFolder(const pf::Folder& top, const std::strin
     pf::EntryInfo now;
     std::error_code ec = top.statAt(name, now);
     if (!ec && now.id != id) {
-        ec = detail::systemError(ESTALE);  // not the folder it was
+        ec = pf::staleEntryError();  // not the folder it was
     }
     pf::Folder folder;
     std::vector<pf::DirEntry> entries;
@@ -315,7 +317,7 @@ ShredResult TShredder::fillFreeSpace(const std::string& volume, const pf::Folder
                                      FillFile& last) {
     bool userCancelled = false;
     const std::int64_t size = FillFileSize(freeSpace, IntFreeSpcSmartFileSize, IntFreeSpcFileSize);
-    const std::int64_t unit = std::max<std::int64_t>(1, pf::blockSize(volume).value_or(4096));
+    const std::int64_t unit = std::max<std::int64_t>(1, os().blockSize(volume).value_or(4096));
     std::int32_t k = 0;
     // Makes and overwrites fill file k+1, always through the folder's handle;
     // false when the file system gave it nothing (or no file at all): the
@@ -339,7 +341,7 @@ ShredResult TShredder::fillFreeSpace(const std::string& volume, const pf::Folder
         return result == ShredResult::success && last.taken > 0;
     };
     const auto progress = [&] {
-        freeSpace = static_cast<std::int64_t>(pf::freeBytesAvailable(volume).value_or(0));
+        freeSpace = static_cast<std::int64_t>(os().freeBytesAvailable(volume).value_or(0));
         dialog.SetPositionFromEnd64(freeSpace);
         Application().ProcessMessages();
         if (dialog.UserCancelled()) {
@@ -367,7 +369,7 @@ ShredResult TShredder::fillFreeSpace(const std::string& volume, const pf::Folder
 void TShredder::measureUnreached(const std::string& volume, const FillFile& last) {
     // The fill files hold all the space the wipe could take: what is still
     // free is what it could not reach.
-    const auto space = pf::volumeSpace(volume);
+    const auto space = os().volumeSpace(volume);
     if (!space || space->freeBytes == 0) {
         return;
     }
@@ -377,7 +379,7 @@ void TShredder::measureUnreached(const std::string& volume, const FillFile& last
         freeSpaceReport_.reason = U::quota;
     } else if (!last.created && space->freeFiles == 0) {
         freeSpaceReport_.reason = U::files;
-    } else if (pf::currentUser() != 0 && space->freeBytes > space->availableBytes) {
+    } else if (os().currentUser() != 0 && space->freeBytes > space->availableBytes) {
         // Counted free, but not available to a user: the reserve.
         freeSpaceReport_.reason = U::reserved;
     } else {
@@ -388,7 +390,7 @@ void TShredder::measureUnreached(const std::string& volume, const FillFile& last
 ShredResult TShredder::startExternalFreeSpaceShredder(const std::string& volume) {
     const std::vector<std::string> argv = formatCommand(ExtFreeSpaceExe, volume);
     const std::error_code ec =
-        argv.empty() ? std::make_error_code(std::errc::no_such_file_or_directory) : pf::startProgram(argv);
+        argv.empty() ? std::make_error_code(std::errc::no_such_file_or_directory) : os().startProgram(argv);
     if (ec) {
         noteError(volume, "cannot start the external free-space shredder", ec);
         TaskMessageDlg(TranslateText("Error running external (3rd party) free space shredder"),
@@ -417,8 +419,8 @@ bool TShredder::makeWipeFolder(const pf::Folder& top, const std::string& volume,
     // Still the folder just made: the user's, open to no one else.
     pf::EntryInfo madeInfo;
     if (!ec && !(ec = top.statAt(name, madeInfo)) &&
-        (madeInfo.owner != pf::currentUser() || (madeInfo.mode & 077) != 0)) {
-        ec = detail::systemError(EPERM);
+        (madeInfo.owner != os().currentUser() || (madeInfo.mode & 077) != 0)) {
+        ec = pf::systemError(std::errc::operation_not_permitted);
     }
     if (!ec) {
         ec = top.openAt(name, work, &madeInfo.id);
@@ -461,7 +463,7 @@ ShredResult TShredder::ShredFreeSpace(const std::string& volume, bool silent) {
         return ShredResult::failure;
     }
     pf::Folder top;
-    if (const std::error_code ec = pf::Folder::open(volume, top)) {
+    if (const std::error_code ec = os().openFolder(volume, top)) {
         noteError(volume, "not a folder of a mounted file system", ec);
         return ShredResult::failure;
     }
@@ -469,9 +471,9 @@ ShredResult TShredder::ShredFreeSpace(const std::string& volume, bool silent) {
     if (removeLeftoverFolders(top, volume, silent) == ShredResult::cancelled) {
         return ShredResult::cancelled;
     }
-    const auto measured = pf::freeBytesAvailable(volume);
+    const auto measured = os().freeBytesAvailable(volume);
     if (!measured) {
-        noteError(volume, "cannot read the free space", measured.error);
+        noteError(volume, "cannot read the free space", measured.error());
         return ShredResult::failure;
     }
     const auto freeSpace = static_cast<std::int64_t>(*measured);

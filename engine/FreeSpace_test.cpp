@@ -13,8 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/Shredder.h"
-#include "sys/platform/Platform.h"
-#include "tests/support/Faults.h"
+#include "sys/platform/FaultOs.h"
+#include "sys/platform/Os.h"
 #include "tests/support/RecordingFrontEnd.h"
 #include "tests/support/TestSupport.h"
 
@@ -58,7 +58,7 @@ struct FillLog {
         s.OnStartingFileOverwritePass = [this](TShredder&, const std::string& item, std::int32_t pass,
                                                std::int32_t) {
             if (pass == 1) {
-                const auto info = platform::entryInfo(item);
+                const auto info = platform::Os::standard().entryInfo(item);
                 files.emplace_back(item, info ? static_cast<std::int64_t>(info->size) : -1);
             }
         };
@@ -83,7 +83,7 @@ TEST_P(WipeOnTmpfs, FillsWithFilesOfATenthAndLeavesNothing) {
         GTEST_SKIP() << mnt.reason();
     }
     test::writeFile(mnt.mountPoint() + "/kept", "a file of the user's");
-    const auto freeBefore = platform::freeBytesAvailable(mnt.mountPoint());
+    const auto freeBefore = platform::Os::standard().freeBytesAvailable(mnt.mountPoint());
     ASSERT_EQ(freeBefore, static_cast<std::uint64_t>(freeSpace));
     test::RecordingFrontEnd fe;
     TShredder s;
@@ -107,7 +107,7 @@ TEST_P(WipeOnTmpfs, FillsWithFilesOfATenthAndLeavesNothing) {
         << log.files[0].first;
     EXPECT_EQ(platform::namePart(log.files[0].first), "~QRWtmp.1");
     EXPECT_EQ(test::listNames(mnt.mountPoint()), std::vector<std::string>{"kept"});
-    EXPECT_EQ(platform::freeBytesAvailable(mnt.mountPoint()), freeBefore);
+    EXPECT_EQ(platform::Os::standard().freeBytesAvailable(mnt.mountPoint()), freeBefore);
     ASSERT_EQ(fe.views.size(), static_cast<std::size_t>(1 + log.files.size()));
     EXPECT_EQ(fe.views[0]->captions.back(),
               "Очистка свободного места на диске " + mnt.mountPoint() + ":");
@@ -150,7 +150,7 @@ TEST(ShredFreeSpace, CancelAfterTheSecondFillFileLeavesNothing) {
     EXPECT_EQ(s.ShredFreeSpace(mnt.mountPoint(), false), ShredResult::cancelled);
     EXPECT_EQ(log.files.size(), 2u);
     EXPECT_EQ(test::listNames(mnt.mountPoint()), std::vector<std::string>{});
-    EXPECT_EQ(platform::freeBytesAvailable(mnt.mountPoint()), std::uint64_t(40 * MiB));
+    EXPECT_EQ(platform::Os::standard().freeBytesAvailable(mnt.mountPoint()), std::uint64_t(40 * MiB));
     EXPECT_EQ(Screen().Cursor(), TCursor::crDefault);
 
     // The wipe's window cancels as well.
@@ -174,7 +174,7 @@ TEST(ShredFreeSpace, EveryWipeDrawsAFolderNameNoOneCanForetell) {
         GTEST_SKIP() << mnt.reason();
     }
     std::vector<std::string> names;
-    test::ScopedFaults faults([&](platform::Call call, std::string_view name) {
+    platform::FaultOs faults([&](platform::Call call, std::string_view name) {
         if (call == platform::Call::makeFolder) {
             names.emplace_back(name);
         }
@@ -182,7 +182,7 @@ TEST(ShredFreeSpace, EveryWipeDrawsAFolderNameNoOneCanForetell) {
     });
     for (int wipe = 0; wipe < 2; ++wipe) {
         resetRandomIntForTesting();  // as in a fresh process
-        TShredder s;
+        TShredder s(faults);
         s.IntMethod = TShredMethod::smZeros;
         ASSERT_EQ(s.ShredFreeSpace(mnt.mountPoint(), true), ShredResult::success);
     }
@@ -246,7 +246,7 @@ TEST(ShredFreeSpace, DestroysOnlyFoldersThatAreCertainlyAKilledWipes) {
     // A live wipe's folder, locked.
     makeWipeFolder(top + "~QRWfree12.tmp", {"~QRWtmp.1"});
     platform::Folder live;
-    ASSERT_FALSE(platform::Folder::open(top + "~QRWfree12.tmp", live));
+    ASSERT_FALSE(platform::Os::standard().openFolder(top + "~QRWfree12.tmp", live));
     ASSERT_FALSE(live.lock());
     // Look-alikes: a user's folder of that name, a marked folder holding a
     // file of the user's, one holding a subfolder, one of another owner.
@@ -268,7 +268,7 @@ TEST(ShredFreeSpace, DestroysOnlyFoldersThatAreCertainlyAKilledWipes) {
     // A user's folder made under the name the wipe drew just before the
     // wipe makes its own: the wipe draws another and leaves it alone.
     std::string claimed;
-    test::ScopedFaults faults([&](platform::Call call, std::string_view name) {
+    platform::FaultOs faults([&](platform::Call call, std::string_view name) {
         if (call == platform::Call::makeFolder && claimed.empty()) {
             claimed = std::string(name);
             test::makeDir(top + claimed);
@@ -276,7 +276,7 @@ TEST(ShredFreeSpace, DestroysOnlyFoldersThatAreCertainlyAKilledWipes) {
         return std::error_code();
     });
 
-    TShredder s;
+    TShredder s(faults);
     s.IntMethod = TShredMethod::smZeros;
     ASSERT_EQ(s.ShredFreeSpace(mnt.mountPoint(), true), ShredResult::success)
         << s.lastError().action << " " << s.lastError().code.message();
@@ -312,16 +312,16 @@ TEST(ShredFreeSpace, AWipeKilledWhileFillingOrDestroyingIsCleanedUpByTheNext) {
         if (!mnt.ok()) {
             GTEST_SKIP() << mnt.reason();
         }
-        const auto freeBefore = platform::freeBytesAvailable(mnt.mountPoint());
+        const auto freeBefore = platform::Os::standard().freeBytesAvailable(mnt.mountPoint());
         const pid_t pid = ::fork();
         if (pid == 0) {
-            platform::setFaultHook([&c, seen = 0](platform::Call call, std::string_view) mutable {
+            platform::FaultOs faults([&c, seen = 0](platform::Call call, std::string_view) mutable {
                 if (call == c.call && ++seen == c.nth) {
                     ::raise(SIGKILL);
                 }
                 return std::error_code();
             });
-            TShredder s;
+            TShredder s(faults);
             s.IntMethod = TShredMethod::smZeros;
             (void)s.ShredFreeSpace(mnt.mountPoint(), true);
             ::_exit(0);
@@ -334,7 +334,7 @@ TEST(ShredFreeSpace, AWipeKilledWhileFillingOrDestroyingIsCleanedUpByTheNext) {
         s.IntMethod = TShredMethod::smZeros;
         EXPECT_EQ(s.ShredFreeSpace(mnt.mountPoint(), true), ShredResult::success) << c.when;
         EXPECT_EQ(test::listNames(mnt.mountPoint()), std::vector<std::string>{}) << c.when;
-        EXPECT_EQ(platform::freeBytesAvailable(mnt.mountPoint()), freeBefore) << c.when;
+        EXPECT_EQ(platform::Os::standard().freeBytesAvailable(mnt.mountPoint()), freeBefore) << c.when;
         EXPECT_TRUE(s.lastFreeSpaceReport().foreignFolders.empty()) << c.when;
     }
 }
@@ -349,13 +349,13 @@ TEST(ShredFreeSpace, FaultsFailTheWipeAndTheNextOneCleansUp) {
     } cases[] = {
         // Writes: the marker, fill file 1 made, then overwritten, file 2 made.
         {"EIO while a fill file is overwritten",
-         [](const std::string&) { return test::failCall(platform::Call::write, "", EIO, 3); },
+         [](const std::string&) { return platform::FaultOs::failCall(platform::Call::write, "", EIO, 3); },
          "cannot write"},
         {"EIO while a fill file is made",
-         [](const std::string&) { return test::failCall(platform::Call::write, "", EIO, 4); },
+         [](const std::string&) { return platform::FaultOs::failCall(platform::Call::write, "", EIO, 4); },
          "cannot write a fill file"},
         {"a fill file that cannot be deleted",
-         [](const std::string&) { return test::failCall(platform::Call::unlink, "", EIO); },
+         [](const std::string&) { return platform::FaultOs::failCall(platform::Call::unlink, "", EIO); },
          "cannot delete"},
         // Its folder renamed away and a link to elsewhere put in its place:
         // the fill goes on through the folder's handle, never through the link.
@@ -381,19 +381,21 @@ TEST(ShredFreeSpace, FaultsFailTheWipeAndTheNextOneCleansUp) {
             GTEST_SKIP() << mnt.reason();
         }
         test::makeDir(mnt.mountPoint() + "/elsewhere");
-        const auto freeBefore = platform::freeBytesAvailable(mnt.mountPoint());
-        TShredder s;
+        const auto freeBefore = platform::Os::standard().freeBytesAvailable(mnt.mountPoint());
+        platform::FaultOs faults;
+        TShredder s(faults);
         s.IntMethod = TShredMethod::smZeros;
         resetRandomIntForTesting();
         {
-            test::ScopedFaults faults(c.hook(mnt.mountPoint()));
+            faults.setHook(c.hook(mnt.mountPoint()));
             EXPECT_EQ(s.ShredFreeSpace(mnt.mountPoint(), true), ShredResult::failure) << c.what;
+            faults.setHook({});
         }
         EXPECT_EQ(s.lastError().action, c.action) << c.what;
         EXPECT_EQ(test::listNames(mnt.mountPoint() + "/elsewhere"), std::vector<std::string>{})
             << c.what;
         for (const std::string& name : test::listNames(mnt.mountPoint())) {
-            const auto info = platform::entryInfo(mnt.mountPoint() + "/" + name);
+            const auto info = platform::Os::standard().entryInfo(mnt.mountPoint() + "/" + name);
             if (info && info->type == platform::EntryType::symlink) {
                 ::unlink((mnt.mountPoint() + "/" + name).c_str());  // the link
             }
@@ -403,7 +405,7 @@ TEST(ShredFreeSpace, FaultsFailTheWipeAndTheNextOneCleansUp) {
         EXPECT_EQ(next.ShredFreeSpace(mnt.mountPoint(), true), ShredResult::success) << c.what;
         EXPECT_EQ(test::listNames(mnt.mountPoint()), std::vector<std::string>{"elsewhere"})
             << c.what;
-        EXPECT_EQ(platform::freeBytesAvailable(mnt.mountPoint()), freeBefore) << c.what;
+        EXPECT_EQ(platform::Os::standard().freeBytesAvailable(mnt.mountPoint()), freeBefore) << c.what;
     }
 }
 
@@ -414,7 +416,7 @@ TEST(ShredFreeSpace, NoInodeForAFillFileIsSaid) {
     if (!fs.ok()) {
         GTEST_SKIP() << fs.reason();
     }
-    for (int i = 0; platform::volumeSpace(fs.mountPoint())->freeFiles > 2; ++i) {
+    for (int i = 0; platform::Os::standard().volumeSpace(fs.mountPoint())->freeFiles > 2; ++i) {
         test::writeFile(fs.mountPoint() + "/used" + std::to_string(i), "");
     }
     TShredder s;
@@ -433,7 +435,7 @@ TEST(ShredFreeSpace, SpaceThatIsCountedButNotGivenEndsTheFillAndIsReported) {
     if (!fs.ok()) {
         GTEST_SKIP() << fs.reason();
     }
-    const auto before = platform::volumeSpace(fs.mountPoint());
+    const auto before = platform::Os::standard().volumeSpace(fs.mountPoint());
     ASSERT_TRUE(before);
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -471,7 +473,7 @@ TEST(ShredFreeSpace, AUsersWipeReportsTheReserveItCouldNotReach) {
     }
     ::chmod(platform::folderPart(fs.mountPoint()).c_str(), 0755);
     ::chmod(fs.mountPoint().c_str(), 0777);
-    const auto before = platform::volumeSpace(fs.mountPoint());
+    const auto before = platform::Os::standard().volumeSpace(fs.mountPoint());
     ASSERT_TRUE(before);
     const int status = test::runUnprivileged([&] {
         TShredder s;
@@ -485,7 +487,7 @@ TEST(ShredFreeSpace, AUsersWipeReportsTheReserveItCouldNotReach) {
     });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(test::listNames(fs.mountPoint()), std::vector<std::string>{"lost+found"});
-    EXPECT_EQ(platform::volumeSpace(fs.mountPoint()), before);
+    EXPECT_EQ(platform::Os::standard().volumeSpace(fs.mountPoint()), before);
 }
 
 TEST(ShredFreeSpace, ExternalProgramOrItsErrorMessage) {
@@ -536,12 +538,12 @@ TEST(Forensic, AWipeLeavesNoCopyOfADeletedFileNorOfItsName) {
     const auto image = [&] { return test::readFile(fs.image()); };
     ASSERT_TRUE(test::containsBytes(image(), marker));
     ASSERT_TRUE(test::containsBytes(image(), names[0]));
-    const auto freeBefore = platform::volumeSpace(fs.mountPoint());
+    const auto freeBefore = platform::Os::standard().volumeSpace(fs.mountPoint());
     TShredder s;
     ASSERT_EQ(s.ShredFreeSpace(fs.mountPoint(), true), ShredResult::success) << s.lastError().action;
     EXPECT_EQ(s.lastFreeSpaceReport().unreachedBytes, 0u);
     ::sync();
-    EXPECT_EQ(platform::volumeSpace(fs.mountPoint()), freeBefore) << "blocks not given back";
+    EXPECT_EQ(platform::Os::standard().volumeSpace(fs.mountPoint()), freeBefore) << "blocks not given back";
     EXPECT_EQ(test::listNames(fs.mountPoint()), std::vector<std::string>{"lost+found"});
     ASSERT_TRUE(fs.unmount());
     const auto scanned = test::imageWithoutJournal(fs.image(), 1024);
@@ -584,14 +586,14 @@ TEST(Forensic, ALookAlikeLeftoverIsOverwrittenBeforeItGoes) {
         ::sync();
         const std::size_t planted = countBytes(test::readFile(fs.image()), marker);
         ASSERT_GT(planted, 0u);
-        TShredder s;
-        s.IntMethod = TShredMethod::smZeros;
         // Cancelled once its own folder is made, after the leftovers went.
         bool made = false;
-        test::ScopedFaults faults([&](platform::Call call, std::string_view) {
+        platform::FaultOs faults([&](platform::Call call, std::string_view) {
             made = made || call == platform::Call::makeFolder;
             return std::error_code();
         });
+        TShredder s(faults);
+        s.IntMethod = TShredMethod::smZeros;
         if (cancelled) {
             s.OnCheckForUserCancel = [&](TShredder&, bool& cancel) { cancel = cancel || made; };
         }

@@ -8,9 +8,10 @@
 #include "engine/RootPolicy.h"
 #include "engine/Shredder.h"
 #include "engine/ShredderInternal.h"
+#include "sys/FileAttributes.h"
 #include "sys/KVXGeneral.h"
 #include "sys/KVXi18n.h"
-#include "sys/platform/Platform.h"
+#include "sys/platform/Os.h"
 #include "ui/Application.h"
 #include "ui/KVXProgressDlg.h"
 
@@ -18,14 +19,14 @@ namespace nirvok {
 
 namespace pf = platform;
 
-bool TShredder::IsDevicePath(const std::string& path) { return pf::isBlockDevice(path); }
+bool TShredder::IsDevicePath(const std::string& path) { return pf::Os::defaultOs().isBlockDevice(path); }
 
 std::string TShredder::DeviceDriveLetter(const std::string& path) {
     return IsDevicePath(path) ? path : std::string();
 }
 
 std::uint32_t TShredder::GetClusterSize(const std::string& path) {
-    return pf::blockSize(path).value_or(1);
+    return pf::Os::defaultOs().blockSize(path).value_or(1);
 }
 
 void TShredder::noteError(const std::string& path, const std::string& action,
@@ -63,7 +64,7 @@ ShredResult TShredder::overwriteItem(const std::string& path, const std::string&
                                      bool allowDevice) {
     pf::Folder dir;
     std::string name;
-    if (const std::error_code ec = pf::openParentOf(path, dir, name)) {
+    if (const std::error_code ec = os().openParentOf(path, dir, name)) {
         noteError(shown, "cannot open", ec);
         return ShredResult::failure;
     }
@@ -72,12 +73,12 @@ ShredResult TShredder::overwriteItem(const std::string& path, const std::string&
 }
 
 detail::RequestWriter::RequestWriter(const pf::File& file) : file_(file) {
-    direct_ = !pf::setDirectIo(file, true);
+    direct_ = !file.setDirectIo(true);
     on_ = direct_;
 }
 
 void detail::RequestWriter::setMode(bool direct) {
-    if (direct != on_ && !pf::setDirectIo(file_, direct)) {
+    if (direct != on_ && !file_.setDirectIo(direct)) {
         on_ = direct;
     }
 }
@@ -89,15 +90,16 @@ std::error_code detail::RequestWriter::write(const std::uint8_t* data, std::size
     const bool aligned = reinterpret_cast<std::uintptr_t>(data) % kAlign == 0 && size % kAlign == 0 &&
                          length % kAlign == 0 && offset % kAlign == 0;
     setMode(direct_ && aligned);
-    std::error_code ec = pf::writeRepeatedAt(file_, data, size, length, offset, written);
-    if (ec == std::errc::invalid_argument && on_) {
+    auto took = file_.writeRepeatedAt(data, size, length, offset);
+    if (took.error() == std::errc::invalid_argument && on_) {
         // Refused after all (a device with larger blocks, say): through the
         // page cache from now on.
         direct_ = false;
         setMode(false);
-        ec = pf::writeRepeatedAt(file_, data, size, length, offset, written);
+        took = file_.writeRepeatedAt(data, size, length, offset);
     }
-    return ec;
+    written = took.value_or(0);
+    return took.error();
 }
 
 namespace {
@@ -212,7 +214,7 @@ bool TShredder::writePasses(const pf::File& file, const std::string& path,
             return false;
         }
         // Each pass reaches the device before the next one starts.
-        if (const std::error_code ec = pf::flushData(file)) {
+        if (const std::error_code ec = file.flushData()) {
             noteError(path, "cannot write", ec);
             return false;
         }
@@ -236,8 +238,8 @@ bool TShredder::verifyLastPass(const pf::File& file, const std::string& path,
     // Past the page cache: what the disk gives back, not what was handed to
     // it. A file system that keeps no pages of its own (tmpfs) answers from
     // memory, which is where its data is.
-    (void)pf::setDirectIo(file, false);  // any buffer and length may be read then
-    (void)pf::dropCachedPages(file);
+    (void)file.setDirectIo(false);  // any buffer and length may be read then
+    (void)file.dropCachedPages();
     const std::size_t size = std::min(static_cast<std::size_t>(IntFileBufferSize), passBuffer_.size());
     std::vector<std::uint8_t> read(std::size_t{1} << 20);
     for (const pf::ByteRange& range : ranges) {
@@ -245,9 +247,11 @@ bool TShredder::verifyLastPass(const pf::File& file, const std::string& path,
         while (done < range.length) {
             const std::size_t want =
                 static_cast<std::size_t>(std::min<std::uint64_t>(read.size(), range.length - done));
-            std::size_t got = 0;
             const std::uint64_t offset = range.offset + done;
-            if (const std::error_code ec = pf::readAt(file, read.data(), want, offset, got); ec || got == 0) {
+            const auto took = file.readAt(read.data(), want, offset);
+            const std::error_code ec = took.error();
+            const std::size_t got = took.value_or(0);
+            if (ec || got == 0) {
                 noteError(path, "cannot read back", ec ? ec : std::make_error_code(std::errc::io_error));
                 return false;
             }
@@ -432,11 +436,11 @@ std::string describeDeviceUser(const pf::DeviceUser& u) {
 // partition of it, the disk it is part of) is looked up here.
 std::optional<DeviceRefusal> deviceRefusal(std::uint64_t device, std::error_code openError) {
     const auto busy = std::make_error_code(std::errc::device_or_resource_busy);
-    const auto users = pf::blockDeviceUsers(device);
+    const auto users = pf::Os::defaultOs().blockDeviceUsers(device);
     if (!users) {
         // Not knowing is no licence to write over what may be in use.
         return DeviceRefusal{TranslateText("cannot tell whether it is in use, nothing was written"),
-                             users.error};
+                             users.error()};
     }
     if (!users->empty()) {
         std::string uses;
@@ -459,8 +463,8 @@ std::optional<DeviceRefusal> deviceRefusal(std::uint64_t device, std::error_code
 
 void TShredder::overwriteContent(EntryOverwrite& e, bool segmentOnly, bool leaveFile,
                                  TKVXProgressDialog& dialog, const TKVXProgressDialog* parentDialog) {
-    e.clearedReadOnly = !e.isDevice && (pf::attributesOf(e.info, e.name) & pf::attr::kReadOnly) != 0 &&
-                        !e.dir.setAttributesAt(e.name, pf::attr::kNormal);
+    e.clearedReadOnly = !e.isDevice && (attributesOf(e.info, e.name) & attr::kReadOnly) != 0 &&
+                        !setAttributesAt(e.dir, e.name, attr::kNormal);
     // No write-through: each pass ends with one flush instead.
     std::error_code ec = e.dir.openFileAt(e.name, e.isDevice, e.file, &e.info.id, false);
     if (e.isDevice && (!ec || ec == std::errc::device_or_resource_busy)) {
@@ -474,10 +478,10 @@ void TShredder::overwriteContent(EntryOverwrite& e, bool segmentOnly, bool leave
     if (ec) {
         e.failed = true;
         noteError(e.shown, "cannot open for writing", ec);
-    } else if (const auto size = e.isDevice ? pf::deviceLength(e.file) : pf::fileSize(e.file); !size) {
+    } else if (const auto size = e.isDevice ? e.file.deviceLength() : e.file.size(); !size) {
         e.failed = true;
         noteError(e.shown, e.isDevice ? "cannot read the length of the device" : "cannot read the size",
-                  size.error);
+                  size.error());
     } else {
         if (!e.isDevice) {
             e.lengthBefore = *size;
@@ -508,12 +512,12 @@ namespace {
 // than the free space would not find. When the runs cannot be told, the
 // whole file, up to the end of its last unit.
 std::vector<pf::ByteRange> passRanges(const pf::File& file, std::uint64_t rounded, std::uint32_t unit) {
-    std::vector<pf::ByteRange> listed;
-    if (pf::allocatedRanges(file, listed)) {
+    const auto allocated = file.allocatedRanges();
+    if (!allocated) {
         return rounded > 0 ? std::vector<pf::ByteRange>{{0, rounded}} : std::vector<pf::ByteRange>{};
     }
     std::vector<pf::ByteRange> out;
-    for (const pf::ByteRange& r : listed) {
+    for (const pf::ByteRange& r : *allocated) {
         const std::uint64_t start = r.offset / unit * unit;
         const std::uint64_t end = (r.end() + unit - 1) / unit * unit;
         if (!out.empty() && start <= out.back().end()) {
@@ -545,7 +549,7 @@ void TShredder::writeContent(EntryOverwrite& e, std::uint64_t size, bool segment
                              TKVXProgressDialog& dialog, const TKVXProgressDialog* parentDialog) {
     // Whole allocation units of the file's own file system, so the slack of
     // its last one is covered however it is named.
-    const std::uint32_t clusterSize = e.isDevice ? 1 : std::max<std::uint32_t>(1, pf::blockSize(e.file).value_or(1));
+    const std::uint32_t clusterSize = e.isDevice ? 1 : std::max<std::uint32_t>(1, e.file.blockSize().value_or(1));
     const std::uint64_t rounded = (size + clusterSize - 1) / clusterSize * clusterSize;
     // A device is written whole; a file where it has blocks of its own, the
     // blocks allocated past its end included.
@@ -581,7 +585,7 @@ void TShredder::writeContent(EntryOverwrite& e, std::uint64_t size, bool segment
     e.passReach = reach;
     e.failed = !writePasses(e.file, e.shown, ranges, dialog, parentDialog, e.passesDone);
     // Data written past the end meanwhile was not overwritten.
-    if (const auto now = pf::fileSize(e.file); !e.failed && !segmentOnly && now && *now > reach) {
+    if (const auto now = e.file.size(); !e.failed && !segmentOnly && now && *now > reach) {
         e.failed = true;
         noteError(e.shown, "grew while being overwritten, left in place", {});
     }
@@ -594,17 +598,17 @@ void TShredder::putBackLength(EntryOverwrite& e) {
     if (!e.lengthBefore || !e.file.isOpen()) {
         return;
     }
-    const auto now = pf::fileSize(e.file);
+    const auto now = e.file.size();
     if (now && *now > *e.lengthBefore && *now <= e.passReach) {
-        (void)pf::truncateFile(e.file, *e.lengthBefore);
+        (void)e.file.truncate(*e.lengthBefore);
     }
 }
 
 void TShredder::closeKeptFile(EntryOverwrite& e) {
     // A kept file keeps its length, however the passes ended; the slack past
     // it was overwritten all the same.
-    if (e.keptLength && pf::fileSize(e.file).value_or(0) > *e.keptLength) {
-        (void)pf::truncateFile(e.file, *e.keptLength);
+    if (e.keptLength && e.file.size().value_or(0) > *e.keptLength) {
+        (void)e.file.truncate(*e.keptLength);
     }
     if (const std::error_code ec = e.file.close(); ec && !e.failed && !e.cancelled) {
         e.failed = true;
@@ -621,7 +625,7 @@ ShredResult TShredder::unlinkOtherName(EntryOverwrite& e) {
         ec = e.dir.statAt(target, now);
     }
     if (!ec && now.id != e.info.id) {
-        ec = detail::systemError(ESTALE);
+        ec = pf::staleEntryError();
     }
     if (ec || (ec = e.dir.unlinkAt(target))) {
         noteError(e.shown, "cannot delete", ec);
@@ -717,30 +721,31 @@ std::string TShredder::refusalOf(const std::string& path) {
     pf::Folder dir;
     std::string name;
     pf::EntryInfo info;
-    if (pf::openParentOf(path, dir, name) || dir.statAt(name, info)) {
+    if (pf::Os::defaultOs().openParentOf(path, dir, name) || dir.statAt(name, info)) {
         return {};
     }
     return detail::refusalOf(dir, name, info);
 }
 
 void TShredder::scrubAttributes(const pf::Folder& dir, const pf::File& file) {
-    std::vector<std::string> names;
-    if (pf::attributeNames(file, names) || names.empty()) {
+    const auto listed = file.attributeNames();
+    if (!listed || listed->empty()) {
         return;
     }
+    const std::vector<std::string>& names = *listed;
     // Values the user may not change (security.*, say) stay as they are.
     bool overwrote = false;
     for (const std::string& attribute : names) {
-        overwrote = !pf::overwriteAttribute(file, attribute) || overwrote;
+        overwrote = !file.overwriteAttribute(attribute) || overwrote;
     }
     // On the disk before they are removed, or the blocks that held them would
     // keep the old values.
     if (overwrote) {
-        (void)pf::flushData(file);
+        (void)file.flushData();
         (void)dir.flushFileSystem();
     }
     for (const std::string& attribute : names) {
-        (void)pf::removeAttribute(file, attribute);
+        (void)file.removeAttribute(attribute);
     }
 }
 
@@ -754,8 +759,10 @@ ShredResult TShredder::ShredItem(const std::string& path, bool segmentOnly, bool
     // Resolved once here: later steps open the parent of this canonical
     // path (it holds no link) and work from handles; a tree's start folder is
     // pinned by its identity, so that no later look can see another tree.
-    const auto resolved = pf::resolveItemPath(path);
-    if (const RootRefusal refusal = rootRefusalOf(path); refusal != RootRefusal::none) {
+    const auto resolved = os().resolveItemPath(path);
+    if (const RootRefusal refusal =
+            rootRefusal(path, {resolved ? std::optional<std::string>(*resolved) : std::nullopt, std::nullopt});
+        refusal != RootRefusal::none) {
         noteError(path, rootRefusalText(refusal), {});
         return ShredResult::failure;
     }
@@ -765,15 +772,15 @@ ShredResult TShredder::ShredItem(const std::string& path, bool segmentOnly, bool
         noteError(path, refusal, {});
         return ShredResult::failure;
     }
-    const std::uint32_t attributes = pf::getFileAttributes(item);
+    const std::uint32_t attributes = getFileAttributes(item, os());
     const auto clearAttributes = [&] {
-        if (attributes != pf::attr::kInvalid) {
-            (void)pf::setFileAttributes(
-                item, attributes & ~(pf::attr::kReadOnly | pf::attr::kHidden | pf::attr::kSystem));
+        if (attributes != attr::kInvalid) {
+            (void)setFileAttributes(
+                item, attributes & ~(attr::kReadOnly | attr::kHidden | attr::kSystem), os());
         }
     };
     // A path that names nothing reports every bit set, and takes this branch.
-    if ((attributes & pf::attr::kDirectory) != 0) {
+    if ((attributes & attr::kDirectory) != 0) {
         return shredFolder(item, path, silent, clearAttributes);
     }
     const std::string shortPath = ToShortPath(item);

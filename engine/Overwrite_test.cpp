@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/Shredder.h"
-#include "sys/platform/Platform.h"
-#include "tests/support/Faults.h"
+#include "sys/platform/FaultOs.h"
+#include "sys/platform/Os.h"
 #include "tests/support/RecordingFrontEnd.h"
 #include "tests/support/TestSupport.h"
 
@@ -118,15 +118,15 @@ TEST(OverwriteFile, OneFlushPerPassAndTheSameBytesWithOrWithoutThePageCache) {
         // More than one request of 8 MiB, and a tail that is no whole buffer.
         const std::uint64_t size = 9 * 1048576 + 1;
         test::writeFile(path, std::string(size, 'M'));
-        TShredder s;
-        s.IntMethod = TShredMethod::smUSDOD_E;  // 00, FF, random
-        PassSnapshots snaps;
-        snaps.attach(s);
         int flushes = 0;
-        test::ScopedFaults count([&](platform::Call call, std::string_view) {
+        platform::FaultOs count([&](platform::Call call, std::string_view) {
             flushes += call == platform::Call::flush ? 1 : 0;
             return std::error_code();
         });
+        TShredder s(count);
+        s.IntMethod = TShredMethod::smUSDOD_E;  // 00, FF, random
+        PassSnapshots snaps;
+        snaps.attach(s);
         resetRandomIntForTesting();
         ASSERT_EQ(s.OverwriteFile(path, false, true, nullptr, true), ShredResult::success) << onTmpfs;
         EXPECT_EQ(flushes, 3) << onTmpfs;
@@ -372,7 +372,7 @@ TEST(ShredItem, OverwritesAWholeBlockDeviceAndLeavesTheNode) {
     s.IntMethod = TShredMethod::smOnes;
     ASSERT_EQ(s.ShredItem(loop.device(), false, true, false), ShredResult::success);
     EXPECT_TRUE(TShredder::IsDevicePath(loop.device()));
-    EXPECT_TRUE(platform::isBlockDevice(loop.device()));
+    EXPECT_TRUE(platform::Os::standard().isBlockDevice(loop.device()));
     ::sync();
     EXPECT_EQ(test::readFile(loop.device()), Bytes(2 * 1048576 + 4096, 0xFF));
 }
@@ -410,8 +410,8 @@ TEST(OverwriteFile, AFullDiskFailsTheWriteAndNamesTheReason) {
     test::TempDir dir;
     const std::string path = dir / "f";
     test::writeFile(path, "0123456789");
-    test::ScopedFaults full(test::failCall(platform::Call::write, "", ENOSPC));
-    TShredder s;
+    platform::FaultOs full(platform::FaultOs::failCall(platform::Call::write, "", ENOSPC));
+    TShredder s(full);
     EXPECT_EQ(s.OverwriteFile(path, false, true, nullptr, false), ShredResult::failure);
     EXPECT_EQ(s.lastError().path, path);
     EXPECT_EQ(s.lastError().action, "cannot write");
@@ -428,20 +428,21 @@ TEST(OverwriteFile, ReadingBackPassesOnExt4AndFailsWhereTheDiskGivesOtherBytes) 
     const std::string path = fs.mountPoint() + "/secret.bin";
     // Longer than the pass buffer, and not a whole number of blocks.
     test::writeFile(path, std::string(3 * 1048576 + 1234, 's'));
-    TShredder s;
+    platform::FaultOs faults;
+    TShredder s(faults);
     s.IntMethod = TShredMethod::smUSDOD_E;
     s.verifyWrites = true;
     EXPECT_EQ(s.ShredItem(path, false, true, false), ShredResult::success);
     EXPECT_EQ(s.itemRecord.verification, V::passed);
     EXPECT_EQ(s.itemRecord.passesDone, 3);
-    EXPECT_FALSE(platform::fileExists(path));
+    EXPECT_FALSE(platform::Os::standard().fileExists(path));
 
     // The disk answers one byte other than the last pass wrote: staged by
     // the hook, which changes the file before its first read.
     test::writeFile(path, std::string(3 * 1048576 + 1234, 's'));
     constexpr off_t kChanged = 2 * 1048576 + 77;
     bool changed = false;
-    test::ScopedFaults faults([&](platform::Call call, std::string_view) {
+    faults.setHook([&](platform::Call call, std::string_view) {
         if (call == platform::Call::read && !changed) {
             changed = true;
             const int fd = ::open(path.c_str(), O_RDWR);
@@ -457,7 +458,7 @@ TEST(OverwriteFile, ReadingBackPassesOnExt4AndFailsWhereTheDiskGivesOtherBytes) 
     EXPECT_EQ(s.ShredItem(path, false, true, false), ShredResult::failure);
     EXPECT_EQ(s.itemRecord.verification, V::failed);
     EXPECT_EQ(s.lastError().action, "read back other bytes than written at offset " + std::to_string(kChanged));
-    EXPECT_TRUE(platform::fileExists(path));  // a file that failed is not removed
+    EXPECT_TRUE(platform::Os::standard().fileExists(path));  // a file that failed is not removed
 }
 
 }  // namespace

@@ -7,8 +7,9 @@
 #include "engine/ShredderInternal.h"
 #include "fswalk/KVXDirIterator_U.h"
 #include "fswalk/KVXFileIterator_U.h"
+#include "sys/FileAttributes.h"
 #include "sys/KVXGeneral.h"
-#include "sys/platform/Platform.h"
+#include "sys/platform/Os.h"
 
 namespace nirvok {
 
@@ -47,7 +48,7 @@ bool fileExistsIn(const pf::Folder& dir, const std::string& name) {
 }  // namespace
 
 std::string TShredder::RandomFileName(const std::string& folder, const std::string& name) {
-    return randomName(name, [&](const std::string& c) { return pf::fileExists(folder + c); });
+    return randomName(name, [&](const std::string& c) { return pf::Os::defaultOs().fileExists(folder + c); });
 }
 
 ShredResult TShredder::DeleteOverwritten(const std::string& item) {
@@ -57,7 +58,7 @@ ShredResult TShredder::DeleteOverwritten(const std::string& item) {
 ShredResult TShredder::destroyPath(const std::string& path, FolderContent content) {
     pf::Folder dir;
     std::string name;
-    if (const std::error_code ec = pf::openParentOf(path, dir, name)) {
+    if (const std::error_code ec = os().openParentOf(path, dir, name)) {
         noteError(path, "cannot delete", ec);
         return ShredResult::failure;
     }
@@ -71,7 +72,7 @@ std::string detail::renameAway(const pf::Folder& dir, std::string name) {
         name = random;
     }
     std::string target = name;
-    if (pf::osVersionInfo().ntPlatform) {
+    if (osVersionInfo().ntPlatform) {
         for (char c = 'a'; c <= 'z'; ++c) {
             if (!fileExistsIn(dir, std::string(1, c))) {
                 target = std::string(1, c);
@@ -99,7 +100,7 @@ ShredResult TShredder::deleteEntry(const pf::Folder& dir, const std::string& nam
             return ShredResult::failure;
         }
         if (expected != nullptr && info.id != *expected) {
-            noteError(shown, "changed while being shredded, left alone", detail::systemError(ESTALE));
+            noteError(shown, "changed while being shredded, left alone", pf::staleEntryError());
             return ShredResult::failure;
         }
         if (info.mountRoot) {
@@ -124,7 +125,7 @@ ShredResult TShredder::destroyEntry(const pf::Folder& dir, const std::string& na
     pf::EntryInfo now;
     std::error_code ec = dir.statAt(target, now);
     if (!ec && now.id != info.id) {
-        ec = detail::systemError(ESTALE);  // another entry took its place during the renames
+        ec = pf::staleEntryError();  // another entry took its place during the renames
     }
     if (ec) {
         noteError(shown, "cannot delete", ec);
@@ -140,8 +141,8 @@ ShredResult TShredder::destroyEntry(const pf::Folder& dir, const std::string& na
     pf::File reopened;
     pf::File& file = open != nullptr && open->isOpen() ? *open : reopened;
     if (file.isOpen() || !dir.openFileAt(target, false, file, &now.id)) {
-        (void)pf::truncateFile(file, 0);
-        (void)SetFileDosDate(file.fd(), kDosDate1Jan1980);
+        (void)file.truncate(0);
+        (void)SetFileDosDate(file, kDosDate1Jan1980);
         (void)file.close();
     }
     if (const std::error_code removed = dir.unlinkAt(target)) {
@@ -232,7 +233,7 @@ ShredResult TShredder::removeFolder(const pf::Folder& dir, const std::string& na
 }
 
 ShredResult TShredder::ShredFolder(const std::string& path, bool silent) {
-    const auto resolved = pf::resolveItemPath(path);
+    const auto resolved = os().resolveItemPath(path);
     return shredFolder(resolved ? *resolved : path, path, silent, {});
 }
 
@@ -270,11 +271,12 @@ ShredResult TShredder::shredFolder(const std::string& root, const std::string& g
     pf::Folder parent;
     pf::Folder start;
     std::string name;
-    std::error_code ec = root == "/" ? std::error_code() : pf::openParentOf(root, parent, name);
+    std::error_code ec = root == "/" ? std::error_code() : os().openParentOf(root, parent, name);
     if (!ec && root != "/") {
         ec = parent.openAt(name, start, nullptr, true);
     }
-    if (const RootRefusal refusal = rootRefusalOf(root, ec ? nullptr : &start.id());
+    if (const RootRefusal refusal = rootRefusal(
+            root, {root, root == "/" || ec ? std::nullopt : std::optional<bool>(os().isSystemRoot(start.id()))});
         refusal == RootRefusal::rootFolder) {
         noteError(given, rootRefusalText(refusal), {});
         return ShredResult::failure;
@@ -290,7 +292,7 @@ ShredResult TShredder::shredFolder(const std::string& root, const std::string& g
     pf::EntryInfo info;
     ec = parent.statAt(name, info);
     if (!ec && info.id != start.id()) {
-        ec = detail::systemError(ESTALE);  // another folder took its name meanwhile
+        ec = pf::staleEntryError();  // another folder took its name meanwhile
     }
     if (ec) {
         noteError(given, "cannot open", ec);
@@ -322,7 +324,7 @@ ShredResult TShredder::walkFailed(const TreeWalk& walk, const WalkError& e) {
 }
 
 ShredResult TShredder::shredTreeFiles(const TreeWalk& walk, bool silent) {
-    TKVXFileIterator files;
+    TKVXFileIterator files(os());
     walk.bind(files);
     files.SetDirectory(walk.root);
     files.RecurseSubDirs = true;
@@ -359,7 +361,7 @@ ShredResult TShredder::shredTreeFiles(const TreeWalk& walk, bool silent) {
 
 ShredResult TShredder::removeTreeFolders(const TreeWalk& walk, bool external) {
     ShredResult result = ShredResult::success;
-    TKVXDirIterator folders;
+    TKVXDirIterator folders(os());
     walk.bind(folders);
     folders.ReverseFormat = true;
     folders.IncludeStartDir = true;
@@ -441,7 +443,7 @@ void TShredder::startExternal(const std::string& pattern, const std::string& pat
     const std::vector<std::string> argv = formatCommand(pattern, path);
     if (!argv.empty()) {
         // The outcome is not examined: the program is not waited for.
-        (void)pf::startProgram(argv);
+        (void)os().startProgram(argv);
     }
 }
 

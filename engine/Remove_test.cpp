@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/Shredder.h"
-#include "sys/platform/Platform.h"
+#include "sys/platform/Os.h"
 #include "tests/support/ScopedChdir.h"
 #include "tests/support/ScopedTimeZone.h"
 #include "tests/support/TestSupport.h"
@@ -164,9 +164,9 @@ TEST_F(TreeFixture, ALockedFileStopsTheFilePhaseAndKeepsEveryFolder) {
     EXPECT_EQ(s.ShredFolder(T, true), ShredResult::failure);
     ::close(fd);
     EXPECT_EQ(s.lastError().code, std::errc::device_or_resource_busy);
-    EXPECT_FALSE(platform::fileExists(T + "/top"));  // the start folder's files come first
+    EXPECT_FALSE(platform::Os::standard().fileExists(T + "/top"));  // the start folder's files come first
     for (const char* d : {"", "/A", "/A/A1", "/B", "/.dot", "/Документы"}) {
-        EXPECT_TRUE(platform::directoryExists(T + d)) << d;
+        EXPECT_TRUE(platform::Os::standard().directoryExists(T + d)) << d;
     }
 }
 
@@ -206,7 +206,7 @@ TEST_F(TreeFixture, AMountPointInsideIsNeitherEnteredNorRemoved) {
     EXPECT_EQ(mounts[0], T + "/B/mnt");
     EXPECT_EQ(test::listNames(mnt.mountPoint()), Names{"other"});
     EXPECT_EQ(test::listNames(dir.path()).size(), 1u);
-    EXPECT_FALSE(platform::fileExists(T + "/top"));
+    EXPECT_FALSE(platform::Os::standard().fileExists(T + "/top"));
 }
 
 TEST(ShredFolder, EmptyAndMissingFolders) {
@@ -269,9 +269,9 @@ TEST(ExternalPrograms, ReceiveThePathAsOneArgument) {
     s.ExtFileExe = script + " -f %s";
     EXPECT_EQ(s.ShredItem(file, false, true, false), ShredResult::success);
     EXPECT_EQ(waitForFile(script + ".out"), "[-f][" + file + "]\n");
-    EXPECT_TRUE(platform::fileExists(file));  // the program, not the engine, deals with it
+    EXPECT_TRUE(platform::Os::standard().fileExists(file));  // the program, not the engine, deals with it
     EXPECT_EQ(test::listNames(work.path()), Names{});
-    EXPECT_FALSE(platform::fileExists(dir / "pwned"));
+    EXPECT_FALSE(platform::Os::standard().fileExists(dir / "pwned"));
 
     // The whole tree goes to the folder program at once.
     test::makeDir(dir / "tree/sub");

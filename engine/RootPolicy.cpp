@@ -1,30 +1,40 @@
 #include "engine/RootPolicy.h"
 
+#include "sys/platform/Path.h"
+
 namespace nirvok {
 
 namespace pf = platform;
 
-RootRefusal rootRefusalOf(const std::string& item, const pf::FileId* opened) {
-    // Only separators: the root, whether or not the lookup below succeeds.
-    if (!item.empty() && item.find_first_not_of(pf::kPathSeparator) == std::string::npos) {
+namespace {
+
+bool onlySeparators(const std::string& item) {
+    return !item.empty() && item.find_first_not_of(pf::kPathSeparator) == std::string::npos;
+}
+
+}  // namespace
+
+RootRefusal rootRefusal(const std::string& item, const RootFacts& facts) {
+    if (onlySeparators(item) || facts.resolved == "/" || facts.systemRootIdentity == true) {
         return RootRefusal::rootFolder;
-    }
-    if (opened != nullptr) {
-        if (pf::isSystemRoot(*opened)) {
-            return RootRefusal::rootFolder;
-        }
-    } else if (const auto resolved = pf::resolveItemPath(item)) {
-        if (*resolved == "/") {
-            return RootRefusal::rootFolder;
-        }
-        // The same folder by another path, mounted from it.
-        const auto info = pf::entryInfo(*resolved);
-        if (info && info->type == pf::EntryType::directory && pf::isSystemRoot(info->id)) {
-            return RootRefusal::rootFolder;
-        }
     }
     const std::string last = pf::namePart(pf::trimTrailingSeparators(item));
     return last == "." || last == ".." ? RootRefusal::dotName : RootRefusal::none;
+}
+
+RootRefusal rootRefusalOf(pf::Os& os, const std::string& item) {
+    // Only separators: the root, with nothing to look up.
+    if (onlySeparators(item)) {
+        return RootRefusal::rootFolder;
+    }
+    RootFacts facts;
+    if (const auto resolved = os.resolveItemPath(item)) {
+        facts.resolved = *resolved;
+        // The same folder by another path, mounted from it.
+        const auto info = os.entryInfo(*resolved);
+        facts.systemRootIdentity = info && info->type == pf::EntryType::directory && os.isSystemRoot(info->id);
+    }
+    return rootRefusal(item, facts);
 }
 
 const char* rootRefusalText(RootRefusal refusal) {

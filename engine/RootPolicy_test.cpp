@@ -28,19 +28,8 @@ TEST(rootRefusalOf, TheRootBeforeDotNamesAndNothingElse) {
         {dir / "missing", RootRefusal::none},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(rootRefusalOf(c.item), c.expected) << c.item;
+        EXPECT_EQ(rootRefusalOf(platform::Os::defaultOs(), c.item), c.expected) << c.item;
     }
-}
-
-// A folder already opened is judged by what it is, not by the path it was
-// found at: the root's identity under another name is the root.
-TEST(rootRefusalOf, AnOpenedFolderIsJudgedByItsIdentity) {
-    test::TempDir dir;
-    const auto root = platform::entryInfo("/");
-    const auto own = platform::entryInfo(dir.path());
-    ASSERT_TRUE(root && own);
-    EXPECT_EQ(rootRefusalOf(dir.path(), &root->id), RootRefusal::rootFolder);
-    EXPECT_EQ(rootRefusalOf(dir.path(), &own->id), RootRefusal::none);
 }
 
 // The engine refuses them itself, with the policy's words, before anything
@@ -57,7 +46,7 @@ TEST(rootRefusalOf, TheEngineRefusesWhatThePolicyRefuses) {
         EXPECT_EQ(s.ShredItem(item, false, true, false), ShredResult::failure) << item;
         EXPECT_EQ(s.lastError().action, said) << item;
     }
-    EXPECT_TRUE(platform::directoryExists(dir / "sub"));
+    EXPECT_TRUE(platform::Os::standard().directoryExists(dir / "sub"));
 }
 
 }  // namespace

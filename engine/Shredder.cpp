@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "sys/KVXi18n.h"
-#include "sys/platform/Platform.h"
+#include "sys/platform/Os.h"
 
 namespace nirvok {
 
@@ -115,7 +115,7 @@ void detail::fillMethodData(TShredMethod method, std::int32_t pass, TShredBlock&
                 const std::time_t now = std::time(nullptr);
                 std::tm local{};
                 localtime_r(&now, &local);
-                const std::string text = rcmpText(local, platform::decimalSeparator());
+                const std::string text = rcmpText(local, platform::Os::defaultOs().decimalSeparator());
                 fill.repeated(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
             }
             return;

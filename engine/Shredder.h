@@ -14,6 +14,8 @@
 #include <system_error>
 #include <vector>
 
+#include "sys/platform/Os.h"
+
 namespace nirvok {
 
 // Overwrite method, one byte.
@@ -162,7 +164,11 @@ using TCheckForUserCancel = std::function<void(TShredder& sender, bool& userCanc
 
 class TShredder {
 public:
-    TShredder() = default;
+    // Works through `os`: the process's default unless given (a test gives
+    // a FaultOs).
+    explicit TShredder(platform::Os& os = platform::Os::defaultOs()) : os_(&os) {}
+    // The Os this component works through.
+    platform::Os& os() const { return *os_; }
     TShredder(const TShredder&) = delete;
     TShredder& operator=(const TShredder&) = delete;
 
@@ -501,6 +507,7 @@ private:
     std::vector<LinkedName> linkedNames_;
     FreeSpaceReport freeSpaceReport_;
     TShredBlock passBuffer_;  // reused by every overwrite of this component
+    platform::Os* os_;
 };
 
 }  // namespace nirvok

@@ -22,9 +22,6 @@ namespace nirvok::detail {
 // draw, is the same as with a full fill.
 void fillMethodData(TShredMethod method, std::int32_t pass, TShredBlock& block, std::size_t used);
 
-// The system's error number `err` as an error_code, as the OS layer answers.
-inline std::error_code systemError(int err) { return {err, std::system_category()}; }
-
 // The second of the three names an item is given before it goes: 245
 // letters a and ".aaa", 249 characters, within any name limit.
 inline const std::string kLongName = std::string(245, 'a') + ".aaa";

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/Shredder.h"
-#include "tests/support/Faults.h"
+#include "sys/platform/FaultOs.h"
 #include "tests/support/RecordingFrontEnd.h"
 #include "tests/support/TestSupport.h"
 
@@ -96,11 +96,11 @@ TEST(SparseFile, AFileThatFailsAndStaysKeepsItsLength) {
         ::close(fd);
     }
     int writes = 0;
-    test::ScopedFaults faults([&](platform::Call call, std::string_view) {
+    platform::FaultOs faults([&](platform::Call call, std::string_view) {
         return call == platform::Call::write && ++writes > 1 ? std::make_error_code(std::errc::io_error)
                                                              : std::error_code();
     });
-    TShredder s;
+    TShredder s(faults);
     s.IntMethod = TShredMethod::smZeros;
     s.IntPasses = 2;
     EXPECT_EQ(s.OverwriteFile(path, false, true, nullptr, false), ShredResult::failure);

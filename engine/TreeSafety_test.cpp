@@ -11,8 +11,8 @@
 #include <filesystem>
 
 #include "engine/Shredder.h"
-#include "sys/platform/Platform.h"
-#include "tests/support/Faults.h"
+#include "sys/platform/FaultOs.h"
+#include "sys/platform/Os.h"
 #include "tests/support/ScopedChdir.h"
 #include "tests/support/TestSupport.h"
 
@@ -70,7 +70,7 @@ TEST(TreeFaults, EachFaultKeepsWhatWasNotOverwrittenAndNamesThePathAsGiven) {
         bool aIntact;
     };
     const auto fail = [](Call call, const char* name, int error, int nth = 0) {
-        return [=](const test::TempDir&) { return test::failCall(call, name, error, nth); };
+        return [=](const test::TempDir&) { return platform::FaultOs::failCall(call, name, error, nth); };
     };
     const Row rows[] = {
         {"EIO in the middle of a pass", fail(Call::write, "", EIO, 2), ShredResult::failure,
@@ -125,12 +125,14 @@ TEST(TreeFaults, EachFaultKeepsWhatWasNotOverwrittenAndNamesThePathAsGiven) {
     for (const Row& r : rows) {
         test::TempDir dir;
         makeTree(dir);
-        TShredder s;
+        platform::FaultOs faults;
+        TShredder s(faults);
         s.IntFileBufferSize = 1024;  // several writes per pass
         ShredResult result;
         {
-            test::ScopedFaults faults(r.hook(dir));
+            faults.setHook(r.hook(dir));
             result = s.ShredItem(dir / "T", false, true, false);
+            faults.setHook({});
         }
         EXPECT_EQ(result, r.result) << r.what;
         EXPECT_EQ(s.lastError().action, r.action) << r.what;
@@ -154,7 +156,7 @@ TEST(TreeSafety, AFileSavedAnewUnderItsNameAfterItsOverwriteIsLeftAlone) {
     test::TempDir dir;
     makeTree(dir);
     // As an editor saves: a new file written aside, then renamed over the name.
-    test::ScopedFaults faults([&dir, done = false](Call call, std::string_view) mutable {
+    platform::FaultOs faults([&dir, done = false](Call call, std::string_view) mutable {
         if (call == Call::flush && !done) {
             done = true;
             test::writeFile(dir / "T/new", "saved meanwhile");
@@ -162,7 +164,7 @@ TEST(TreeSafety, AFileSavedAnewUnderItsNameAfterItsOverwriteIsLeftAlone) {
         }
         return std::error_code();
     });
-    TShredder s;
+    TShredder s(faults);
     EXPECT_EQ(s.ShredItem(dir / "T/a", false, true, false), ShredResult::failure);
     EXPECT_EQ(s.lastError().action, "changed while being shredded, left alone");
     EXPECT_EQ(s.lastError().path, dir / "T/a");
@@ -253,15 +255,15 @@ TEST(TreeSafety, AnAncestorSwappedForALinkBetweenTheTwoWalksLeadsNowhere) {
     // The folder holding the tree is opened by its path at the start, by the
     // file walk (set up, then reset) and by the folder walk: swap it at the
     // last of these.
-    const std::string parent = *platform::resolveItemPath(dir / "gp/parent");
-    test::ScopedFaults faults([&, seen = 0](Call call, std::string_view name) mutable {
+    const std::string parent = *platform::Os::standard().resolveItemPath(dir / "gp/parent");
+    platform::FaultOs faults([&, seen = 0](Call call, std::string_view name) mutable {
         if (call == Call::openFolder && name == parent && ++seen == 4) {
             ::rename((dir / "gp").c_str(), (dir / "gp.real").c_str());
             ::symlink((dir / "other").c_str(), (dir / "gp").c_str());
         }
         return std::error_code();
     });
-    TShredder s;
+    TShredder s(faults);
     EXPECT_EQ(s.ShredItem(dir / "gp/parent/T", false, true, false), ShredResult::failure);
     EXPECT_EQ(s.lastError().code.value(), ESTALE);
     EXPECT_EQ(filesUnder(dir / "other"), before);
@@ -287,11 +289,11 @@ TEST(TreeSafety, ATrailingSeparatorAsksForAFolder) {
 TEST(TreeSafety, AFailedCloseOfAKeptFileFailsIt) {
     test::TempDir dir;
     test::writeFile(dir / "f", "x");
-    test::ScopedFaults faults(test::failCall(Call::closeFile, "", EIO));
-    TShredder s;
+    platform::FaultOs faults(platform::FaultOs::failCall(Call::closeFile, "", EIO));
+    TShredder s(faults);
     EXPECT_EQ(s.OverwriteFile(dir / "f", false, true, nullptr, true), ShredResult::failure);
     EXPECT_EQ(s.lastError().action, "cannot close");
-    EXPECT_TRUE(platform::fileExists(dir / "f"));
+    EXPECT_TRUE(platform::Os::standard().fileExists(dir / "f"));
 }
 
 TEST(TreeSafety, OverwriteFileOnAFolderFailsAndTouchesNothing) {
@@ -375,7 +377,7 @@ TEST(TreeSafety, TheRootOfTheSystemIsRefusedHoweverItIsWritten) {
         EXPECT_EQ(s.lastError().path, root);
     }
     ::usleep(100000);
-    EXPECT_FALSE(platform::fileExists(marker));
+    EXPECT_FALSE(platform::Os::standard().fileExists(marker));
 }
 
 // Permission bits only count for a user other than root: these run as nobody

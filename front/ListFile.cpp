@@ -1,7 +1,5 @@
 #include "front/ListFile.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cwchar>
 
@@ -48,32 +46,18 @@ bool isLocaleText(std::string_view line) {
 }  // namespace
 
 std::optional<std::vector<std::string>> ReadListFile(const std::string& path,
-                                                     ListProblem& problem) {
+                                                     ListProblem& problem, platform::Os& os) {
     problem = {};
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) {
-        problem = {ListProblem::Kind::unreadable, 0, std::error_code(errno, std::system_category())};
-        return std::nullopt;
-    }
-    std::string text;
-    char buf[1 << 14];
-    std::size_t n = 0;
-    // One byte more than allowed tells a list that is too large (or endless,
-    // such as /dev/zero) from one that is not.
-    while (text.size() <= kMaxListBytes && (n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-        text.append(buf, n);
-    }
-    const bool failed = std::ferror(f) != 0;
-    const int err = errno;
-    std::fclose(f);
-    if (failed) {
-        problem = {ListProblem::Kind::unreadable, 0, std::error_code(err, std::system_category())};
-        return std::nullopt;
-    }
-    if (text.size() > kMaxListBytes) {
+    auto read = os.readWholeFile(path, kMaxListBytes);
+    if (read.error() == std::errc::file_too_large) {
         problem.kind = ListProblem::Kind::tooLarge;
         return std::nullopt;
     }
+    if (!read) {
+        problem = {ListProblem::Kind::unreadable, 0, read.error()};
+        return std::nullopt;
+    }
+    std::string text = std::move(read).value();
     // A UTF-8 byte-order mark is no part of the first path.
     if (text.starts_with("\xEF\xBB\xBF")) {
         text.erase(0, 3);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "front/Language.h"
+#include "sys/platform/Os.h"
 
 namespace nirvok {
 
@@ -40,9 +41,10 @@ inline constexpr std::size_t kMaxListBytes = std::size_t{64} << 20;
 // text in the locale's encoding (when that encoding is multibyte, such as
 // UTF-8) or is longer than a path can be, is refused whole: no item of it
 // could be trusted to name what the user meant. On failure answers none,
-// with the reason in `problem`.
+// with the reason in `problem`. Read through `os`.
 std::optional<std::vector<std::string>> ReadListFile(const std::string& path,
-                                                     ListProblem& problem);
+                                                     ListProblem& problem,
+                                                     platform::Os& os = platform::Os::defaultOs());
 
 // The reason of a refused list, as a clause for a message.
 std::string describeListProblem(const ListProblem& problem, Language language);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "sys/platform/FaultOs.h"
 #include "tests/support/TestSupport.h"
 
 namespace nirvok {
@@ -38,6 +39,17 @@ TEST(ListFile, ReadsAFileOrSaysWhyNot) {
     EXPECT_EQ(ReadListFile(dir / "missing.txt", problem), std::nullopt);
     EXPECT_EQ(problem.kind, ListProblem::Kind::unreadable);
     EXPECT_EQ(problem.error, std::errc::no_such_file_or_directory);
+}
+
+// A read that fails midway is the list's problem, with the system's reason.
+TEST(ListFile, AReadThatFailsIsUnreadable) {
+    test::TempDir dir;
+    test::writeFile(dir / "list.txt", "/x\n");
+    platform::FaultOs faults(platform::FaultOs::failCall(platform::Call::readWholeFile, "", EIO));
+    ListProblem problem;
+    EXPECT_EQ(ReadListFile(dir / "list.txt", problem, faults), std::nullopt);
+    EXPECT_EQ(problem.kind, ListProblem::Kind::unreadable);
+    EXPECT_EQ(problem.error, std::errc::io_error);
 }
 
 // A blank line names nothing, but a problem's line number still counts it,

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sys/platform/Platform.h"
+#include "sys/platform/Os.h"
 #include "tests/support/TestSupport.h"
 
 namespace nirvok {
@@ -184,8 +184,8 @@ TEST(MainPresenter, ARunShredsTheListAndShowsItsWorstOutcome) {
     m.presenter.algorithmChosen(1);
     m.presenter.dropped({dir / "a", dir / "missing", dir / "b"});
     m.presenter.deleteClicked();
-    EXPECT_FALSE(platform::fileExists(dir / "a"));
-    EXPECT_FALSE(platform::fileExists(dir / "b"));  // the run went on past the failure
+    EXPECT_FALSE(platform::Os::standard().fileExists(dir / "a"));
+    EXPECT_FALSE(platform::Os::standard().fileExists(dir / "b"));  // the run went on past the failure
     EXPECT_EQ(m.view.lines().front(), "failure");
     EXPECT_EQ(m.view.lines().back(), "placeholder");
     EXPECT_EQ(m.view.finished, ShredResult::failure);
@@ -205,7 +205,7 @@ TEST(MainPresenter, ARunShredsTheListAndShowsItsWorstOutcome) {
     m.presenter.dropped({dir / "c", dir / "c"});
     m.presenter.deleteClicked();
     EXPECT_EQ(m.view.lines().front(), "success");
-    EXPECT_FALSE(platform::fileExists(dir / "c"));
+    EXPECT_FALSE(platform::Os::standard().fileExists(dir / "c"));
 }
 
 // What the window refuses, or asks about, before anything is touched.
@@ -236,7 +236,7 @@ TEST(MainPresenter, RefusalsAndTheReachQuestionComeBeforeTheRun) {
     m.presenter.deleteClicked();
     ASSERT_EQ(m.view.reachAsked.size(), 1u);
     EXPECT_TRUE(m.view.reachAsked[0].starts_with(dir / "first" + " — ")) << m.view.reachAsked[0];
-    EXPECT_TRUE(platform::fileExists(dir / "first"));
+    EXPECT_TRUE(platform::Os::standard().fileExists(dir / "first"));
     EXPECT_EQ(m.view.statuses, std::vector<std::optional<std::string>>{});  // no run began
 }
 
@@ -269,7 +269,7 @@ TEST(MainPresenter, EventsDuringARun) {
     m.presenter.deleteClicked();
     EXPECT_EQ(m.view.stopAsked, 1);
     EXPECT_TRUE(m.view.closed);
-    EXPECT_TRUE(platform::fileExists(dir / "b"));  // never started
+    EXPECT_TRUE(platform::Os::standard().fileExists(dir / "b"));  // never started
     EXPECT_EQ(m.view.lines().front(), "cancelled");  // escape cancelled the first
     EXPECT_EQ(m.presenter.items(), Names{});  // the window closes, the hand-over is not listed
     EXPECT_FALSE(m.presenter.escapePressed());

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "sys/platform/Platform.h"
+#include "sys/platform/Os.h"
 
 namespace nirvok {
 
@@ -15,7 +15,7 @@ void RunReport::begin(const std::string& path, const ItemReach& reach) {
     e.path = path;
     e.reach = reach;
     e.kind = "missing";
-    if (const auto info = pf::entryInfo(path)) {
+    if (const auto info = pf::Os::defaultOs().entryInfo(path)) {
         switch (info->type) {
             case pf::EntryType::regular:
                 e.kind = "file";
@@ -27,12 +27,12 @@ void RunReport::begin(const std::string& path, const ItemReach& reach) {
             default: e.kind = "other"; break;
         }
         if (info->type == pf::EntryType::blockDevice) {
-            if (const auto length = pf::blockDeviceLength(path)) {
+            if (const auto length = pf::Os::defaultOs().blockDeviceLength(path)) {
                 e.size = *length;
             }
         }
     }
-    e.startedAt = pf::utcTimestampNow();
+    e.startedAt = pf::Os::defaultOs().utcTimestampNow();
     entries_.push_back(std::move(e));
 }
 
@@ -41,7 +41,7 @@ void RunReport::end(const ItemOutcome& outcome) {
         return;
     }
     entries_.back().outcome = outcome;
-    entries_.back().endedAt = pf::utcTimestampNow();
+    entries_.back().endedAt = pf::Os::defaultOs().utcTimestampNow();
 }
 
 namespace {

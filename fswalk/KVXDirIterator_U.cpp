@@ -1,6 +1,5 @@
 #include "fswalk/KVXDirIterator_U.h"
 
-#include <cerrno>
 #include <utility>
 
 namespace nirvok {
@@ -16,7 +15,7 @@ const pf::Folder& orClosed(const pf::Folder* folder) {
 
 }  // namespace
 
-TKVXDirIterator::TKVXDirIterator() = default;
+TKVXDirIterator::TKVXDirIterator(pf::Os& os) : os_(os) {}
 
 void TKVXDirIterator::SetDirectory(std::string directory) {
     directory_ = std::move(directory);
@@ -66,10 +65,10 @@ void TKVXDirIterator::openStart(pf::Folder& out) {
     const std::string path = pf::trimTrailingSeparators(start.DirPath);
     const std::string name = pf::namePart(path);
     if (name.empty() || name == "." || name == "..") {
-        std::error_code ec = pf::Folder::open(path, out);
+        std::error_code ec = os_.openFolder(path, out);
         if (!ec && StartId && out.id() != *StartId) {
             out = pf::Folder();
-            ec = std::error_code(ESTALE, std::system_category());
+            ec = pf::staleEntryError();
         }
         if (ec) {
             noteError(path, ec);
@@ -77,7 +76,7 @@ void TKVXDirIterator::openStart(pf::Folder& out) {
         return;
     }
     const std::string folder = pf::folderPart(path);
-    std::error_code ec = pf::Folder::open(folder.empty() ? std::string(".") : folder, start.folder);
+    std::error_code ec = os_.openFolder(folder.empty() ? std::string(".") : folder, start.folder);
     // The start folder may be a mount point (a whole volume); its subfolders
     // may not.
     if (!ec) {

@@ -18,7 +18,7 @@
 #include <system_error>
 #include <vector>
 
-#include "sys/platform/Platform.h"
+#include "sys/platform/Os.h"
 
 namespace nirvok {
 
@@ -31,7 +31,8 @@ struct WalkError {
 
 class TKVXDirIterator {
 public:
-    TKVXDirIterator();
+    // Walks through `os` (the process's default unless given).
+    explicit TKVXDirIterator(platform::Os& os = platform::Os::defaultOs());
     TKVXDirIterator(const TKVXDirIterator&) = delete;
     TKVXDirIterator& operator=(const TKVXDirIterator&) = delete;
 
@@ -83,6 +84,7 @@ public:
     const WalkError& Error() const { return error_; }
 
 private:
+    platform::Os& os_;
     struct Level {
         platform::Folder folder;  // open while the level lives
         std::vector<std::string> SubDirs;

@@ -114,8 +114,8 @@ TEST_F(DirTree, FoldersReturnedInReverseOrderMayBeRemovedAtOnce) {
         }
         EXPECT_EQ(::rmdir(p.c_str()), 0) << p;
     }
-    EXPECT_FALSE(platform::directoryExists(T));
-    EXPECT_TRUE(platform::directoryExists(dir.path()));
+    EXPECT_FALSE(platform::Os::standard().directoryExists(T));
+    EXPECT_TRUE(platform::Os::standard().directoryExists(dir.path()));
 }
 
 TEST(TKVXDirIterator, StartFolderEdgeCases) {

@@ -6,7 +6,7 @@ namespace nirvok {
 
 namespace pf = platform;
 
-TKVXFileIterator::TKVXFileIterator() = default;
+TKVXFileIterator::TKVXFileIterator(pf::Os& os) : os_(os), FDirIterator(os) {}
 
 void TKVXFileIterator::SetDirectory(std::string directory) {
     directory_ = std::move(directory);
@@ -29,8 +29,8 @@ void TKVXFileIterator::SetSorted(bool sorted) {
 
 void TKVXFileIterator::sortFiles() {
     if (sorted_) {
-        std::stable_sort(FFiles.begin(), FFiles.end(), [](const std::string& a, const std::string& b) {
-            return pf::compareTextIgnoreCase(a, b) < 0;
+        std::stable_sort(FFiles.begin(), FFiles.end(), [this](const std::string& a, const std::string& b) {
+            return os_.compareTextIgnoreCase(a, b) < 0;
         });
     }
 }

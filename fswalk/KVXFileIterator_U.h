@@ -16,7 +16,8 @@ namespace nirvok {
 
 class TKVXFileIterator {
 public:
-    TKVXFileIterator();
+    // Walks through `os` (the process's default unless given).
+    explicit TKVXFileIterator(platform::Os& os = platform::Os::defaultOs());
     TKVXFileIterator(const TKVXFileIterator&) = delete;
     TKVXFileIterator& operator=(const TKVXFileIterator&) = delete;
 
@@ -66,6 +67,7 @@ public:
     const WalkError& Error() const;
 
 private:
+    platform::Os& os_;
     void readFolder(const std::string& folder, const platform::Folder& handle);
     void sortFiles();
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/Faults.h"
+#include "sys/platform/FaultOs.h"
 #include "tests/support/ScopedChdir.h"
 #include "tests/support/TestSupport.h"
 
@@ -185,16 +185,18 @@ TEST_F(FileTree, DepthIsNotBoundByPathMaxAndEachEntryComesWithItsFolder) {
 TEST_F(FileTree, AFolderThatCannotBeEnteredIsTheErrorAndTheWalkGoesOn) {
     test::makeDir(dir / "T/R");
     test::writeFile(dir / "T/R/r", "4");
-    TKVXFileIterator it;
+    platform::FaultOs faults;
+    TKVXFileIterator it(faults);
     Paths got;
     {
-        test::ScopedFaults faults(test::failCall(platform::Call::openFolder, "S", EACCES));
+        faults.setHook(platform::FaultOs::failCall(platform::Call::openFolder, "S", EACCES));
         it.SetDirectory(T);
         it.RecurseSubDirs = true;
         it.Reset();
         for (std::string p = it.Next(); !p.empty(); p = it.Next()) {
             got.push_back(p);
         }
+        faults.setHook({});
     }
     EXPECT_EQ(sorted(got), (Paths{T + "/R/r", T + "/x", T + "/y"}));
     EXPECT_EQ(it.Error().path, T + "/S");

@@ -2,18 +2,19 @@
 
 #include <cerrno>
 
-#include "sys/platform/Platform.h"
+#include "sys/FileAttributes.h"
+#include "sys/platform/Os.h"
 
 namespace nirvok {
 
 std::string ToShortPath(const std::string& path) {
-    if (path.empty() || platform::getFileAttributes(path) == platform::attr::kInvalid) {
+    if (path.empty() || getFileAttributes(path) == attr::kInvalid) {
         return {};
     }
     return path;
 }
 
-int SetFileDosDate(int fd, std::uint32_t dosDateTime) {
+int SetFileDosDate(const platform::File& file, std::uint32_t dosDateTime) {
     const std::uint32_t date = dosDateTime >> 16;
     const std::uint32_t time = dosDateTime & 0xFFFFu;
     const int day = static_cast<int>(date & 0x1F);
@@ -25,11 +26,11 @@ int SetFileDosDate(int fd, std::uint32_t dosDateTime) {
     if (day < 1 || month < 1 || month > 12 || hour > 23 || minute > 59 || second > 59) {
         return EINVAL;
     }
-    const auto when = platform::localTimeToEpoch(year, month, day, hour, minute, second);
+    const auto when = platform::Os::defaultOs().localTimeToEpoch(year, month, day, hour, minute, second);
     if (!when) {
         return EINVAL;
     }
-    return platform::setFileTimes(fd, *when).value();
+    return file.setTimes(*when).value();
 }
 
 int osVersionFromInfo(bool ntPlatform, std::uint32_t major, std::uint32_t minor,
@@ -64,7 +65,7 @@ int osVersionFromInfo(bool ntPlatform, std::uint32_t major, std::uint32_t minor,
 }
 
 int GetOSVersion() {
-    const platform::OsVersionInfo info = platform::osVersionInfo();
+    const OsVersionInfo info = osVersionInfo();
     return osVersionFromInfo(info.ntPlatform, info.major, info.minor, info.workstation);
 }
 
@@ -73,7 +74,7 @@ bool IsWindowsVista() { return GetOSVersion() == static_cast<int>(WindowsRelease
 std::string DriveDevicePath(const std::string& drive) { return drive; }
 
 bool GetPartitionInfo(const std::string& devicePath, TPartitionInfo& info) {
-    const auto length = platform::blockDeviceLength(devicePath);
+    const auto length = platform::Os::defaultOs().blockDeviceLength(devicePath);
     if (!length) {
         return false;
     }

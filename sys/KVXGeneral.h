@@ -12,6 +12,10 @@
 
 namespace nirvok {
 
+namespace platform {
+class File;
+}
+
 // Returns the path itself when it names an existing entry (a symbolic link
 // counts, and is not followed), else the empty string. Linux has no
 // separate short form of a name.
@@ -21,10 +25,10 @@ std::string ToShortPath(const std::string& path);
 // low 16 bits, both local time.
 inline constexpr std::uint32_t kDosDate1Jan1980 = 0x00210000u;
 
-// Sets the access and modification times of the open file `fd` to the DOS
+// Sets the access and modification times of the open file `file` to the DOS
 // date-time `dosDateTime`, read as local time. Returns 0 on success, else
 // the system's error number (EINVAL for a value that is no valid date).
-int SetFileDosDate(int fd, std::uint32_t dosDateTime);
+int SetFileDosDate(const platform::File& file, std::uint32_t dosDateTime);
 
 // Windows release values, as the message dialog's reflow knows them.
 enum class WindowsRelease : int {

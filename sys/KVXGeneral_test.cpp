@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "sys/KVXi18n.h"
+#include "sys/platform/Os.h"
 #include "tests/support/ScopedTimeZone.h"
 #include "tests/support/TestSupport.h"
 
@@ -90,16 +91,26 @@ TEST(ToShortPath, ExistingEntriesKeepTheirPathOthersGiveEmpty) {
     EXPECT_EQ(ToShortPath(""), "");
 }
 
+// The file at `path`, open for writing through the OS layer.
+platform::File openForWriting(const std::string& path) {
+    platform::Folder folder;
+    platform::File file;
+    if (!platform::Os::standard().openFolder(platform::folderPart(path), folder)) {
+        (void)folder.openFileAt(platform::namePart(path), false, file);
+    }
+    return file;
+}
+
 TEST(SetFileDosDate, StampsFirstJanuary1980LocalTime) {
     test::TempDir dir;
     const std::string path = dir / "f";
     test::writeFile(path, "data");
     // Three hours east of UTC, written as a POSIX rule so no zone data is needed.
     test::ScopedTimeZone tz("MSK-3");
-    const int fd = ::open(path.c_str(), O_RDWR);
-    ASSERT_GE(fd, 0);
-    EXPECT_EQ(SetFileDosDate(fd, kDosDate1Jan1980), 0);
-    ::close(fd);
+    platform::File file = openForWriting(path);
+    ASSERT_TRUE(file.isOpen());
+    EXPECT_EQ(SetFileDosDate(file, kDosDate1Jan1980), 0);
+    (void)file.close();
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     const time_t expected = 315532800 - 3 * 3600;  // 1980-01-01 00:00 at UTC+3
@@ -108,13 +119,13 @@ TEST(SetFileDosDate, StampsFirstJanuary1980LocalTime) {
 }
 
 TEST(SetFileDosDate, ReportsTheSystemsErrorCode) {
-    EXPECT_EQ(SetFileDosDate(-1, kDosDate1Jan1980), EBADF);
+    EXPECT_EQ(SetFileDosDate(platform::File(), kDosDate1Jan1980), EBADF);
     test::TempDir dir;
     test::writeFile(dir / "f", "");
-    const int fd = ::open((dir / "f").c_str(), O_RDWR);
-    ASSERT_GE(fd, 0);
-    EXPECT_EQ(SetFileDosDate(fd, 0), EINVAL);  // month 0, day 0: no date
-    ::close(fd);
+    platform::File file = openForWriting(dir / "f");
+    ASSERT_TRUE(file.isOpen());
+    EXPECT_EQ(SetFileDosDate(file, 0), EINVAL);  // month 0, day 0: no date
+    (void)file.close();
 }
 
 TEST(GetPartitionInfo, RefusesWhatIsNoBlockDeviceAndLeavesTheRecord) {

@@ -1,6 +1,6 @@
 #include "sys/KVXi18n.h"
 
-#include "sys/platform/Platform.h"
+#include "sys/platform/Os.h"
 
 namespace nirvok {
 
@@ -150,7 +150,7 @@ constexpr Entry kCatalogue[] = {
 
 Language languageFromEnvironment() {
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const auto value = platform::environmentVariable(name);
+        const auto value = platform::Os::defaultOs().environmentVariable(name);
         if (value && !value->empty()) {
             return value->starts_with("ru") ? Language::russian : Language::english;
         }

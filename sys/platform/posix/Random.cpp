@@ -3,12 +3,11 @@
 
 #include <cerrno>
 
-#include "sys/platform/Platform.h"
-#include "sys/platform/PosixInternal.h"
+#include "sys/platform/posix/Posix.h"
 
-namespace nirvok::platform {
+namespace nirvok::platform::posix {
 
-std::error_code systemRandomBytes(void* data, std::size_t size) {
+std::error_code PosixOs::randomBytes(void* data, std::size_t size) {
     auto* at = static_cast<unsigned char*>(data);
     while (size > 0) {
         // Without flags getrandom waits until the source is seeded, and a
@@ -18,7 +17,7 @@ std::error_code systemRandomBytes(void* data, std::size_t size) {
             continue;
         }
         if (n <= 0) {
-            return posix::posixError(n < 0 ? errno : EIO);
+            return posixError(n < 0 ? errno : EIO);
         }
         at += n;
         size -= static_cast<std::size_t>(n);
@@ -26,4 +25,4 @@ std::error_code systemRandomBytes(void* data, std::size_t size) {
     return {};
 }
 
-}  // namespace nirvok::platform
+}  // namespace nirvok::platform::posix

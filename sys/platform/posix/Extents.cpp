@@ -12,10 +12,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "sys/platform/Platform.h"
-#include "sys/platform/PosixInternal.h"
+#include "sys/platform/posix/Posix.h"
 
-namespace nirvok::platform {
+namespace nirvok::platform::posix {
 
 namespace {
 
@@ -55,7 +54,7 @@ std::error_code extentsByFiemap(int fd, std::vector<ByteRange>& out) {
 std::error_code dataBySeeking(int fd, std::vector<ByteRange>& out) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
-        return posix::lastPosixError();
+        return lastPosixError();
     }
     const off_t size = st.st_size;
     for (off_t at = 0; at < size;) {
@@ -64,11 +63,11 @@ std::error_code dataBySeeking(int fd, std::vector<ByteRange>& out) {
             if (errno == ENXIO) {
                 break;  // only a hole from here to the end
             }
-            return posix::lastPosixError();
+            return lastPosixError();
         }
         const off_t hole = ::lseek(fd, data, SEEK_HOLE);
         if (hole < 0) {
-            return posix::lastPosixError();
+            return lastPosixError();
         }
         addRange(out, static_cast<std::uint64_t>(data), static_cast<std::uint64_t>(hole));
         at = std::max(hole, data + 1);
@@ -78,7 +77,7 @@ std::error_code dataBySeeking(int fd, std::vector<ByteRange>& out) {
 
 }  // namespace
 
-std::error_code posix::forEachExtent(int fd, const std::function<bool(const fiemap_extent&)>& each) {
+std::error_code forEachExtent(int fd, const std::function<bool(const fiemap_extent&)>& each) {
     constexpr std::uint32_t kBatch = 256;
     std::vector<std::uint8_t> buffer(sizeof(fiemap) + kBatch * sizeof(fiemap_extent));
     auto* map = reinterpret_cast<fiemap*>(buffer.data());
@@ -108,17 +107,16 @@ std::error_code posix::forEachExtent(int fd, const std::function<bool(const fiem
     return {};
 }
 
-std::error_code allocatedRanges(const File& file, std::vector<ByteRange>& out) {
-    out.clear();
-    if (!extentsByFiemap(file.fd(), out)) {
-        return {};
+Result<std::vector<ByteRange>> allocatedRanges(int fd) {
+    std::vector<ByteRange> out;
+    if (!extentsByFiemap(fd, out)) {
+        return out;
     }
     out.clear();
-    if (const std::error_code ec = dataBySeeking(file.fd(), out)) {
-        out.clear();
+    if (const std::error_code ec = dataBySeeking(fd, out)) {
         return ec;
     }
-    return {};
+    return out;
 }
 
-}  // namespace nirvok::platform
+}  // namespace nirvok::platform::posix

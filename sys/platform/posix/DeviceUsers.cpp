@@ -24,15 +24,11 @@
 #include <string>
 #include <vector>
 
-#include "sys/platform/Platform.h"
-#include "sys/platform/PosixInternal.h"
+#include "sys/platform/posix/Posix.h"
 
-namespace nirvok::platform {
+namespace nirvok::platform::posix {
 
 namespace {
-
-using posix::lastPosixError;
-using posix::readText;
 
 struct DirCloser {
     void operator()(DIR* dir) const { ::closedir(dir); }
@@ -103,7 +99,7 @@ struct Member {
 // The device, its partitions or the disk it is a partition of.
 std::error_code familyOf(dev_t device, std::vector<Member>& out) {
     std::string folder;
-    if (const std::error_code ec = posix::sysBlockFolder(device, folder)) {
+    if (const std::error_code ec = sysBlockFolder(device, folder)) {
         return ec;
     }
     out.push_back(Member{device, "", folder});
@@ -219,16 +215,24 @@ void addLoops(const std::vector<Member>& family, std::vector<DeviceUser>& out) {
 }  // namespace
 
 Result<std::vector<DeviceUser>> blockDeviceUsers(std::uint64_t device) {
-    Result<std::vector<DeviceUser>> out;
+    std::vector<DeviceUser> users;
     std::vector<Member> family;
-    if ((out.error = familyOf(static_cast<dev_t>(device), family)) ||
-        (out.error = addMounts(family, out.value)) || (out.error = addSwap(family, out.value))) {
-        out.value.clear();
-        return out;
+    if (const std::error_code ec = familyOf(static_cast<dev_t>(device), family)) {
+        return ec;
     }
-    addHolders(family, out.value);
-    addLoops(family, out.value);
-    return out;
+    if (const std::error_code ec = addMounts(family, users)) {
+        return ec;
+    }
+    if (const std::error_code ec = addSwap(family, users)) {
+        return ec;
+    }
+    addHolders(family, users);
+    addLoops(family, users);
+    return users;
 }
 
-}  // namespace nirvok::platform
+Result<std::vector<DeviceUser>> PosixOs::blockDeviceUsers(std::uint64_t device) {
+    return posix::blockDeviceUsers(device);
+}
+
+}  // namespace nirvok::platform::posix

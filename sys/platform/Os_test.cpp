@@ -1,8 +1,7 @@
-#include "sys/platform/Platform.h"
+#include "sys/platform/Os.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +17,8 @@
 
 namespace nirvok::platform {
 namespace {
+
+Os& os() { return Os::standard(); }
 
 TEST(PathVocabulary, JoinStripAndParts) {
     EXPECT_EQ(joinPath("/a/b", "c"), "/a/b/c");
@@ -53,55 +54,6 @@ TEST(MatchesMask, ClassicWildcards) {
     }
 }
 
-TEST(Attributes, MapTheEntryItself) {
-    test::TempDir dir;
-    test::writeFile(dir / "plain", "x");
-    test::writeFile(dir / ".hidden", "x");
-    test::writeFile(dir / "ro", "x");
-    ::chmod((dir / "ro").c_str(), 0444);
-    test::makeDir(dir / "sub");
-    test::makeSymlink(dir / "sub", dir / "link");
-    EXPECT_EQ(getFileAttributes(dir / "plain"), attr::kNormal);
-    EXPECT_EQ(getFileAttributes(dir / ".hidden"), attr::kHidden);
-    EXPECT_EQ(getFileAttributes(dir / "ro"), attr::kReadOnly);
-    EXPECT_EQ(getFileAttributes(dir / "sub"), attr::kDirectory);
-    EXPECT_EQ(getFileAttributes(dir / "sub/"), attr::kDirectory);
-    // A link to a folder is no folder: it is an entry never to be followed.
-    EXPECT_EQ(getFileAttributes(dir / "link"), attr::kReparsePoint);
-    EXPECT_EQ(getFileAttributes(dir / "link/"), attr::kReparsePoint);
-    EXPECT_FALSE(directoryExists(dir / "link/"));
-    EXPECT_EQ(getFileAttributes(dir / "missing"), attr::kInvalid);
-    EXPECT_EQ(getFileAttributes(""), attr::kInvalid);
-
-    EXPECT_TRUE(fileExists(dir / "plain"));
-    EXPECT_TRUE(fileExists(dir / "link"));
-    EXPECT_FALSE(fileExists(dir / "sub"));
-    EXPECT_FALSE(fileExists(dir / "missing"));
-    EXPECT_TRUE(directoryExists(dir / "sub"));
-    EXPECT_FALSE(directoryExists(dir / "link"));
-}
-
-TEST(Attributes, ClearingReadOnlyAddsTheOwnerWriteBitAndNeverTouchesALinkTarget) {
-    test::TempDir dir;
-    test::writeFile(dir / "ro", "x");
-    ::chmod((dir / "ro").c_str(), 0444);
-    EXPECT_FALSE(setFileAttributes(dir / "ro", attr::kNormal));
-    struct stat st {};
-    ::stat((dir / "ro").c_str(), &st);
-    EXPECT_EQ(st.st_mode & 0777, 0644u);
-    EXPECT_FALSE(setFileAttributes(dir / "ro", attr::kReadOnly));
-    ::stat((dir / "ro").c_str(), &st);
-    EXPECT_EQ(st.st_mode & 0777, 0444u);
-
-    test::writeFile(dir / "target", "x");
-    ::chmod((dir / "target").c_str(), 0444);
-    test::makeSymlink(dir / "target", dir / "link");
-    EXPECT_FALSE(setFileAttributes(dir / "link", attr::kNormal));
-    ::stat((dir / "target").c_str(), &st);
-    EXPECT_EQ(st.st_mode & 0777, 0444u);
-    EXPECT_TRUE(setFileAttributes(dir / "missing", attr::kNormal));
-}
-
 std::vector<std::string> listed(const Folder& folder) {
     std::vector<DirEntry> entries;
     EXPECT_FALSE(folder.list(entries));
@@ -120,7 +72,7 @@ TEST(Folder, ListsEveryEntryAndOpensOnlyWhatWasListed) {
     test::makeDir(dir / "sub");
     test::makeSymlink(dir / "sub", dir / "lnk");
     Folder top;
-    ASSERT_FALSE(Folder::open(dir.path(), top));
+    ASSERT_FALSE(os().openFolder(dir.path(), top));
     using V = std::vector<std::string>;
     EXPECT_EQ(listed(top), (V{".hid", "f.txt", "lnk", "sub"}));
     EntryInfo info;
@@ -154,9 +106,9 @@ TEST(Folder, ListsEveryEntryAndOpensOnlyWhatWasListed) {
         EXPECT_EQ(ec.value(), c.error) << c.name << ": " << ec.message();
         EXPECT_EQ(out.isOpen(), c.error == 0) << c.name;
     }
-    EXPECT_EQ(Folder::open(dir / "lnk", top), std::errc::not_a_directory);
-    EXPECT_EQ(Folder::open(dir / "lnk/", top), std::errc::not_a_directory);
-    EXPECT_EQ(Folder::open("", top), std::errc::no_such_file_or_directory);
+    EXPECT_EQ(os().openFolder(dir / "lnk", top), std::errc::not_a_directory);
+    EXPECT_EQ(os().openFolder(dir / "lnk/", top), std::errc::not_a_directory);
+    EXPECT_EQ(os().openFolder("", top), std::errc::no_such_file_or_directory);
 }
 
 TEST(Folder, OpenFileAtRefusesWhatMustNotBeWritten) {
@@ -171,7 +123,7 @@ TEST(Folder, OpenFileAtRefusesWhatMustNotBeWritten) {
     const int holder = ::open((dir / "locked").c_str(), O_RDONLY);
     ASSERT_EQ(::flock(holder, LOCK_EX), 0);  // another program holds it
     Folder top;
-    ASSERT_FALSE(Folder::open(dir.path(), top));
+    ASSERT_FALSE(os().openFolder(dir.path(), top));
     const struct {
         const char* name;
         int error;  // errno, 0 for success
@@ -198,7 +150,7 @@ TEST(Folder, RemovesRenamesAndRestoresOwnerAccess) {
     test::writeFile(dir / "b", "kept");
     test::makeDir(dir / "d");
     Folder top;
-    ASSERT_FALSE(Folder::open(dir.path(), top));
+    ASSERT_FALSE(os().openFolder(dir.path(), top));
     EXPECT_EQ(top.renameAtNoReplace("a", "b"), std::errc::file_exists);
     EXPECT_FALSE(top.renameAtNoReplace("a", "c"));
     EXPECT_EQ(top.unlinkAt("d"), std::errc::is_a_directory);
@@ -214,33 +166,6 @@ TEST(Folder, RemovesRenamesAndRestoresOwnerAccess) {
     struct stat st {};
     ::stat((dir / "ro").c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0755u);
-}
-
-TEST(Folder, MarksAMountPointSoThatWalksNeverEnterIt) {
-    test::TempDir dir;
-    test::makeDir(dir / "inner");
-    test::ScratchMount mount(test::ScratchMount::Kind::tmpfs, 1 << 20);
-    if (!mount.ok()) {
-        GTEST_SKIP() << mount.reason();
-    }
-    // Bind the scratch file system below the folder being listed.
-    ASSERT_EQ(::mount(mount.mountPoint().c_str(), (dir / "inner").c_str(), nullptr, MS_BIND,
-                      nullptr), 0);
-    Folder top;
-    ASSERT_FALSE(Folder::open(dir.path(), top));
-    std::vector<DirEntry> entries;
-    ASSERT_FALSE(top.list(entries));
-    ASSERT_EQ(entries.size(), 1u);
-    EXPECT_TRUE(entries[0].info.mountRoot);
-    EXPECT_EQ(attributesOf(entries[0].info, "inner"), attr::kDirectory | attr::kReparsePoint);
-    {
-        Folder inner;
-        EXPECT_EQ(top.openAt("inner", inner), std::errc::cross_device_link);
-        EXPECT_FALSE(top.openAt("inner", inner, nullptr, true));  // a start folder may be one
-    }
-    // Closed first: an open folder would keep the bind mount busy, and it
-    // would outlive the test.
-    EXPECT_EQ(::umount((dir / "inner").c_str()), 0);
 }
 
 // Read only: the entries are examined, never opened.
@@ -272,7 +197,7 @@ TEST(Folder, TellsTheKernelsOwnFileSystemsFromOthers) {
     };
     for (const auto& c : cases) {
         Folder folder;
-        ASSERT_FALSE(Folder::open(c.folder, folder)) << c.folder;
+        ASSERT_FALSE(os().openFolder(c.folder, folder)) << c.folder;
         std::string kind = "unset";
         EXPECT_EQ(folder.pseudoFileSystemAt(c.name, kind).value(), c.error) << c.folder << "/" << c.name;
         EXPECT_EQ(kind, c.kind) << c.folder << "/" << c.name;
@@ -283,7 +208,7 @@ TEST(ResolveItemPath, CanonicalFolderPartLastComponentKept) {
     test::TempDir dir;
     test::makeDir(dir / "real");
     test::makeSymlink(dir / "real", dir / "via");
-    const std::string real = *resolveItemPath(dir / "real");
+    const std::string real = *os().resolveItemPath(dir / "real");
     const struct {
         std::string given;
         std::string expected;
@@ -295,21 +220,52 @@ TEST(ResolveItemPath, CanonicalFolderPartLastComponentKept) {
         {"/..", "/"},
         {"/etc/..", "/"},
         {dir / "via/x", real + "/x"},     // links of the folder part are resolved
-        {dir / "via", *resolveItemPath(dir.path()) + "/via"},  // the item itself is not
+        {dir / "via", *os().resolveItemPath(dir.path()) + "/via"},  // the item itself is not
         {dir / "real/./x/", real + "/x"},
         {dir / "via/.", real},
     };
     for (const auto& c : cases) {
-        const auto got = resolveItemPath(c.given);
-        ASSERT_TRUE(got) << c.given << ": " << got.error.message();
+        const auto got = os().resolveItemPath(c.given);
+        ASSERT_TRUE(got) << c.given << ": " << got.error().message();
         EXPECT_EQ(*got, c.expected) << c.given;
     }
-    EXPECT_EQ(resolveItemPath("").error, std::errc::no_such_file_or_directory);
+    EXPECT_EQ(os().resolveItemPath("").error(), std::errc::no_such_file_or_directory);
     // A trailing separator asks for a folder: a link or a file is none.
     test::writeFile(dir / "file", "");
-    EXPECT_EQ(resolveItemPath(dir / "via/").error, std::errc::not_a_directory);
-    EXPECT_EQ(resolveItemPath(dir / "file/").error, std::errc::not_a_directory);
-    EXPECT_EQ(resolveItemPath(dir / "missing/x").error, std::errc::no_such_file_or_directory);
+    EXPECT_EQ(os().resolveItemPath(dir / "via/").error(), std::errc::not_a_directory);
+    EXPECT_EQ(os().resolveItemPath(dir / "file/").error(), std::errc::not_a_directory);
+    EXPECT_EQ(os().resolveItemPath(dir / "missing/x").error(), std::errc::no_such_file_or_directory);
+}
+
+// A whole file is read up to its limit and no further, whatever it is, and
+// written over whatever the path held, with the reason of a failed write.
+TEST(WholeFiles, ReadUpToTheLimitAndWrittenWithTheirError) {
+    test::TempDir dir;
+    test::writeFile(dir / "four", "1234");
+    const struct {
+        std::string path;
+        std::size_t limit;
+        const char* text;  // nullptr: fails
+        int error;
+    } reads[] = {
+        {dir / "four", 4, "1234", 0},
+        {dir / "four", 3, nullptr, EFBIG},
+        {"/dev/zero", 1 << 16, nullptr, EFBIG},  // endless
+        {"/dev/null", 0, "", 0},
+        {dir / "missing", 4, nullptr, ENOENT},
+        {dir.path(), 4, nullptr, EISDIR},
+    };
+    for (const auto& r : reads) {
+        const auto got = os().readWholeFile(r.path, r.limit);
+        EXPECT_EQ(got.error().value(), r.error) << r.path << " " << r.limit;
+        if (r.text != nullptr && got) {
+            EXPECT_EQ(*got, r.text) << r.path;
+        }
+    }
+    EXPECT_FALSE(os().writeWholeFile(dir / "four", "ab"));
+    EXPECT_EQ(*os().readWholeFile(dir / "four", 100), "ab");  // emptied first
+    EXPECT_EQ(os().writeWholeFile("/dev/full", "x"), std::errc::no_space_on_device);
+    EXPECT_EQ(os().writeWholeFile(dir / "missing/x", "x"), std::errc::no_such_file_or_directory);
 }
 
 TEST(Volumes, BlockSizeAndFreeSpaceOfASizedTmpfs) {
@@ -317,13 +273,13 @@ TEST(Volumes, BlockSizeAndFreeSpaceOfASizedTmpfs) {
     if (!mount.ok()) {
         GTEST_SKIP() << mount.reason();
     }
-    EXPECT_EQ(*blockSize(mount.mountPoint()), 4096u);
-    EXPECT_EQ(*freeBytesAvailable(mount.mountPoint()), std::uint64_t{8} << 20);
+    EXPECT_EQ(*os().blockSize(mount.mountPoint()), 4096u);
+    EXPECT_EQ(*os().freeBytesAvailable(mount.mountPoint()), std::uint64_t{8} << 20);
     test::writeFile(mount.mountPoint() + "/f", std::string(1 << 20, 'x'));
-    EXPECT_EQ(*freeBytesAvailable(mount.mountPoint()), std::uint64_t{7} << 20);
-    EXPECT_FALSE(blockSize("relative/missing"));
-    EXPECT_FALSE(freeBytesAvailable(""));
-    EXPECT_FALSE(isBlockDevice(mount.mountPoint()));
+    EXPECT_EQ(*os().freeBytesAvailable(mount.mountPoint()), std::uint64_t{7} << 20);
+    EXPECT_FALSE(os().blockSize("relative/missing"));
+    EXPECT_FALSE(os().freeBytesAvailable(""));
+    EXPECT_FALSE(os().isBlockDevice(mount.mountPoint()));
 }
 
 // Started programs are reaped at the next start, by the starting thread: no
@@ -341,15 +297,15 @@ TEST(StartProgram, ReapsEndedChildrenWithoutAThread) {
     };
     const int before = threads();
     for (int i = 0; i < 3; ++i) {
-        ASSERT_FALSE(startProgram({"true"}));
+        ASSERT_FALSE(os().startProgram({"true"}));
     }
     EXPECT_EQ(threads(), before);
     ::usleep(300000);
-    ASSERT_FALSE(startProgram({"sleep", "0.3"}));  // reaps the three
+    ASSERT_FALSE(os().startProgram({"sleep", "0.3"}));  // reaps the three
     int status = 0;
     EXPECT_GT(::waitpid(-1, &status, WNOHANG), -1) << "the last one is still ours to reap";
     ::usleep(500000);
-    EXPECT_TRUE(startProgram({"no-such-program-nirvok"}));  // fails, but reaps first
+    EXPECT_TRUE(os().startProgram({"no-such-program-nirvok"}));  // fails, but reaps first
     EXPECT_EQ(::waitpid(-1, &status, WNOHANG), -1);  // nothing left: every child was reaped
     EXPECT_EQ(errno, ECHILD);
 }
@@ -358,7 +314,7 @@ TEST(RaiseOpenFileLimit, TakesTheSoftLimitUpToTheHardOne) {
     const int status = test::runUnprivileged([] {
         const struct rlimit low = {64, 4096};
         struct rlimit now {};
-        if (::setrlimit(RLIMIT_NOFILE, &low) != 0 || raiseOpenFileLimit() ||
+        if (::setrlimit(RLIMIT_NOFILE, &low) != 0 || os().raiseOpenFileLimit() ||
             ::getrlimit(RLIMIT_NOFILE, &now) != 0) {
             return 2;
         }
@@ -368,12 +324,12 @@ TEST(RaiseOpenFileLimit, TakesTheSoftLimitUpToTheHardOne) {
 }
 
 TEST(CompareTextIgnoreCase, OrdersWithoutRegardToCase) {
-    EXPECT_LT(compareTextIgnoreCase("a.txt", "B.txt"), 0);
-    EXPECT_LT(compareTextIgnoreCase("B.txt", "c.txt"), 0);
-    EXPECT_EQ(compareTextIgnoreCase("ABC", "abc"), 0);
-    EXPECT_GT(compareTextIgnoreCase("b", "A"), 0);
-    EXPECT_LT(compareTextIgnoreCase("a", "ab"), 0);
-    EXPECT_LT(compareTextIgnoreCase("a\xff", "b"), 0);  // not valid text: bytes, case folded
+    EXPECT_LT(os().compareTextIgnoreCase("a.txt", "B.txt"), 0);
+    EXPECT_LT(os().compareTextIgnoreCase("B.txt", "c.txt"), 0);
+    EXPECT_EQ(os().compareTextIgnoreCase("ABC", "abc"), 0);
+    EXPECT_GT(os().compareTextIgnoreCase("b", "A"), 0);
+    EXPECT_LT(os().compareTextIgnoreCase("a", "ab"), 0);
+    EXPECT_LT(os().compareTextIgnoreCase("a\xff", "b"), 0);  // not valid text: bytes, case folded
 }
 
 }  // namespace

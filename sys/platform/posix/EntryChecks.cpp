@@ -19,14 +19,11 @@
 #include <sstream>
 #include <string>
 
-#include "sys/platform/Platform.h"
-#include "sys/platform/PosixInternal.h"
+#include "sys/platform/posix/Posix.h"
 
-namespace nirvok::platform {
+namespace nirvok::platform::posix {
 
 namespace {
-
-using posix::posixError;
 
 // Whether the process may act on files whatever their owner (CAP_FOWNER),
 // which lifts the sticky rule. When the system cannot be asked, root is
@@ -83,7 +80,7 @@ std::uint64_t mountIdOf(int fd) {
 // "" when it is not found (no /proc mounted, say).
 std::string mountType(std::uint64_t id) {
     std::string table;
-    if (id == 0 || posix::readText("/proc/self/mountinfo", table)) {
+    if (id == 0 || readText("/proc/self/mountinfo", table)) {
         return {};
     }
     // "ID PARENT MAJ:MIN ROOT MOUNT-POINT OPTIONS [TAGS...] - TYPE SOURCE ..."
@@ -103,22 +100,22 @@ std::string mountType(std::uint64_t id) {
 
 }  // namespace
 
-RemovalCheck Folder::removalCheck(const EntryInfo& entry) const {
+RemovalCheck removalCheck(int folderFd, const EntryInfo& entry) {
     // Immutable and append-only folders refuse every removal, even root's.
     // A file system without these flags has neither.
     int flags = 0;
-    if (::ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0 &&
+    if (::ioctl(folderFd, FS_IOC_GETFLAGS, &flags) == 0 &&
         (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0) {
         return {RemovalBar::folderImmutable, posixError(EPERM)};
     }
     // The effective user, as the removal itself is judged; ACLs count, and
     // a read-only file system answers EROFS.
-    if (::faccessat(fd_, ".", W_OK | X_OK, AT_EACCESS) != 0) {
-        return {RemovalBar::folderAccess, posixError(errno)};
+    if (::faccessat(folderFd, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+        return {RemovalBar::folderAccess, lastPosixError()};
     }
     struct stat folder {};
-    if (::fstat(fd_, &folder) != 0) {
-        return {RemovalBar::folderAccess, posixError(errno)};
+    if (::fstat(folderFd, &folder) != 0) {
+        return {RemovalBar::folderAccess, lastPosixError()};
     }
     const uid_t user = ::geteuid();
     if ((folder.st_mode & S_ISVTX) != 0 && entry.owner != user && folder.st_uid != user &&
@@ -128,30 +125,24 @@ RemovalCheck Folder::removalCheck(const EntryInfo& entry) const {
     return {};
 }
 
-std::error_code Folder::pseudoFileSystemAt(std::string_view name, std::string& kind) const {
-    kind.clear();
-    if (name.empty() || name == "." || name == ".." ||
-        name.find(kPathSeparator) != std::string_view::npos ||
-        name.find('\0') != std::string_view::npos) {
-        return posixError(EINVAL);
+std::error_code pseudoFileSystemAt(int folderFd, std::string_view name, std::string& kind) {
+    if (const std::error_code ec = checkName(name)) {
+        return ec;
     }
     // O_PATH: the entry itself, whatever it is, without opening its content
     // (which for some of these files is already an act).
-    const int fd = ::openat(fd_, std::string(name).c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        return posixError(errno);
+    const Descriptor fd(::openat(folderFd, std::string(name).c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.valid()) {
+        return lastPosixError();
     }
     struct statfs fs {};
-    const bool known = ::fstatfs(fd, &fs) == 0;
-    const int err = errno;
-    const auto magic = static_cast<std::uint32_t>(fs.f_type);
-    if (known && (magic == TMPFS_MAGIC || magic == RAMFS_MAGIC) &&
-        mountType(mountIdOf(fd)) == "devtmpfs") {
-        kind = "devtmpfs";
+    if (::fstatfs(fd.get(), &fs) != 0) {
+        return lastPosixError();
     }
-    ::close(fd);
-    if (!known) {
-        return posixError(err);
+    const auto magic = static_cast<std::uint32_t>(fs.f_type);
+    if ((magic == TMPFS_MAGIC || magic == RAMFS_MAGIC) &&
+        mountType(mountIdOf(fd.get())) == "devtmpfs") {
+        kind = "devtmpfs";
     }
     for (const PseudoFileSystem& pseudo : kPseudoFileSystems) {
         if (pseudo.magic == magic) {
@@ -161,4 +152,4 @@ std::error_code Folder::pseudoFileSystemAt(std::string_view name, std::string& k
     return {};
 }
 
-}  // namespace nirvok::platform
+}  // namespace nirvok::platform::posix

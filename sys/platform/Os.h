@@ -1,0 +1,631 @@
+// The OS layer: the only part of Nirvok that calls the operating system.
+//
+// Everything above it speaks the interface `Os`: a class with one virtual
+// method per call, a real implementation for each platform (posix/ holds the
+// Linux one, split by concern) and wrappers that decorate any implementation
+// (FaultOs, which makes calls fail on request for tests). Os::standard() is
+// the process's own; the layers above take the Os they are given, and
+// Os::defaultOs() (the standard one, unless a test program put a wrapper in
+// its place) when they are given none.
+//
+// Inside a folder tree everything is done relative to folder handles
+// (`Folder`): a folder is opened without following links, checked to be the
+// object that was listed, and its entries are examined, opened, renamed and
+// removed by name relative to it. A path string is resolved only for the
+// items a user names.
+//
+// Every call answers a value or an error: a Result<T> (see Result.h), or a
+// std::error_code that is empty on success and the system's reason
+// otherwise. Nothing above this layer reads errno, holds a native handle or
+// knows the separator of a path.
+//
+// Paths are byte strings: they are never decoded, only passed on.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "sys/platform/Path.h"
+#include "sys/platform/Result.h"
+
+namespace nirvok::platform {
+
+// The error the system answers for a portable condition (EPERM for
+// std::errc::operation_not_permitted on Linux), for callers that find the
+// condition themselves and must answer it as the layer's calls do.
+std::error_code systemError(std::errc condition);
+
+// The error the layer answers when an entry is no longer the object that was
+// listed or checked (ESTALE on Linux).
+std::error_code staleEntryError();
+
+// ---------------------------------------------------------------------------
+// What the calls speak
+
+// Identity of a file-system object: the pair that tells two paths apart.
+struct FileId {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    friend bool operator==(const FileId&, const FileId&) = default;
+};
+
+enum class EntryType { regular, directory, symlink, blockDevice, other };
+
+// What lstat tells of an entry (a link is not followed).
+struct EntryInfo {
+    EntryType type = EntryType::other;
+    FileId id;
+    std::uint64_t size = 0;
+    std::uint32_t mode = 0;       // permission bits
+    std::uint32_t owner = 0;      // user id
+    std::uint32_t links = 0;      // names the object has (hard links)
+    bool mountRoot = false;       // the root of a mount: a folder something is mounted
+                                  // on, or a file bind mounted over another's name
+    bool readOnly = false;        // its owner may not write it (the owner write bit is missing)
+    std::uint64_t deviceNumber = 0;  // a device node: the device it stands for (st_rdev)
+};
+
+// One entry of a folder listing.
+struct DirEntry {
+    std::string name;
+    EntryInfo info;
+};
+
+// A run of `length` bytes of a file from `offset`.
+struct ByteRange {
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0;
+    std::uint64_t end() const { return offset + length; }
+    friend bool operator==(const ByteRange&, const ByteRange&) = default;
+};
+
+// What keeps a process from removing an entry from its folder.
+enum class RemovalBar {
+    none,
+    folderAccess,    // the folder is not writable and searchable for it, or
+                     // lies on a read-only file system
+    stickyFolder,    // a sticky folder, and neither it nor the entry is the user's
+    folderImmutable, // the folder is immutable or append-only
+};
+struct RemovalCheck {
+    RemovalBar bar = RemovalBar::none;
+    std::error_code error;  // the system's reason, as the removal would answer
+};
+
+// The free space of the file system holding a path, as statvfs tells it.
+struct VolumeSpace {
+    std::uint64_t freeBytes = 0;       // f_bfree * f_frsize: every free block
+    std::uint64_t availableBytes = 0;  // f_bavail * f_frsize: those a user may take
+    std::uint32_t blockSize = 0;       // f_frsize
+    std::uint64_t freeFiles = 0;       // f_ffree: files that can still be made
+    friend bool operator==(const VolumeSpace&, const VolumeSpace&) = default;
+};
+
+// Kinds of file system that matter to an overwrite in place.
+enum class FileSystemKind {
+    ordinary,     // a write lands on the blocks the data had (ext4, xfs, vfat...)
+    copyOnWrite,  // btrfs, bcachefs, zfs, f2fs, nilfs2: each write goes to new blocks
+    memory,       // tmpfs, ramfs: pages that may have gone to swap
+    network,      // nfs, smb, fuse, 9p, ceph...: another machine or program decides
+};
+
+// What FIEMAP tells of a file's extents, as bits.
+namespace extent {
+constexpr std::uint32_t kShared = 1;      // blocks shared with other files (reflinks, snapshots)
+constexpr std::uint32_t kEncoded = 2;     // compressed or encrypted on the disk
+constexpr std::uint32_t kInline = 4;      // kept inside the file system's own records
+constexpr std::uint32_t kUnknown = 8;     // where the data lies is not known
+}  // namespace extent
+
+struct StorageFacts {
+    EntryType type = EntryType::other;
+    std::uint32_t links = 1;
+    FileSystemKind kind = FileSystemKind::ordinary;
+    std::string fileSystem;            // its name ("btrfs"), or its magic number in hex
+    std::optional<bool> rotational;    // the device under it spins; none: not known
+    bool extentsListed = false;        // FIEMAP answered for a regular file
+    std::uint32_t extentFlags = 0;     // extent:: bits met in any extent
+};
+
+// Something that uses the blocks of a block device: overwriting the device
+// would destroy data that is in use.
+struct DeviceUser {
+    enum class Kind {
+        mounted,  // a file system is mounted from it; `user` is the mount point
+        swap,     // it is swap space; `user` is empty
+        holder,   // a device is stacked on it (device mapper, RAID); `user` is its name ("dm-0")
+        loop,     // a loop device is set up over it; `user` is its name ("loop3")
+    };
+    Kind kind = Kind::mounted;
+    // Empty when the device asked about is used itself; else the kernel's
+    // name of what is used: a partition of it, or the whole disk it is a
+    // partition of ("loop0p1", "sda").
+    std::string part;
+    std::string user;
+};
+
+// The standard streams a command-line front end writes to.
+enum class Stream { output, error };
+
+// The alignment direct I/O asks of a request's memory, offset and length.
+inline constexpr std::size_t kDirectIoAlignment = 4096;
+
+// ---------------------------------------------------------------------------
+// Files
+
+// What an implementation holds of an open file. File owns one; a wrapper
+// hands out its own, which decorates the implementation's.
+class FileHandle {
+public:
+    virtual ~FileHandle() = default;
+    // Closes the file; it is released whatever the answer.
+    virtual std::error_code close() = 0;
+    virtual Result<std::uint64_t> size() const = 0;
+    virtual Result<std::uint32_t> blockSize() const = 0;
+    virtual Result<std::uint64_t> deviceLength() const = 0;
+    virtual Result<std::size_t> writeAt(const void* data, std::size_t size,
+                                        std::uint64_t offset) const = 0;
+    virtual Result<std::uint64_t> writeRepeatedAt(const void* data, std::size_t size,
+                                                  std::uint64_t length,
+                                                  std::uint64_t offset) const = 0;
+    virtual std::error_code setDirectIo(bool on) const = 0;
+    virtual std::error_code flushData() const = 0;
+    virtual Result<std::size_t> readAt(void* data, std::size_t size, std::uint64_t offset) const = 0;
+    virtual std::error_code dropCachedPages() const = 0;
+    virtual std::error_code truncate(std::uint64_t length) const = 0;
+    virtual Result<std::vector<std::string>> attributeNames() const = 0;
+    virtual std::error_code overwriteAttribute(const std::string& name) const = 0;
+    virtual std::error_code removeAttribute(const std::string& name) const = 0;
+    virtual std::error_code setTimes(std::int64_t secondsSinceEpoch) const = 0;
+    virtual Result<std::vector<ByteRange>> allocatedRanges() const = 0;
+};
+
+// Move-only owner of an open file; closed when the owner goes. Every call on
+// a File that is not open answers EBADF.
+class File {
+public:
+    File() = default;
+    explicit File(std::unique_ptr<FileHandle> handle) : handle_(std::move(handle)) {}
+    ~File() { (void)close(); }
+    File(File&& other) noexcept = default;
+    File& operator=(File&& other) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    bool isOpen() const { return handle_ != nullptr; }
+    // Closes the file; it is released whatever the answer. A failed close
+    // can mean that written data did not reach the disk, so its reason is
+    // returned.
+    std::error_code close();
+
+    // Size of the file in bytes.
+    Result<std::uint64_t> size() const;
+    // Allocation unit of the file system that holds the file (fstatvfs).
+    Result<std::uint32_t> blockSize() const;
+    // Length in bytes of an open block device (BLKGETSIZE64).
+    Result<std::uint64_t> deviceLength() const;
+    // Writes `size` bytes at `offset`; answers the bytes the system took
+    // (possibly fewer than asked).
+    Result<std::size_t> writeAt(const void* data, std::size_t size, std::uint64_t offset) const;
+    // Writes `length` bytes at `offset` in one request: the `size` bytes at
+    // `data` again and again, back to back, the last copy cut short. So a
+    // large request of repeating content needs no more memory than one copy.
+    // Answers the bytes the system took.
+    Result<std::uint64_t> writeRepeatedAt(const void* data, std::size_t size, std::uint64_t length,
+                                          std::uint64_t offset) const;
+    // Turns direct I/O (past the page cache) on or off. A file system that
+    // does not offer it answers EINVAL.
+    std::error_code setDirectIo(bool on) const;
+    // Writes everything written to the file so far to the device (fdatasync).
+    std::error_code flushData() const;
+    // Reads up to `size` bytes at `offset`; answers 0 at the end of the file.
+    Result<std::size_t> readAt(void* data, std::size_t size, std::uint64_t offset) const;
+    // Drops the file's clean pages from the page cache, so that the next read
+    // comes from the disk (call after flushData).
+    std::error_code dropCachedPages() const;
+    // Cuts (or extends) the file to `length` bytes.
+    std::error_code truncate(std::uint64_t length) const;
+    // The names of the file's extended attributes.
+    Result<std::vector<std::string>> attributeNames() const;
+    // Overwrites the value of extended attribute `name` with as many zero
+    // bytes as it holds; a value the caller may not change answers the
+    // system's reason (EPERM, say).
+    std::error_code overwriteAttribute(const std::string& name) const;
+    // Removes extended attribute `name`.
+    std::error_code removeAttribute(const std::string& name) const;
+    // Sets the access and modification time to `secondsSinceEpoch`. Linux
+    // keeps no settable creation time.
+    std::error_code setTimes(std::int64_t secondsSinceEpoch) const;
+    // The runs of a regular file that have blocks of their own, in order of
+    // offset, neighbours merged; holes are left out. From FIEMAP, after the
+    // file's dirty pages were written: every extent counts, those allocated
+    // but never written (fallocate) and those allocated past the file's end
+    // (fallocate with KEEP_SIZE) too, for their blocks may still hold what an
+    // earlier file left there. Where the file system offers no FIEMAP,
+    // SEEK_DATA and SEEK_HOLE tell the runs that hold data within the file's
+    // size; those may end inside a block. Fails when neither answers.
+    Result<std::vector<ByteRange>> allocatedRanges() const;
+
+    // For wrappers: the handle, which the File gives up.
+    std::unique_ptr<FileHandle> release() { return std::move(handle_); }
+
+private:
+    std::unique_ptr<FileHandle> handle_;
+};
+
+// ---------------------------------------------------------------------------
+// Folder handles
+
+class Folder;
+
+// How Folder::openFileAt opens an entry.
+struct FileOpening {
+    bool allowBlockDevice = false;
+    const FileId* expected = nullptr;
+    bool writeThrough = true;
+    // Called with the entry's name between the steps of the open: after the
+    // entry was checked, before it is opened. An error it answers fails the
+    // open there. A wrapper sets it to act at that moment (a test swaps the
+    // entry to stage a race).
+    std::function<std::error_code(std::string_view)> checked;
+};
+
+// What an implementation holds of an open folder; see Folder for the calls.
+class FolderHandle {
+public:
+    virtual ~FolderHandle() = default;
+    virtual const FileId& id() const = 0;
+    virtual std::error_code openAt(std::string_view name, Folder& out, const FileId* expected,
+                                   bool otherFileSystem) const = 0;
+    virtual std::error_code statAt(std::string_view name, EntryInfo& out) const = 0;
+    virtual std::error_code list(std::vector<DirEntry>& out) const = 0;
+    virtual std::error_code openFileAt(std::string_view name, const FileOpening& how,
+                                       File& out) const = 0;
+    virtual std::error_code createFileAt(std::string_view name, File& out,
+                                         bool writeThrough) const = 0;
+    virtual std::error_code unlinkAt(std::string_view name) const = 0;
+    virtual std::error_code rmdirAt(std::string_view name) const = 0;
+    virtual std::error_code renameAtNoReplace(std::string_view from, std::string_view to) const = 0;
+    virtual std::error_code setReadOnlyAt(std::string_view name, bool readOnly) const = 0;
+    virtual std::error_code chmodAt(std::string_view name, unsigned mode) const = 0;
+    virtual std::error_code readFileAt(std::string_view name, std::size_t limit,
+                                       std::string& out) const = 0;
+    virtual std::error_code mkdirAt(std::string_view name, unsigned mode) const = 0;
+    virtual std::error_code addOwnerAccess() const = 0;
+    virtual std::error_code lock() const = 0;
+    virtual std::error_code flushFileSystem() const = 0;
+    virtual RemovalCheck removalCheck(const EntryInfo& entry) const = 0;
+    virtual std::error_code pseudoFileSystemAt(std::string_view name, std::string& kind) const = 0;
+};
+
+// Move-only handle of an open folder. Every operation names an entry
+// directly inside it: a name is one component, never a path ("", ".", ".."
+// and names with a separator are refused with EINVAL), so no link can be
+// followed on the way and no path is resolved again after it was checked.
+// Every call on a Folder that is not open answers EBADF.
+class Folder {
+public:
+    Folder() = default;
+    explicit Folder(std::unique_ptr<FolderHandle> handle) : handle_(std::move(handle)) {}
+    Folder(Folder&& other) noexcept = default;
+    Folder& operator=(Folder&& other) noexcept = default;
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+
+    bool isOpen() const { return handle_ != nullptr; }
+    // The folder's identity, read when it was opened (zeros when not open).
+    const FileId& id() const;
+
+    // Opens the subfolder `name`: never through a link (ENOTDIR), never into
+    // another file system (a folder something is mounted on, or another
+    // device: EXDEV) unless `otherFileSystem`, and, when `expected` is given,
+    // only the very object that was listed (else ESTALE).
+    std::error_code openAt(std::string_view name, Folder& out, const FileId* expected = nullptr,
+                           bool otherFileSystem = false) const;
+
+    // What lstat tells of the entry `name`; mountRoot is set for any entry
+    // on another mount than this folder's, a file as well as a folder.
+    std::error_code statAt(std::string_view name, EntryInfo& out) const;
+
+    // Every entry but "." and "..", in the order the file system lists them,
+    // with what lstat tells of each (an entry gone since it was listed is
+    // left out). On failure returns the reason; `out` holds what was read.
+    std::error_code list(std::vector<DirEntry>& out) const;
+
+    // Opens the existing entry `name` for reading and writing, exclusively
+    // and with write-through, as the overwrite and the final truncation need
+    // it. Only a regular file is opened (a block device node too when
+    // `allowBlockDevice`, then claimed exclusively while it is open: EBUSY
+    // while a mounted file system, swap or a stacked device claims it, a
+    // partition of it or the disk it is part of, and none of them can claim
+    // one meanwhile): a link is never followed (ELOOP), a folder gives
+    // EISDIR, a FIFO, socket or other device EINVAL. When `expected` is given
+    // only that very object is opened (else ESTALE); the object opened is
+    // checked again after the open, so an entry swapped after the check gives
+    // ESTALE. A read-only regular file gives EACCES. A file another program
+    // holds exclusively (flock), or a program that is running, is a sharing
+    // violation: EBUSY (ETXTBSY for the latter). With `writeThrough` false
+    // the file is opened without O_DSYNC: the caller flushes with flushData
+    // when its data must be on the device.
+    std::error_code openFileAt(std::string_view name, bool allowBlockDevice, File& out,
+                               const FileId* expected = nullptr, bool writeThrough = true) const;
+    // The same with every choice, including what happens between the check
+    // and the open.
+    std::error_code openFileAt(std::string_view name, const FileOpening& how, File& out) const;
+
+    // Creates the new regular file `name` (EEXIST if anything has the name)
+    // for reading and writing, exclusively and with write-through, readable
+    // and writable by the owner alone.
+    std::error_code createFileAt(std::string_view name, File& out,
+                                 bool writeThrough = true) const;
+
+    // Removes the entry `name`, which must not be a folder (EISDIR). A
+    // read-only regular file is refused with EACCES, as it is for opening; a
+    // link is removed, never its target.
+    std::error_code unlinkAt(std::string_view name) const;
+
+    // Removes the empty folder `name`.
+    std::error_code rmdirAt(std::string_view name) const;
+
+    // Renames `from` to `to` within this folder and fails (EEXIST) instead of
+    // replacing an existing entry; a file system that cannot rename without
+    // replacing answers its own error and nothing changes.
+    std::error_code renameAtNoReplace(std::string_view from, std::string_view to) const;
+
+    // Makes `name` read-only (every write bit removed) or not (the owner
+    // write bit added); a link is left as it is, and an entry that already
+    // is as asked is not changed.
+    std::error_code setReadOnlyAt(std::string_view name, bool readOnly) const;
+
+    // Sets the permission bits of `name` (never through a link).
+    std::error_code chmodAt(std::string_view name, unsigned mode) const;
+
+    // Reads the regular file `name` (never through a link) into `out` when
+    // it holds at most `limit` bytes; EFBIG when it holds more.
+    std::error_code readFileAt(std::string_view name, std::size_t limit, std::string& out) const;
+
+    // Creates the folder `name` with the given permission bits (less the
+    // umask).
+    std::error_code mkdirAt(std::string_view name, unsigned mode) const;
+
+    // Adds the owner's write and search bits to this folder when the caller
+    // owns it and they are missing, so that its entries can be removed, as
+    // clearing the read-only attribute of a file lets it be written.
+    std::error_code addOwnerAccess() const;
+
+    // Takes an exclusive lock on this folder, held while the handle is open;
+    // EBUSY when another process holds it.
+    std::error_code lock() const;
+
+    // Writes out everything pending on the file system that holds this
+    // folder (syncfs), so that emptied folder blocks reach their home on disk.
+    std::error_code flushFileSystem() const;
+
+    // Whether this process may remove `entry` (what statAt told of it) from
+    // this folder, as far as that can be known without trying: the folder
+    // must be writable and searchable for the process and on a writable
+    // file system, it must not be immutable or append-only, and when it is
+    // sticky the entry or the folder must be the user's (or the process may
+    // act on any owner's files, as root does). Renaming an entry within the
+    // folder needs the same. An answer of RemovalBar::none may be wrong only
+    // where the file system or a security module decides otherwise.
+    RemovalCheck removalCheck(const EntryInfo& entry) const;
+
+    // The pseudo file system of the kernel that holds the entry `name` itself
+    // (a link is not followed): "proc", "sysfs", "devtmpfs", "debugfs",
+    // "cgroup2" and the like, whose entries stand for the kernel's own
+    // objects, hold no user's data, and may change the running system when
+    // written; "" for any other file system. Fails with the system's reason
+    // when the entry cannot be examined.
+    std::error_code pseudoFileSystemAt(std::string_view name, std::string& kind) const;
+
+    // For wrappers: the handle, which the Folder gives up.
+    std::unique_ptr<FolderHandle> release() { return std::move(handle_); }
+
+private:
+    std::unique_ptr<FolderHandle> handle_;
+};
+
+// ---------------------------------------------------------------------------
+// The interrupts of a command-line front end
+
+// Counts the interrupts the process gets while it lives, instead of ending
+// the process; the handlers before it come back after, unless one came (the
+// program is then ending on its own terms, and keeps counting). One at a
+// time.
+// Ctrl-C (SIGINT) counts one. A request to end the program (SIGTERM, or
+// SIGHUP when its terminal goes) counts two at once, as two presses of
+// Ctrl-C would: the work at hand is cancelled and nothing more starts, so
+// that the program still ends in order and says how it ended. A signal the
+// process ignores from its start (under nohup, say) stays ignored.
+class InterruptCounter {
+public:
+    virtual ~InterruptCounter() = default;
+    virtual int count() const = 0;
+
+    // The first request to end the program that came, if any.
+    struct EndRequest {
+        std::string name;  // "SIGTERM", "SIGHUP"
+        int exitStatus;    // what a program the signal ended answers: 128 + its number
+    };
+    virtual std::optional<EndRequest> endRequest() const = 0;
+};
+
+// ---------------------------------------------------------------------------
+// The interface
+
+class Os {
+public:
+    virtual ~Os() = default;
+
+    // The process's own implementation for this platform; lives as long as
+    // the process.
+    static Os& standard();
+    // What the layers above use when they are given no Os: standard() unless
+    // a test program's main put a wrapper in its place at start-up, before
+    // any work begins.
+    static Os& defaultOs();
+    static void setDefaultOs(Os& os);
+
+    // --- Paths and entries ---
+
+    // The path of an item a user named, made absolute and canonical with
+    // every link and "." or ".." of its folder part resolved, while its last
+    // component, the item itself, is kept as named (a link stays the link).
+    // A last component "." or ".." names a folder, which is resolved too. So
+    // "/.", "/bin/.." and "/" all give "/". A trailing separator asks for a
+    // folder: an existing entry that is none (a link to a folder included)
+    // gives ENOTDIR, as it does for rm. Fails with the system's reason when
+    // the folder part cannot be resolved; ENOENT for an empty path.
+    virtual Result<std::string> resolveItemPath(const std::string& path) = 0;
+
+    // What lstat tells of `path`, or the reason it cannot. A folder that is
+    // the root of a bind mount of the same device is marked mountRoot too.
+    virtual Result<EntryInfo> entryInfo(const std::string& path) = 0;
+
+    // Makes the entry `path` read-only or not, as Folder::setReadOnlyAt does.
+    virtual std::error_code setReadOnly(const std::string& path, bool readOnly) = 0;
+
+    // Opens the folder a path names. Links in the path's folder part are
+    // followed as the path says; the last component never (a link there, or
+    // anything else that is not a folder, gives ENOTDIR). An empty path gives
+    // ENOENT.
+    virtual std::error_code openFolder(const std::string& path, Folder& out) = 0;
+
+    // Opens the folder that holds the item `path` names and gives the item's
+    // name in it: after resolveItemPath, the folder part is opened as a
+    // folder and the name is the last component. The root "/" has no such
+    // pair (EINVAL).
+    virtual std::error_code openParentOf(const std::string& path, Folder& parent,
+                                         std::string& name) = 0;
+
+    // The identity of the root folder of this process's file-system view.
+    virtual Result<FileId> systemRoot() = 0;
+
+    // The whole content of the file `path` (links followed, as for any file
+    // a user names), read as a stream: a pipe or a device is read too. EFBIG
+    // when it holds more than `limit` bytes.
+    virtual Result<std::string> readWholeFile(const std::string& path, std::size_t limit) = 0;
+
+    // Creates `path` or empties it, and writes `data` into it, readable and
+    // writable as the umask allows. The reason of the first step that fails,
+    // the closing included (data that may not have reached the disk).
+    virtual std::error_code writeWholeFile(const std::string& path, std::string_view data) = 0;
+
+    // --- Volumes and devices ---
+
+    // Size of the allocation unit of the file system holding `path` (statvfs
+    // f_frsize).
+    virtual Result<std::uint32_t> blockSize(const std::string& path) = 0;
+
+    // The free space of the file system holding `path`.
+    virtual Result<VolumeSpace> volumeSpace(const std::string& path) = 0;
+
+    // The facts about `path` (a link is not followed) that decide whether an
+    // overwrite in place reaches its data. The file's dirty pages are written
+    // first, so that its extents have their places.
+    virtual Result<StorageFacts> storageFacts(const std::string& path) = 0;
+
+    // Flushes the journal of the ext4 file system holding `path` and zeroes
+    // it (EXT4_IOC_CHECKPOINT with the zero-out flag), so that no name or
+    // record of what was removed stays in it. Needs root and Linux 5.14;
+    // EOPNOTSUPP for another file system, ENODEV for an ext4 without a
+    // journal.
+    virtual std::error_code scrubJournal(const std::string& path) = 0;
+
+    // Length in bytes of the block device at `path` (BLKGETSIZE64), opened
+    // read-only. Fails (ENOTBLK) when it is not a block device.
+    virtual Result<std::uint64_t> blockDeviceLength(const std::string& path) = 0;
+
+    // Everything this process can see using the block device numbered
+    // `device` (EntryInfo::deviceNumber), a partition of it, or the whole
+    // disk it is a partition of: the file systems of /proc/self/mountinfo,
+    // the swap of /proc/swaps, the holders sysfs lists and the loop devices
+    // whose backing file it is. Found by the device's number, so however its
+    // node is named. Empty when nothing uses it. What the kernel claims
+    // beyond this view (a mount in another mount namespace) is seen by the
+    // exclusive open of Folder::openFileAt. Fails with the reason when the
+    // device is unknown to sysfs (ENODEV) or when mountinfo or the swap list
+    // cannot be read.
+    virtual Result<std::vector<DeviceUser>> blockDeviceUsers(std::uint64_t device) = 0;
+
+    // --- Processes ---
+
+    // The user the program runs as (its effective user id).
+    virtual std::uint32_t currentUser() = 0;
+
+    // Raises this process's limit of open files to the most it may have, so
+    // that a deep tree, one handle per level, is walked whole.
+    virtual std::error_code raiseOpenFileLimit() = 0;
+
+    // Starts a program without a shell and without waiting for it. argv[0]
+    // is looked up in PATH when it holds no separator. Children that ended
+    // are reaped at each start and when the program exits, so none is left a
+    // zombie; no thread is involved.
+    virtual std::error_code startProgram(const std::vector<std::string>& argv) = 0;
+
+    // Fills `size` bytes at `data` from the kernel's random source
+    // (getrandom), which no other process can predict or replay, waiting
+    // until the source is ready at start-up.
+    virtual std::error_code randomBytes(void* data, std::size_t size) = 0;
+
+    // The value of an environment variable; none when it is not set.
+    virtual std::optional<std::string> environmentVariable(const char* name) = 0;
+
+    // --- Time ---
+
+    // Local calendar time to seconds since the epoch.
+    virtual Result<std::int64_t> localTimeToEpoch(int year, int month, int day, int hour,
+                                                  int minute, int second) = 0;
+
+    // The time now as ISO 8601 in UTC, to the millisecond
+    // ("2026-12-15T08:00:01.004Z").
+    virtual std::string utcTimestampNow() = 0;
+
+    // --- The terminal of a command-line front end ---
+
+    // Whether `stream` is a terminal.
+    virtual bool isTerminal(Stream stream) = 0;
+    // The width of the terminal on `stream` in columns; ENOTTY when it is
+    // no terminal.
+    virtual Result<unsigned> terminalColumns(Stream stream) = 0;
+    // Writes all of `data` to `stream`, as far as it takes it.
+    virtual std::error_code writeAll(Stream stream, std::string_view data) = 0;
+    // Starts counting the interrupts (see InterruptCounter); one counter at
+    // a time.
+    virtual std::unique_ptr<InterruptCounter> countInterrupts() = 0;
+
+    // --- Text ---
+
+    // Case-insensitive comparison by the user's locale collation: negative,
+    // zero or positive as a sorts before, with or after b. Names that are not
+    // valid text in the locale compare by their bytes.
+    virtual int compareTextIgnoreCase(std::string_view a, std::string_view b) = 0;
+
+    // The locale's decimal separator (one character).
+    virtual char decimalSeparator() = 0;
+
+    // --- Built on the calls above ---
+
+    // True only for an existing entry that is not a folder (a symbolic link,
+    // even a dangling one, counts as an existing file).
+    bool fileExists(const std::string& path);
+    // True for an existing folder (not a link to one).
+    bool directoryExists(const std::string& path);
+    // True when `path` names a block device node (the node itself, not a link).
+    bool isBlockDevice(const std::string& path);
+    // True when `id` is the root folder of this process's file-system view.
+    bool isSystemRoot(const FileId& id);
+    // Bytes available to the caller on the file system holding `path`: what
+    // a user may take for an ordinary user, every free block for root, who
+    // may also write the blocks a file system keeps in reserve.
+    Result<std::uint64_t> freeBytesAvailable(const std::string& path);
+};
+
+}  // namespace nirvok::platform

@@ -1,0 +1,40 @@
+// Path text of the platform: the separator and how a path splits into its
+// folder and its name. Pure functions: nothing here asks the system, so they
+// are free functions rather than calls of the Os interface; each platform's
+// implementation folder defines them by its own rules.
+//
+// Paths are byte strings: they are never decoded, only passed on.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace nirvok::platform {
+
+extern const char kPathSeparator;
+
+// folder + name, with one separator between them unless the folder already
+// ends in one. An empty folder gives "/" + name.
+std::string joinPath(std::string_view folder, std::string_view name);
+
+// Removes one trailing separator, except from the root "/" itself.
+std::string stripTrailingSeparator(std::string_view path);
+
+// Removes every trailing separator, except from the root "/" itself: the
+// path that names an entry itself (the kernel follows a link named with a
+// trailing separator, even under O_NOFOLLOW).
+std::string trimTrailingSeparators(std::string_view path);
+
+// Everything up to and including the last separator ("" when there is none).
+std::string folderPart(std::string_view path);
+
+// Everything after the last separator.
+std::string namePart(std::string_view path);
+
+// True when name matches a mask with the classic wildcard rules: '*' any run
+// of characters, '?' exactly one; "*" and "*.*" match every name, and a mask
+// ending in ".*" also matches the name without any extension. Matching is
+// exact about case, as Linux names are.
+bool matchesMask(std::string_view mask, std::string_view name);
+
+}  // namespace nirvok::platform

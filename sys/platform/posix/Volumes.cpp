@@ -1,0 +1,230 @@
+// POSIX (Linux) implementation of the OS layer: volumes (free space, block
+// size), the facts that decide whether an overwrite in place reaches a
+// file's data, the ext4 journal, and the length of a block device.
+#include <fcntl.h>
+#include <linux/fiemap.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/statvfs.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <optional>
+
+#include "sys/platform/posix/Posix.h"
+
+namespace nirvok::platform::posix {
+
+namespace {
+
+// Magic numbers of statfs f_type, as the kernel defines them.
+struct KnownFileSystem {
+    std::uint64_t magic;
+    const char* name;
+    FileSystemKind kind;
+};
+constexpr KnownFileSystem kFileSystems[] = {
+    {0xEF53, "ext4", FileSystemKind::ordinary},
+    {0x58465342, "xfs", FileSystemKind::ordinary},
+    {0x4d44, "vfat", FileSystemKind::ordinary},
+    {0x2011BAB0, "exfat", FileSystemKind::ordinary},
+    {0x5346544e, "ntfs", FileSystemKind::ordinary},
+    {0x9123683E, "btrfs", FileSystemKind::copyOnWrite},
+    {0xca451a4e, "bcachefs", FileSystemKind::copyOnWrite},
+    {0x2fc12fc1, "zfs", FileSystemKind::copyOnWrite},
+    {0xF2F52010, "f2fs", FileSystemKind::copyOnWrite},
+    {0x3434, "nilfs2", FileSystemKind::copyOnWrite},
+    {0x01021994, "tmpfs", FileSystemKind::memory},
+    {0x858458f6, "ramfs", FileSystemKind::memory},
+    {0x6969, "nfs", FileSystemKind::network},
+    {0x517B, "smb", FileSystemKind::network},
+    {0xFF534D42, "cifs", FileSystemKind::network},
+    {0xFE534D42, "smb2", FileSystemKind::network},
+    {0x65735546, "fuse", FileSystemKind::network},
+    {0x01021997, "9p", FileSystemKind::network},
+    {0x00c36400, "ceph", FileSystemKind::network},
+    {0x5346414F, "afs", FileSystemKind::network},
+    {0x73757245, "coda", FileSystemKind::network},
+};
+
+// The sysfs folder of the block device `device`; none for a file system
+// without a block device of its own (tmpfs, nfs, btrfs).
+std::optional<std::string> blockFolderOf(dev_t device) {
+    std::string folder;
+    if (major(device) == 0 || posix::sysBlockFolder(device, folder)) {
+        return std::nullopt;
+    }
+    return folder;
+}
+
+// Whether the block device `device` (or the disk a partition of it lies on)
+// spins, from sysfs; none when the system does not say.
+std::optional<bool> deviceRotates(dev_t device) {
+    const auto block = blockFolderOf(device);
+    if (!block) {
+        return std::nullopt;
+    }
+    std::string folder = *block;
+    if (::access((folder + "/partition").c_str(), F_OK) == 0) {
+        folder = folderPart(folder);
+    }
+    std::string text;
+    if (readText(folder + "/queue/rotational", text) || text.empty() ||
+        (text[0] != '0' && text[0] != '1')) {
+        return std::nullopt;
+    }
+    return text[0] == '1';
+}
+
+// The FIEMAP flags met in any extent of the open regular file, after its
+// dirty pages were written (delayed allocation has no place yet).
+std::error_code extentFlagsOf(int fd, std::uint32_t& flags) {
+    return forEachExtent(fd, [&](const fiemap_extent& e) {
+        if ((e.fe_flags & FIEMAP_EXTENT_SHARED) != 0) {
+            flags |= extent::kShared;
+        }
+        if ((e.fe_flags & (FIEMAP_EXTENT_ENCODED | FIEMAP_EXTENT_DATA_ENCRYPTED)) != 0) {
+            flags |= extent::kEncoded;
+        }
+        if ((e.fe_flags & (FIEMAP_EXTENT_DATA_INLINE | FIEMAP_EXTENT_DATA_TAIL)) != 0) {
+            flags |= extent::kInline;
+        }
+        if ((e.fe_flags & (FIEMAP_EXTENT_UNKNOWN | FIEMAP_EXTENT_DELALLOC)) != 0) {
+            flags |= extent::kUnknown;
+        }
+        return true;
+    });
+}
+
+// Whether the ext4 file system on `device` keeps a journal: jbd2 lists each
+// journal in /proc, which anyone can read. True when that cannot be told.
+bool keepsJournal(dev_t device) {
+    const auto block = blockFolderOf(device);
+    if (!block || ::access("/proc/fs/jbd2", F_OK) != 0) {
+        return true;
+    }
+    return ::access(("/proc/fs/jbd2/" + namePart(*block) + "-8").c_str(), F_OK) == 0;
+}
+
+}  // namespace
+
+Result<std::uint32_t> PosixOs::blockSize(const std::string& path) {
+    struct statvfs vfs {};
+    if (path.empty()) {
+        return posixError(ENOENT);
+    }
+    if (::statvfs(path.c_str(), &vfs) != 0) {
+        return lastPosixError();
+    }
+    return unitOf(vfs);
+}
+
+Result<VolumeSpace> PosixOs::volumeSpace(const std::string& path) {
+    struct statvfs vfs {};
+    if (path.empty()) {
+        return posixError(ENOENT);
+    }
+    if (::statvfs(path.c_str(), &vfs) != 0) {
+        return lastPosixError();
+    }
+    const auto unit = unitOf(vfs);
+    if (!unit) {
+        return unit.error();
+    }
+    return VolumeSpace{static_cast<std::uint64_t>(vfs.f_bfree) * *unit,
+                       static_cast<std::uint64_t>(vfs.f_bavail) * *unit, *unit,
+                       static_cast<std::uint64_t>(vfs.f_ffree)};
+}
+
+Result<StorageFacts> PosixOs::storageFacts(const std::string& path) {
+    const std::string entry = trimTrailingSeparators(path);
+    struct stat st {};
+    if (::lstat(entry.c_str(), &st) != 0) {
+        return lastPosixError();
+    }
+    StorageFacts facts;
+    facts.type = S_ISREG(st.st_mode)   ? EntryType::regular
+                 : S_ISDIR(st.st_mode) ? EntryType::directory
+                 : S_ISLNK(st.st_mode) ? EntryType::symlink
+                 : S_ISBLK(st.st_mode) ? EntryType::blockDevice
+                                       : EntryType::other;
+    facts.links = static_cast<std::uint32_t>(st.st_nlink);
+    if (facts.type == EntryType::symlink || facts.type == EntryType::other) {
+        return facts;  // nothing of its own to overwrite
+    }
+    // O_NONBLOCK: a FIFO swapped in cannot hang the check.
+    const Descriptor fd(::open(entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd.valid()) {
+        return lastPosixError();
+    }
+    struct statfs fs {};
+    if (::fstatfs(fd.get(), &fs) == 0) {
+        const auto magic = static_cast<std::uint64_t>(static_cast<std::uint32_t>(fs.f_type));
+        char hex[24];
+        std::snprintf(hex, sizeof hex, "0x%llx", static_cast<unsigned long long>(magic));
+        facts.fileSystem = hex;
+        for (const KnownFileSystem& known : kFileSystems) {
+            if (known.magic == magic) {
+                facts.fileSystem = known.name;
+                facts.kind = known.kind;
+            }
+        }
+    }
+    facts.rotational = deviceRotates(facts.type == EntryType::blockDevice ? st.st_rdev : st.st_dev);
+    if (facts.type == EntryType::regular && st.st_size > 0) {
+        facts.extentsListed = !extentFlagsOf(fd.get(), facts.extentFlags);
+    }
+    return facts;
+}
+
+std::error_code PosixOs::scrubJournal(const std::string& path) {
+    // The ioctl of ext4 and its flag, as the kernel defines them.
+    constexpr unsigned long kCheckpoint = _IOW('f', 43, std::uint32_t);
+    constexpr std::uint32_t kZeroOut = 0x2;
+    const Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd.valid()) {
+        return lastPosixError();
+    }
+    struct statfs fs {};
+    if (::fstatfs(fd.get(), &fs) != 0) {
+        return lastPosixError();
+    }
+    if (static_cast<std::uint32_t>(fs.f_type) != 0xEF53) {
+        return posixError(EOPNOTSUPP);
+    }
+    if (struct stat st {}; ::fstat(fd.get(), &st) == 0 && !keepsJournal(st.st_dev)) {
+        return posixError(ENODEV);  // as the ioctl answers, but without needing root
+    }
+    std::uint32_t flags = kZeroOut;
+    if (::ioctl(fd.get(), kCheckpoint, &flags) != 0) {
+        return lastPosixError();
+    }
+    return {};
+}
+
+Result<std::uint64_t> PosixOs::blockDeviceLength(const std::string& path) {
+    if (path.empty()) {
+        return posixError(ENOENT);
+    }
+    const Descriptor fd(::open(trimTrailingSeparators(path).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    if (!fd.valid()) {
+        return lastPosixError();
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) {
+        return lastPosixError();
+    }
+    if (!S_ISBLK(st.st_mode)) {
+        return posixError(ENOTBLK);
+    }
+    std::uint64_t length = 0;
+    if (::ioctl(fd.get(), BLKGETSIZE64, &length) != 0) {
+        return lastPosixError();
+    }
+    return length;
+}
+
+}  // namespace nirvok::platform::posix
