@@ -552,7 +552,7 @@ TEST(TForm2, TheThreeMessagesOfAWipe) {
     Desktop desktop;
     TForm2 form;
     const QString volume = QString::fromStdString(mnt.mountPoint());
-    form.addVolume(Volume{volume, volume, volume, Volume::Kind::fixed}, true);
+    form.addVolume(Volume{mnt.mountPoint(), mnt.mountPoint(), mnt.mountPoint(), Volume::Kind::fixed}, true);
     form.Button1Click();
     ASSERT_EQ(desktop.messages.size(), 1u);
     EXPECT_EQ(desktop.messages[0].content, "Очистка завершена успешно!");

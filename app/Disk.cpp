@@ -4,13 +4,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QScopeGuard>
 #include <QStorageInfo>
 #include <QStyle>
 
 #include "app/Notify.h"
-#include "front/Reach.h"
-#include "front/RunOutcome.h"
 #include "ui/KVXDialogs.h"
 
 namespace nirvok {
@@ -28,26 +25,6 @@ const char* const kExplanation = QT_TRANSLATE_NOOP(
     "\n"
     "Не рекомендуется проводить процедуру для SSD-дисков!");
 
-bool writable(const QString& folder) {
-    return QFileInfo(folder).isWritable();
-}
-
-Volume::Kind kindOf(const QStorageInfo& info) {
-    const QByteArray type = info.fileSystemType();
-    if (type == "nfs" || type == "nfs4" || type == "cifs" || type == "smb3" ||
-        type.startsWith("fuse.sshfs")) {
-        return Volume::Kind::network;
-    }
-    if (type == "iso9660" || type == "udf") {
-        return Volume::Kind::optical;
-    }
-    const QString root = info.rootPath();
-    if (root.startsWith("/media/") || root.startsWith("/run/media/")) {
-        return Volume::Kind::removable;
-    }
-    return Volume::Kind::fixed;
-}
-
 QIcon iconOf(Volume::Kind kind, const QStyle* style) {
     switch (kind) {
         case Volume::Kind::removable: return style->standardIcon(QStyle::SP_DriveFDIcon);
@@ -60,34 +37,20 @@ QIcon iconOf(Volume::Kind kind, const QStyle* style) {
 
 }  // namespace
 
-std::vector<Volume> listVolumes() {
-    std::vector<Volume> out;
-    const QString home = QDir::homePath();
-    const QStorageInfo homeVolume(home);
+std::vector<MountedVolume> mountedVolumes() {
+    std::vector<MountedVolume> out;
     for (const QStorageInfo& info : QStorageInfo::mountedVolumes()) {
-        const QString root = info.rootPath();
-        const bool shown = root == "/" || root.startsWith("/home") || root.startsWith("/media/") ||
-                           root.startsWith("/run/media/") || root.startsWith("/mnt/");
-        if (!info.isValid() || !info.isReady() || !shown) {
-            continue;
-        }
-        Volume v;
-        v.rootPath = root;
-        v.kind = kindOf(info);
-        const QString name = info.displayName();
-        v.label = (name.isEmpty() || name == root) ? root : name + " (" + root + ")";
-        v.folder = root;
-        if (!writable(root) && homeVolume.rootPath() == root) {
-            v.folder = home;  // where an ordinary user can make the wipe's folder
-        }
-        out.push_back(v);
+        out.push_back({QFile::encodeName(info.rootPath()).toStdString(), info.displayName().toStdString(),
+                       info.fileSystemType().toStdString(), info.isValid() && info.isReady(),
+                       QFileInfo(info.rootPath()).isWritable()});
     }
     return out;
 }
 
 TForm2::TForm2(QWidget* parent)
     : TKVXForm(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                           Qt::CustomizeWindowHint) {
+                           Qt::CustomizeWindowHint),
+      presenter_(*this, Shredder1) {
     setObjectName("Form2");
     setWindowTitle(tr("Очистка дисков"));
     QFont font("Verdana");
@@ -114,15 +77,10 @@ TForm2::TForm2(QWidget* parent)
     Button1->setObjectName("Button1");
     Button1->setGeometry(160, 184, 75, 25);
     connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
-    Shredder1.IntSegmentLength = 1048576;
-    Shredder1.OnCheckForUserCancel = [this](TShredder&, bool& userCancelled) {
-        userCancelled = userCancelled || cancelRequested_;
-    };
-
-    const QString current = QStorageInfo(QDir::currentPath()).rootPath();
-    for (const Volume& v : listVolumes()) {
-        addVolume(v, v.rootPath == current);
-    }
+    const QString home = QDir::homePath();
+    presenter_.offer(mountedVolumes(), QFile::encodeName(home).toStdString(),
+                     QFile::encodeName(QStorageInfo(home).rootPath()).toStdString(),
+                     QFile::encodeName(QStorageInfo(QDir::currentPath()).rootPath()).toStdString());
     DoCreate();
 }
 
@@ -132,53 +90,40 @@ void TForm2::showEvent(QShowEvent* event) {
 }
 
 void TForm2::addVolume(const Volume& volume, bool select) {
-    DriveComboBox1->addItem(iconOf(volume.kind, style()), volume.label, volume.folder);
-    DriveComboBox1->setItemData(DriveComboBox1->count() - 1, volume.folder, Qt::ToolTipRole);
+    const QString folder = QFile::decodeName(QByteArray::fromStdString(volume.folder));
+    DriveComboBox1->addItem(iconOf(volume.kind, style()), QString::fromStdString(volume.label), folder);
+    DriveComboBox1->setItemData(DriveComboBox1->count() - 1, folder, Qt::ToolTipRole);
     if (select) {
         DriveComboBox1->setCurrentIndex(DriveComboBox1->count() - 1);
     }
 }
 
 void TForm2::Button1Click() {
-    // One wipe at a time: the button stays off while this one runs, and
-    // comes back however it ends.
-    Button1->setEnabled(false);
-    wiping_ = true;
-    cancelRequested_ = false;
-    const auto restore = qScopeGuard([this] {
-        wiping_ = false;
-        Button1->setEnabled(true);
-    });
-    const QString folder = DriveComboBox1->currentData().toString();
-    const WorkNotice notice(this);
-    JournalScrub journals;
-    journals.noteFolder(QFile::encodeName(folder).toStdString());
-    const ShredResult r = Shredder1.ShredFreeSpace(QFile::encodeName(folder).toStdString(), false);
-    std::string message = (r == ShredResult::success   ? tr("Очистка завершена успешно!")
-                           : r == ShredResult::failure ? tr("Ошибка операции. Код: #-1")
-                                                       : tr("Очистка отменена пользователем!"))
-                              .toStdString();
-    // What the wipe could not reach, or left alone, is said with the result.
-    const Language language = currentLanguage().value_or(Language::russian);
-    for (const std::string& note : freeSpaceNotes(Shredder1.lastFreeSpaceReport(), language)) {
-        message += "\n\n" + note;
-    }
-    // The fill files' names leave the journal too, where it can be scrubbed.
-    for (const std::string& note : journals.scrub(language)) {
-        message += "\n\n" + note;
-    }
-    notice.finished(tr("Нирвок"), QString::fromStdString(message));
-    TaskMessageDlg(message, TMsgDlgType::mtCustom, {TMsgDlgBtn::mbOK}, 0);
+    presenter_.wipe(QFile::encodeName(DriveComboBox1->currentData().toString()).toStdString());
 }
 
 void TForm2::reject() {
-    // Closing the dialog during a wipe cancels the wipe; the dialog stays
-    // to say how it ended.
-    if (wiping_) {
-        cancelRequested_ = true;
-        return;
+    if (presenter_.closeRequested()) {
+        TKVXForm::reject();
     }
-    TKVXForm::reject();
+}
+
+void TForm2::setWipeEnabled(bool enabled) { Button1->setEnabled(enabled); }
+
+void TForm2::workStarted() { notice_.emplace(this); }
+
+void TForm2::showWipeOutcome(ShredResult result, const std::vector<std::string>& notes) {
+    std::string message = (result == ShredResult::success   ? tr("Очистка завершена успешно!")
+                           : result == ShredResult::failure ? tr("Ошибка операции. Код: #-1")
+                                                            : tr("Очистка отменена пользователем!"))
+                              .toStdString();
+    for (const std::string& note : notes) {
+        message += "\n\n" + note;
+    }
+    if (notice_) {
+        notice_->finished(tr("Нирвок"), QString::fromStdString(message));
+    }
+    TaskMessageDlg(message, TMsgDlgType::mtCustom, {TMsgDlgBtn::mbOK}, 0);
 }
 
 }  // namespace nirvok

@@ -1,34 +1,27 @@
 // TForm2, the free-space dialog: explains the wipe, offers the mounted
-// volumes and wipes the free space of the chosen one.
+// volumes and wipes the free space of the chosen one. It draws what its
+// presenter (FreeSpacePresenter) says and forwards its events to it.
 #pragma once
 
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QString>
+#include <optional>
 #include <vector>
 
+#include "app/Notify.h"
 #include "engine/Shredder.h"
+#include "front/FreeSpacePresenter.h"
 #include "ui/qt/KVXControls.h"
 
 namespace nirvok {
 
-// A volume as the drop-down lists it.
-struct Volume {
-    QString label;   // what the user reads
-    QString folder;  // the folder the wipe works in
-    QString rootPath;
-    enum class Kind { fixed, removable, network, optical } kind = Kind::fixed;
-};
+// The mounted file systems as Qt reports them, with what the presenter
+// needs to know of each.
+std::vector<MountedVolume> mountedVolumes();
 
-// The mounted volumes a user would recognise, as a file manager lists them:
-// the root file system and what is mounted under /home, /media, /run/media
-// and /mnt, without the system's own pseudo file systems. Each volume is
-// wiped in its mount point when the user can write there, else in the
-// user's home folder when that lies on it.
-std::vector<Volume> listVolumes();
-
-class TForm2 : public TKVXForm {
+class TForm2 : public TKVXForm, private FreeSpaceView {
     Q_OBJECT
 public:
     explicit TForm2(QWidget* parent = nullptr);
@@ -36,10 +29,10 @@ public:
     void Button1Click();
     // Closing the dialog (Escape, the close button) during a wipe cancels it.
     void reject() override;
-    bool wiping() const { return wiping_; }
+    bool wiping() const { return presenter_.wiping(); }
     // Adds a volume to the drop-down and selects it (tests, and folders the
     // list does not show).
-    void addVolume(const Volume& volume, bool select);
+    void addVolume(const Volume& volume, bool select) override;
 
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
@@ -51,8 +44,13 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    bool wiping_ = false;
-    bool cancelRequested_ = false;
+    // FreeSpaceView: what the presenter has the dialog show.
+    void setWipeEnabled(bool enabled) override;
+    void workStarted() override;
+    void showWipeOutcome(ShredResult result, const std::vector<std::string>& notes) override;
+
+    FreeSpacePresenter presenter_;
+    std::optional<WorkNotice> notice_;
 };
 
 }  // namespace nirvok

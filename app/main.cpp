@@ -16,7 +16,6 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMimeData>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
@@ -30,9 +29,6 @@
 #include "app/Manual.h"
 #include "app/Notify.h"
 #include "front/Algorithms.h"
-#include "front/ListFile.h"
-#include "front/Reach.h"
-#include "front/RunOutcome.h"
 #include "front/Version.h"
 #include "front/VisibleText.h"
 #include "sys/platform/Os.h"
@@ -57,9 +53,6 @@ const char* const kCaptionColours[5] = {"#000000", "#008000", "#008000", "#80000
 // An algorithm's caption, hint or pass text in the windows' language.
 QString translate(const char* text) { return QCoreApplication::translate("nirvok::Algorithms", text); }
 
-// The language of the texts the window takes from below it.
-Language language() { return currentLanguage().value_or(Language::russian); }
-
 QFont verdana(int pixels, bool bold = false) {
     QFont font("Verdana");
     font.setPixelSize(pixels);
@@ -77,7 +70,30 @@ QListWidgetItem* itemFor(const std::string& path) {
 
 }  // namespace
 
-TForm1::TForm1(QStringList args, QString settingsFolder) : args_(std::move(args)) {
+namespace {
+
+std::vector<StartArgument> startArguments(const QStringList& args) {
+    std::vector<StartArgument> out;
+    for (const QString& a : args) {
+        out.push_back({QFile::encodeName(a).toStdString(), QFileInfo::exists(a)});
+    }
+    return out;
+}
+
+std::vector<std::string> encodedPaths(const QStringList& paths) {
+    std::vector<std::string> out;
+    for (const QString& p : paths) {
+        out.push_back(QFile::encodeName(p).toStdString());
+    }
+    return out;
+}
+
+ScreenRect screenRectOf(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
+
+}  // namespace
+
+TForm1::TForm1(QStringList args, QString settingsFolder)
+    : args_(std::move(args)), presenter_(*this, Shredder1, files_) {
     setObjectName("Form1");
     setWindowTitle(tr("Нирвок 2.2"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -96,18 +112,11 @@ TForm1::TForm1(QStringList args, QString settingsFolder) : args_(std::move(args)
     Timer1->setSingleShot(true);
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
 
-    Shredder1.IntSegmentLength = 1048576;
-    // Closing the window during a run cancels the current item exactly as
-    // the progress window's cancel button would.
-    Shredder1.OnCheckForUserCancel = [this](TShredder&, bool& userCancelled) {
-        userCancelled = userCancelled || stopAndClose_ || cancelItem_;
-    };
-
     const QString folder = settingsFolder.isEmpty() ? settingsFolderFor(QCoreApplication::applicationDirPath()) : settingsFolder;
     choiceFile_ = QDir(folder).filePath("nirvok-cfg");
     placementFile_ = QDir(folder).filePath("Nirvok.ini");
-    ListBox1->addItem(tr(kPlaceholder));
-    FormCreate();
+    files_.setPaths(choiceFile_, placementFile_);
+    presenter_.created();
     Timer1->start();
 }
 
@@ -150,7 +159,7 @@ void TForm1::buildAlgorithms() {
         const int value = a.value;
         connect(rb, &QRadioButton::toggled, this, [this, value](bool on) {
             if (on) {
-                radioButtonClick(value);
+                presenter_.algorithmChosen(value);
             }
         });
         RadioButtons[static_cast<std::size_t>(i)] = rb;
@@ -201,147 +210,69 @@ void TForm1::setForms(TForm2* form2, TForm3* form3) {
     form3_ = form3;
 }
 
-void TForm1::FormCreate() {
-    QString line = QString::number(kDefaultAlgorithm);
+std::optional<std::string> QtSettingsFiles::readChoiceLine(std::string& error) {
     QFile file(choiceFile_);
-    if (file.exists()) {
-        if (!file.open(QIODevice::ReadOnly)) {
-            showError(tr("Не удалось прочитать файл %1: %2").arg(choiceFile_, file.errorString()));
-            return;
-        }
-        line = QString::fromUtf8(file.readLine()).trimmed();
+    if (!file.exists()) {
+        return std::nullopt;
     }
-    bool ok = false;
-    const int value = line.toInt(&ok);
-    if (!ok) {
-        // A file of anything at all is quoted by its start only.
-        constexpr int kQuoted = 40;
-        const QString quoted = QString::fromStdString(visibleText(line.left(kQuoted).toStdString())) +
-                               (line.size() > kQuoted ? "…" : "");
-        showError(tr("'%1' - недопустимое целое значение (файл %2)").arg(quoted, choiceFile_));
-        return;
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = file.errorString().toStdString();
+        return std::nullopt;
     }
-    if (const auto a = algorithmByValue(value)) {
-        RadioButtons[static_cast<std::size_t>(value - 1)]->setChecked(true);
-        Panel1->setText(translate(a->passText));
+    return QString::fromUtf8(file.readLine()).trimmed().toStdString();
+}
+
+void QtSettingsFiles::writeChoice(const std::string& bytes) {
+    QFile file(choiceFile_);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        file.write(QByteArray::fromStdString(bytes));
     }
+}
+
+Placement QtSettingsFiles::readPlacement() {
+    QSettings placement(placementFile_, QSettings::IniFormat);
+    placement.beginGroup("Position");
+    Placement out;
+    if (placement.contains("Left") && placement.contains("Top")) {
+        out.position = {placement.value("Left").toInt(), placement.value("Top").toInt()};
+    }
+    out.minimized = placement.value("State").toString() == "Minimized";
+    placement.endGroup();
+    return out;
+}
+
+void QtSettingsFiles::writePlacement(int left, int top, bool minimized) {
+    QSettings placement(placementFile_, QSettings::IniFormat);
+    placement.beginGroup("Position");
+    placement.setValue("Left", left);
+    placement.setValue("Top", top);
+    placement.setValue("State", minimized ? "Minimized" : "Normal");
+    placement.endGroup();
 }
 
 void TForm1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!placementRestored_) {
-        placementRestored_ = true;
-        QSettings placement(placementFile_, QSettings::IniFormat);
-        placement.beginGroup("Position");
-        if (placement.contains("Left") && placement.contains("Top")) {
-            // Left and Top are where the window's inside begins: the frame a
-            // window manager adds is not known before the window is mapped,
-            // so a frame position would drift by it at every start.
-            const QRect wanted(QPoint(placement.value("Left").toInt(), placement.value("Top").toInt()),
-                               size());
-            // Only where the whole window is on a screen the user has now;
-            // else in the middle of the primary one.
-            const QList<QScreen*> screens = QGuiApplication::screens();
-            const bool reachable = std::any_of(screens.begin(), screens.end(), [&](QScreen* s) {
-                return s->availableGeometry().contains(wanted);
-            });
-            if (reachable) {
-                setGeometry(wanted);
-            } else if (const QScreen* primary = QGuiApplication::primaryScreen()) {
-                setGeometry(QRect(primary->availableGeometry().center() - rect().center(), size()));
-            }
-        }
-        if (placement.value("State").toString() == "Minimized") {
-            setWindowState(windowState() | Qt::WindowMinimized);
-        }
-        placement.endGroup();
-        FormShow();
-    }
-}
-
-void TForm1::FormShow() {
-    Label4->clear();
-    Button1->setEnabled(false);
-}
-
-void TForm1::FormClose() {
-    QFile file(choiceFile_);
-    const int value = checkedAlgorithm();
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        file.write(value == 0 ? QByteArray("\r\n") : QByteArray::number(value) + "\r\n");
-    }
-    // A choice that cannot be written is lost quietly: closing must complete.
-    QSettings placement(placementFile_, QSettings::IniFormat);
-    placement.beginGroup("Position");
-    placement.setValue("Left", geometry().x());
-    placement.setValue("Top", geometry().y());
-    placement.setValue("State", isMinimized() ? "Minimized" : "Normal");
-    placement.endGroup();
+    presenter_.shown();
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-    if (running_) {
+    if (presenter_.closeRequested()) {
+        event->accept();
+    } else {
         event->ignore();
-        if (!stopAndClose_ &&
-            TaskMessageDlg(tr("Идёт удаление. Остановить его и закрыть программу?\r\n"
-                              "Текущий элемент будет прерван, следующие не будут удалены.")
-                               .toStdString(),
-                           TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo},
-                           0) == IDYES) {
-            stopAndClose_ = true;  // the run ends its current item and closes
-        }
-        return;
     }
-    FormClose();
-    event->accept();
 }
 
 void TForm1::keyPressEvent(QKeyEvent* event) {
-    // Escape cancels the item being destroyed from here too, as from its
-    // progress window: a click on this window takes the keyboard from it.
-    if (running_ && event->key() == Qt::Key_Escape) {
-        cancelItem_ = true;
+    if (event->key() == Qt::Key_Escape && presenter_.escapePressed()) {
         event->accept();
         return;
     }
     QWidget::keyPressEvent(event);
 }
 
-void TForm1::radioButtonClick(int value) {
-    if (const auto a = algorithmByValue(value)) {
-        Panel1->setText(translate(a->passText));
-    }
-}
-
-int TForm1::checkedAlgorithm() const {
-    for (std::size_t i = 0; i < RadioButtons.size(); ++i) {
-        if (RadioButtons[i]->isChecked()) {
-            return static_cast<int>(i) + 1;
-        }
-    }
-    return 0;
-}
-
-std::vector<std::string> TForm1::Items() const {
-    std::vector<std::string> items;
-    for (int i = 0; i < ListBox1->count(); ++i) {
-        const QVariant path = ListBox1->item(i)->data(Qt::UserRole);
-        if (path.isValid()) {
-            items.push_back(path.toByteArray().toStdString());
-        }
-    }
-    return items;
-}
-
-void TForm1::replaceList(const std::vector<std::string>& items) {
-    ListBox1->clear();
-    for (const auto& path : items) {
-        ListBox1->addItem(itemFor(path));
-    }
-}
-
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
-    if (canChangeList() && event->mimeData()->hasUrls()) {
+    if (presenter_.canChangeList() && event->mimeData()->hasUrls()) {
         event->acceptProposedAction();
     } else {
         event->ignore();
@@ -349,7 +280,7 @@ void TForm1::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void TForm1::dropEvent(QDropEvent* event) {
-    if (!canChangeList()) {
+    if (!presenter_.canChangeList()) {
         event->ignore();  // the run works on exactly the items it started with
         return;
     }
@@ -363,215 +294,22 @@ void TForm1::dropEvent(QDropEvent* event) {
     WMDropFiles(paths);
 }
 
-void TForm1::WMDropFiles(const QStringList& paths) {
-    if (!canChangeList()) {
-        return;
-    }
-    std::vector<std::string> items;
-    for (const QString& p : paths) {
-        items.push_back(QFile::encodeName(p).toStdString());
-    }
-    replaceList(items);
-    Label4->setText(tr("%1 файл(ов)/папок").arg(items.size()));
-    Button1->setEnabled(true);
-}
+void TForm1::WMDropFiles(const QStringList& paths) { presenter_.dropped(encodedPaths(paths)); }
 
-void TForm1::handOverItems(const QStringList& paths) {
-    showNormal();
-    raise();
-    activateWindow();
-    if (paths.isEmpty()) {
-        return;  // a second start without paths: this window, brought forward
-    }
-    if (!canChangeList()) {
-        pendingHandOver_ += paths;  // listed when the run is over
-        return;
-    }
-    std::vector<std::string> items = Items();
-    for (const QString& p : paths) {
-        const std::string path = QFile::encodeName(p).toStdString();
-        if (std::find(items.begin(), items.end(), path) == items.end()) {
-            items.push_back(path);
-        }
-    }
-    replaceList(items);
-    Label4->setText(tr("%1 файл(ов)/папок").arg(items.size()));
-    Button1->setEnabled(true);
-}
+void TForm1::handOverItems(const QStringList& paths) { presenter_.handedOver(encodedPaths(paths)); }
 
 void TForm1::loadListFile(const QString& path) {
-    ListProblem problem;
-    const auto lines = ReadListFile(QFile::encodeName(path).toStdString(), problem);
-    if (!lines) {
-        const QString why =
-            QString::fromStdString(describeListProblem(problem, language()));
-        showError(problem.kind == ListProblem::Kind::unreadable
-                      ? tr("Не удалось открыть список %1: %2").arg(path, why)
-                      : tr("Список %1 отклонён целиком: %2").arg(path, why));
-        return;
-    }
-    replaceList(*lines);
-    ListBox1->repaint();
-    Button1->setEnabled(true);
+    presenter_.loadListFile(QFile::encodeName(path).toStdString());
 }
 
-void TForm1::SpeedButton1Click() {
-    if (!canChangeList()) {
-        return;
-    }
-    const QString path = QFileDialog::getOpenFileName(
-        this, QString(), QString(), tr("Список файлов - txt (*.txt);;Список файлов - lst (*.lst)"));
-    if (!path.isEmpty() && QFileInfo::exists(path)) {
-        loadListFile(path);
-    }
-}
+void TForm1::SpeedButton1Click() { presenter_.loadListClicked(); }
 
 void TForm1::Timer1Timer() {
     Timer1->stop();
-    // "Open with" from a file manager passes the items themselves: they are
-    // listed as a drop would list them, never shredded by this alone.
-    // Only when every argument names an existing path: "nirvok list.lst 3"
-    // is a mistake to report, not two items to list.
-    bool isNumber = false;
-    args_.value(0).toInt(&isNumber);
-    const bool allPaths = std::all_of(args_.begin(), args_.end(),
-                                      [](const QString& a) { return QFileInfo::exists(a); });
-    if (!args_.isEmpty() && !isNumber && allPaths && canChangeList()) {
-        WMDropFiles(args_);
-        return;
-    }
-    if (args_.size() < 2 || args_[0].isEmpty() || args_[1].isEmpty() || !canChangeList()) {
-        return;
-    }
-    bool ok = false;
-    const int value = args_[0].toInt(&ok);
-    if (!ok) {
-        showError(tr("'%1' - недопустимое целое значение").arg(args_[0]));
-        return;
-    }
-    if (algorithmByValue(value)) {
-        RadioButtons[static_cast<std::size_t>(value - 1)]->setChecked(true);
-    }
-    loadListFile(args_[1]);
+    presenter_.argumentsDue(startArguments(args_));
 }
 
-void TForm1::Button1Click() {
-    if (running_) {
-        return;  // one run at a time
-    }
-    const std::vector<std::string> items = Items();
-    // Refused before anything is touched, however the root is written.
-    for (const std::string& item : items) {
-        if (isRootFolder(item)) {
-            showError(tr("Корневая папка системы не удаляется: %1").arg(QString::fromStdString(item)));
-            return;
-        }
-        if (isDotItem(item)) {
-            showError(tr("Папки «.» и «..» не удаляются: %1").arg(QString::fromStdString(item)));
-            return;
-        }
-        if (const std::string refusal = TShredder::refusalOf(item); !refusal.empty()) {
-            showError(QString::fromStdString(visibleText(item + ": " + refusal)));
-            return;
-        }
-    }
-    if (!reachConfirmed(items)) {
-        return;
-    }
-    const WorkNotice notice(this);
-    JournalScrub journals;
-    RunOutcome run = runItems(items, journals);
-    ListBox1->clear();
-    beep();
-    Label4->clear();
-    if (!run.empty()) {
-        const ShredResult r = run.result();
-        ListBox1->addItem(tr(r == ShredResult::success   ? kResultSuccess
-                             : r == ShredResult::failure ? kResultFailure
-                                                         : kResultCancelled));
-    }
-    // Where the removed names may live on, said under the result.
-    for (const std::string& note : journals.scrub(language())) {
-        ListBox1->addItem(QString::fromStdString(visibleText(note)));
-    }
-    ListBox1->repaint();
-    if (!run.empty()) {
-        notice.finished(tr("Нирвок"), ListBox1->item(0)->text());
-    }
-    ListBox1->addItem(tr(kPlaceholder));
-    Button1->setEnabled(false);
-    if (stopAndClose_) {
-        close();
-        return;
-    }
-    if (!pendingHandOver_.isEmpty()) {
-        handOverItems(std::exchange(pendingHandOver_, {}));
-    }
-}
-
-bool TForm1::reachConfirmed(const std::vector<std::string>& items) {
-    std::string affected;
-    for (const std::string& item : items) {
-        const ItemReach reach = checkReach(item);
-        if (!reach.warnings.empty()) {
-            affected += visibleText(item) + " — " + describeReach(reach, language()) + "\n\n";
-        }
-    }
-    if (affected.empty()) {
-        return true;
-    }
-    return askToContinue(tr("Перезапись на месте не может ручаться, что уничтожит все копии данных "
-                            "этих элементов:")
-                             .toStdString(),
-                         affected + tr("Продолжить удаление?").toStdString(),
-                         tr("Продолжить").toStdString(), tr("Отмена").toStdString()) == IDOK;
-}
-
-RunOutcome TForm1::runItems(const std::vector<std::string>& items, JournalScrub& journals) {
-    // Whatever starts work or changes the list stays off while the run goes
-    // on, and comes back however the run ends.
-    running_ = true;
-    const std::array<QWidget*, 3> starters{Button1, SpeedButton1, Button3};
-    for (QWidget* w : starters) {
-        w->setEnabled(false);
-    }
-    const auto restore = qScopeGuard([&] {
-        for (QWidget* w : starters) {
-            w->setEnabled(true);
-        }
-        statusPanel_->setText(tr(kStatusWarning));
-        running_ = false;
-    });
-    if (const auto a = algorithmByValue(checkedAlgorithm())) {
-        Shredder1.IntMethod = a->method;
-    }
-    RunOutcome run;
-    RunItems plan(items);
-    RunProgress progress(items);
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (stopAndClose_) {
-            break;
-        }
-        cancelItem_ = false;
-        progress.startItem(i);
-        statusPanel_->setText(QString::fromStdString(progress.text(language())));
-        if (plan.alreadyDone(i)) {
-            run.add(ShredResult::success);
-            continue;
-        }
-        const ItemOutcome outcome = shredListedItem(Shredder1, items[i], false, false);
-        if (outcome.raised) {
-            showError(QString::fromStdString(outcome.message));
-        }
-        if (outcome.result == ShredResult::success) {
-            plan.markDone(i);
-            journals.noteItem(items[i]);
-        }
-        run.add(outcome.result);
-        Application().ProcessMessages();
-    }
-    return run;
-}
+void TForm1::Button1Click() { presenter_.deleteClicked(); }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ListBox1->viewport() && event->type() == QEvent::MouseButtonRelease) {
@@ -581,22 +319,119 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void TForm1::ListBox1Click() {
-    const QList<QListWidgetItem*> selected = ListBox1->selectedItems();
-    if (selected.isEmpty()) {
-        beep();
-        return;
+void TForm1::ListBox1Click() { presenter_.listClicked(!ListBox1->selectedItems().isEmpty()); }
+
+void TForm1::Button2Click() { presenter_.helpClicked(); }
+
+void TForm1::Button3Click() { presenter_.freeSpaceClicked(); }
+
+void TForm1::showList(const std::vector<ListRow>& rows) {
+    ListBox1->clear();
+    for (const ListRow& row : rows) {
+        switch (row.kind) {
+            case ListRow::Kind::item: ListBox1->addItem(itemFor(row.text)); break;
+            case ListRow::Kind::result:
+                ListBox1->addItem(tr(row.result == ShredResult::success   ? kResultSuccess
+                                     : row.result == ShredResult::failure ? kResultFailure
+                                                                          : kResultCancelled));
+                break;
+            case ListRow::Kind::note: ListBox1->addItem(QString::fromStdString(visibleText(row.text))); break;
+            case ListRow::Kind::placeholder: ListBox1->addItem(tr(kPlaceholder)); break;
+        }
     }
-    ListBox1->setToolTip(selected.first()->text());
+    ListBox1->repaint();
 }
 
-void TForm1::Button2Click() {
+void TForm1::showCount(std::optional<std::size_t> count) {
+    if (count) {
+        Label4->setText(tr("%1 файл(ов)/папок").arg(*count));
+    } else {
+        Label4->clear();
+    }
+}
+
+void TForm1::checkAlgorithm(int value) {
+    RadioButtons[static_cast<std::size_t>(value - 1)]->setChecked(true);
+}
+
+void TForm1::showPassText(int value) {
+    if (const auto a = algorithmByValue(value)) {
+        Panel1->setText(translate(a->passText));
+    }
+}
+
+void TForm1::setDeleteEnabled(bool enabled) { Button1->setEnabled(enabled); }
+
+void TForm1::setStartersEnabled(bool enabled) {
+    for (QWidget* w : std::array<QWidget*, 3>{Button1, SpeedButton1, Button3}) {
+        w->setEnabled(enabled);
+    }
+}
+
+void TForm1::showStatus(const std::optional<std::string>& text) {
+    statusPanel_->setText(text ? QString::fromStdString(*text) : tr(kStatusWarning));
+}
+
+void TForm1::showError(MainError error, const std::string& subject, const std::string& detail) {
+    const QString s = QString::fromStdString(subject);
+    const QString d = QString::fromStdString(detail);
+    switch (error) {
+        case MainError::choiceUnreadable: showErrorBox(tr("Не удалось прочитать файл %1: %2").arg(s, d)); break;
+        case MainError::choiceNotInteger:
+            showErrorBox(tr("'%1' - недопустимое целое значение (файл %2)").arg(d, s));
+            break;
+        case MainError::argumentNotInteger: showErrorBox(tr("'%1' - недопустимое целое значение").arg(s)); break;
+        case MainError::listUnreadable: showErrorBox(tr("Не удалось открыть список %1: %2").arg(s, d)); break;
+        case MainError::listRefused: showErrorBox(tr("Список %1 отклонён целиком: %2").arg(s, d)); break;
+        case MainError::rootFolder: showErrorBox(tr("Корневая папка системы не удаляется: %1").arg(s)); break;
+        case MainError::dotName: showErrorBox(tr("Папки «.» и «..» не удаляются: %1").arg(s)); break;
+    }
+}
+
+void TForm1::showErrorText(const std::string& text) { showErrorBox(QString::fromStdString(text)); }
+
+void TForm1::showSelectionHint() {
+    const QList<QListWidgetItem*> selected = ListBox1->selectedItems();
+    if (!selected.isEmpty()) {
+        ListBox1->setToolTip(selected.first()->text());
+    }
+}
+
+void TForm1::bringForward() {
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+bool TForm1::confirmReach(const std::string& affected) {
+    return askToContinue(tr("Перезапись на месте не может ручаться, что уничтожит все копии данных "
+                            "этих элементов:")
+                             .toStdString(),
+                         affected + tr("Продолжить удаление?").toStdString(),
+                         tr("Продолжить").toStdString(), tr("Отмена").toStdString()) == IDOK;
+}
+
+bool TForm1::confirmStop() {
+    return TaskMessageDlg(tr("Идёт удаление. Остановить его и закрыть программу?\r\n"
+                             "Текущий элемент будет прерван, следующие не будут удалены.")
+                              .toStdString(),
+                          TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, 0) == IDYES;
+}
+
+std::optional<std::string> TForm1::askListFile() {
+    const QString path = QFileDialog::getOpenFileName(
+        this, QString(), QString(), tr("Список файлов - txt (*.txt);;Список файлов - lst (*.lst)"));
+    if (path.isEmpty() || !QFileInfo::exists(path)) {
+        return std::nullopt;
+    }
+    return QFile::encodeName(path).toStdString();
+}
+
+void TForm1::showHelp(bool modal) {
     if (form3_ == nullptr) {
         return;
     }
-    if (running_) {
-        // A modal window opened inside the run's message pump would hold the
-        // run until it closed: during a run the help is read beside it.
+    if (!modal) {
         form3_->setWindowModality(Qt::NonModal);
         form3_->show();
         form3_->raise();
@@ -607,13 +442,48 @@ void TForm1::Button2Click() {
     form3_->exec();
 }
 
-void TForm1::Button3Click() {
+void TForm1::showFreeSpace() {
     if (form2_ != nullptr) {
         form2_->exec();
     }
 }
 
-void TForm1::showError(const QString& text) {
+void TForm1::workStarted() { notice_.emplace(this); }
+
+void TForm1::workFinished(ShredResult result) {
+    if (notice_) {
+        notice_->finished(tr("Нирвок"), tr(result == ShredResult::success   ? kResultSuccess
+                                         : result == ShredResult::failure ? kResultFailure
+                                                                          : kResultCancelled));
+    }
+}
+
+void TForm1::closeWindow() { close(); }
+
+std::vector<ScreenRect> TForm1::screens() {
+    std::vector<ScreenRect> out;
+    for (const QScreen* s : QGuiApplication::screens()) {
+        out.push_back(screenRectOf(s->availableGeometry()));
+    }
+    return out;
+}
+
+std::optional<ScreenRect> TForm1::primaryScreen() {
+    if (const QScreen* primary = QGuiApplication::primaryScreen()) {
+        return screenRectOf(primary->availableGeometry());
+    }
+    return std::nullopt;
+}
+
+ScreenRect TForm1::windowRect() { return screenRectOf(geometry()); }
+
+bool TForm1::minimized() { return isMinimized(); }
+
+void TForm1::moveTo(int left, int top) { setGeometry(QRect(QPoint(left, top), size())); }
+
+void TForm1::minimize() { setWindowState(windowState() | Qt::WindowMinimized); }
+
+void TForm1::showErrorBox(const QString& text) {
     TaskMessageDlg(text.toStdString(), TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
 }
 
@@ -704,12 +574,7 @@ int runNirvok(int argc, char** argv, const std::function<void()>& started) {
     args.removeFirst();
     // Paths from a file manager (or a second start) go to the window that
     // is open already.
-    const bool pathsOnly = std::all_of(args.begin(), args.end(), [](const QString& a) {
-        bool isNumber = false;
-        a.toInt(&isNumber);
-        return !isNumber && QFileInfo::exists(a);
-    });
-    if (pathsOnly && HandOver::sendToRunningWindow(args)) {
+    if (handedOverPaths(startArguments(args)) && HandOver::sendToRunningWindow(args)) {
         return 0;
     }
     // The forms in the order the program has always made them.

@@ -1,6 +1,7 @@
 // TForm1, the main window: the list of items to destroy (dropped from a file
 // manager, loaded from a list file or named on the command line), the five
-// algorithms, and the delete run. Also the program entry.
+// algorithms, and the delete run. It draws what its presenter (MainPresenter)
+// says and forwards its events to it. Also the program entry.
 #pragma once
 
 #include <QLabel>
@@ -14,12 +15,14 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/Notify.h"
 #include "engine/Shredder.h"
-#include "front/Reach.h"
-#include "front/RunOutcome.h"
+#include "front/MainPresenter.h"
+#include "front/Settings.h"
 
 class QGroupBox;
 class QTranslator;
@@ -29,7 +32,26 @@ namespace nirvok {
 class TForm2;
 class TForm3;
 
-class TForm1 : public QWidget {
+// The choice file and the placement file as the Qt program keeps them: the
+// choice through QFile, the placement as an INI file of QSettings.
+class QtSettingsFiles : public SettingsFiles {
+public:
+    void setPaths(const QString& choiceFile, const QString& placementFile) {
+        choiceFile_ = choiceFile;
+        placementFile_ = placementFile;
+    }
+    std::string choicePath() const override { return choiceFile_.toStdString(); }
+    std::optional<std::string> readChoiceLine(std::string& error) override;
+    void writeChoice(const std::string& bytes) override;
+    Placement readPlacement() override;
+    void writePlacement(int left, int top, bool minimized) override;
+
+private:
+    QString choiceFile_;
+    QString placementFile_;
+};
+
+class TForm1 : public QWidget, private MainView {
     Q_OBJECT
 public:
     // `settingsFolder` holds the choice file and the placement file; empty
@@ -55,10 +77,10 @@ public:
     void Button3Click();
 
     // The value of the checked radio button (1 to 5), or 0 when none is.
-    int checkedAlgorithm() const;
+    int checkedAlgorithm() const { return presenter_.algorithm(); }
     // The items the next run would shred (the placeholder is no item).
-    std::vector<std::string> Items() const;
-    bool running() const { return running_; }
+    std::vector<std::string> Items() const { return presenter_.items(); }
+    bool running() const { return presenter_.running(); }
     const QString& choiceFilePath() const { return choiceFile_; }
     const QString& placementFilePath() const { return placementFile_; }
     // How often the window has beeped (a click on no item, the end of a run).
@@ -95,30 +117,45 @@ private:
     void buildAlgorithms();
     void buildButtons();
     void buildStatusBar();
-    void FormCreate();
-    void FormShow();
-    void FormClose();
-    void radioButtonClick(int value);
-    void replaceList(const std::vector<std::string>& items);
-    // Shows what an overwrite in place cannot reach for these items, if
-    // anything, and asks whether to go on; Cancel is the default.
-    bool reachConfirmed(const std::vector<std::string>& items);
-    RunOutcome runItems(const std::vector<std::string>& items, JournalScrub& journals);
-    void showError(const QString& text);
-    void beep();
-    bool canChangeList() const { return !running_; }
+    void showErrorBox(const QString& text);
+
+    // MainView: what the presenter has the window show and ask.
+    void showList(const std::vector<ListRow>& rows) override;
+    void showCount(std::optional<std::size_t> count) override;
+    void checkAlgorithm(int value) override;
+    void showPassText(int value) override;
+    void setDeleteEnabled(bool enabled) override;
+    void setStartersEnabled(bool enabled) override;
+    void showStatus(const std::optional<std::string>& text) override;
+    void showError(MainError error, const std::string& subject, const std::string& detail) override;
+    void showErrorText(const std::string& text) override;
+    void beep() override;
+    void showSelectionHint() override;
+    void bringForward() override;
+    bool confirmReach(const std::string& affected) override;
+    bool confirmStop() override;
+    std::optional<std::string> askListFile() override;
+    void showHelp(bool modal) override;
+    void showFreeSpace() override;
+    void workStarted() override;
+    void workFinished(ShredResult result) override;
+    void closeWindow() override;
+    std::vector<ScreenRect> screens() override;
+    std::optional<ScreenRect> primaryScreen() override;
+    ScreenRect windowRect() override;
+    bool minimized() override;
+    void moveTo(int left, int top) override;
+    void minimize() override;
 
     QLabel* statusPanel_ = nullptr;
-    QStringList pendingHandOver_;
     QStringList args_;
     QString choiceFile_;
     QString placementFile_;
+    QtSettingsFiles files_;
+    MainPresenter presenter_;
+    std::optional<WorkNotice> notice_;
     TForm2* form2_ = nullptr;
     TForm3* form3_ = nullptr;
-    bool running_ = false;
-    bool stopAndClose_ = false;
-    bool cancelItem_ = false;
-    bool placementRestored_ = false;
     int beeps_ = 0;
 };
 

@@ -82,9 +82,8 @@ std::string stopLine(const cli::TerminalFrontEnd& frontEnd, bool cancelled,
 }
 
 int wipeFreeSpace(TShredder& shredder, cli::TerminalFrontEnd& frontEnd, const std::string& volume) {
-    JournalScrub journals;
-    journals.noteFolder(volume);
-    const ItemOutcome outcome = wipeFreeSpace(shredder, volume);
+    const FreeSpaceOutcome wipe = wipeFreeSpace(shredder, volume, *currentLanguage());
+    const ItemOutcome& outcome = wipe.outcome;
     frontEnd.clearLine();
     if (outcome.result != ShredResult::success) {
         printLine(volume + ": " + outcome.message);
@@ -96,7 +95,7 @@ int wipeFreeSpace(TShredder& shredder, cli::TerminalFrontEnd& frontEnd, const st
         !line.empty()) {
         printLine(line);
     }
-    for (const std::string& note : journals.scrub(*currentLanguage())) {
+    for (const std::string& note : wipe.journalNotes) {
         printLine(note);
     }
     return exitStatus(outcome.result, false, frontEnd);

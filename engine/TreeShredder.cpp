@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/EntryRemover.h"
+#include "engine/RootPolicy.h"
 #include "engine/Overwriter.h"
 #include "engine/ShredderInternal.h"
 #include "fswalk/KVXDirIterator_U.h"
@@ -56,14 +57,10 @@ ShredResult TreeShredder::shredItemInto(const std::string& path, const ItemReque
     // path (it holds no link) and work from handles; a tree's start folder is
     // pinned by its identity, so that no later look can see another tree.
     const auto resolved = os().resolveItemPath(path);
-    if (resolved && *resolved == "/") {
-        out.fail(path, "refusing to shred the root folder", {});
-        return ShredResult::failure;
-    }
-    // As rm does: "." and ".." name the folder one works in, or the one above.
-    if (const std::string last = pf::namePart(pf::trimTrailingSeparators(path));
-        last == "." || last == "..") {
-        out.fail(path, "refusing to shred '.' or '..'", {});
+    if (const RootRefusal refusal =
+            rootRefusal(path, {resolved ? std::optional<std::string>(*resolved) : std::nullopt, std::nullopt});
+        refusal != RootRefusal::none) {
+        out.fail(path, rootRefusalText(refusal), {});
         return ShredResult::failure;
     }
     const std::string item = resolved ? *resolved : path;
@@ -145,8 +142,10 @@ ShredResult TreeShredder::shredFolderInto(const std::string& root, const std::st
     if (!ec && root != "/") {
         ec = parent.openAt(name, start, nullptr, true);
     }
-    if (root == "/" || (!ec && os().isSystemRoot(start.id()))) {
-        out.fail(given, "refusing to shred the root folder", {});
+    if (const RootRefusal refusal = rootRefusal(
+            root, {root, root == "/" || ec ? std::nullopt : std::optional<bool>(os().isSystemRoot(start.id()))});
+        refusal == RootRefusal::rootFolder) {
+        out.fail(given, rootRefusalText(refusal), {});
         return ShredResult::failure;
     }
     if (ec) {

@@ -1,0 +1,113 @@
+// The free-space dialog's logic, driven through a fake dialog.
+#include "front/FreeSpacePresenter.h"
+
+#include <sys/mount.h>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/TestSupport.h"
+
+namespace nirvok {
+namespace {
+
+TEST(volumesToOffer, TheVolumesAUserWouldRecogniseWhereTheyCanBeWiped) {
+    using K = Volume::Kind;
+    const std::vector<MountedVolume> mounted = {
+        {"/", "", "ext4", true, false},
+        {"/proc", "", "proc", true, false},
+        {"/home", "home", "ext4", true, false},
+        {"/media/u/STICK", "STICK", "vfat", true, true},
+        {"/run/media/u/CD", "CD", "iso9660", true, false},
+        {"/mnt/share", "/mnt/share", "nfs4", true, true},
+        {"/mnt/sshfs", "", "fuse.sshfs", true, true},
+        {"/mnt/gone", "", "ext4", false, true},
+        {"/media", "", "ext4", true, true},  // the folder itself holds no one's volume
+    };
+    const struct {
+        std::string label, folder, root;
+        K kind;
+    } expected[] = {
+        {"/", "/", "/", K::fixed},
+        {"home (/home)", "/home/u", "/home", K::fixed},  // not writable: the user's own folder on it
+        {"STICK (/media/u/STICK)", "/media/u/STICK", "/media/u/STICK", K::removable},
+        {"CD (/run/media/u/CD)", "/run/media/u/CD", "/run/media/u/CD", K::optical},
+        {"/mnt/share", "/mnt/share", "/mnt/share", K::network},
+        {"/mnt/sshfs", "/mnt/sshfs", "/mnt/sshfs", K::network},
+    };
+    const std::vector<Volume> offered = volumesToOffer(mounted, "/home/u", "/home");
+    ASSERT_EQ(offered.size(), std::size(expected));
+    for (std::size_t i = 0; i < offered.size(); ++i) {
+        EXPECT_EQ(offered[i].label, expected[i].label);
+        EXPECT_EQ(offered[i].folder, expected[i].folder);
+        EXPECT_EQ(offered[i].rootPath, expected[i].root);
+        EXPECT_EQ(offered[i].kind, expected[i].kind) << offered[i].label;
+    }
+}
+
+struct FakeDialog : FreeSpaceView {
+    std::vector<std::pair<std::string, bool>> volumes;
+    std::vector<bool> enabled;
+    std::vector<std::pair<ShredResult, std::vector<std::string>>> outcomes;
+    std::function<void()> atStart;
+    void addVolume(const Volume& volume, bool select) override { volumes.emplace_back(volume.folder, select); }
+    void setWipeEnabled(bool on) override { enabled.push_back(on); }
+    void workStarted() override {
+        if (atStart) {
+            atStart();
+        }
+    }
+    void showWipeOutcome(ShredResult result, const std::vector<std::string>& notes) override {
+        outcomes.emplace_back(result, notes);
+    }
+};
+
+TEST(FreeSpacePresenter, TheVolumeOfTheCurrentFolderIsSelected) {
+    FakeDialog dialog;
+    TShredder shredder;
+    FreeSpacePresenter presenter(dialog, shredder);
+    presenter.offer({{"/", "", "ext4", true, true}, {"/home", "", "ext4", true, true}}, "/home/u", "/home",
+                    "/home");
+    EXPECT_EQ(dialog.volumes, (std::vector<std::pair<std::string, bool>>{{"/", false}, {"/home", true}}));
+}
+
+TEST(FreeSpacePresenter, AWipeSaysHowItEndedWithTheSameNotesAsTheCommandLine) {
+    test::ScratchMount mnt(test::ScratchMount::Kind::tmpfs, 12 << 20);
+    if (!mnt.ok()) {
+        GTEST_SKIP() << mnt.reason();
+    }
+    FakeDialog dialog;
+    TShredder shredder;
+    FreeSpacePresenter presenter(dialog, shredder);
+
+    // A folder of the user's that only looks like a wipe's is left, and said.
+    test::makeDir(mnt.mountPoint() + "/~QRWfree5.tmp");
+    presenter.wipe(mnt.mountPoint());
+    ASSERT_EQ(dialog.outcomes.size(), 1u);
+    EXPECT_EQ(dialog.outcomes[0].first, ShredResult::success);
+    EXPECT_EQ(dialog.outcomes[0].second,
+              std::vector<std::string>{"Папка " + mnt.mountPoint() +
+                                       "/~QRWfree5.tmp оставлена нетронутой: её создала не очистка этой программы."});
+    EXPECT_EQ(dialog.enabled, (std::vector<bool>{false, true}));
+    EXPECT_EQ(test::listNames(mnt.mountPoint()), std::vector<std::string>{"~QRWfree5.tmp"});
+
+    // Closing during the wipe cancels the wipe, not the dialog.
+    dialog.atStart = [&] {
+        EXPECT_TRUE(presenter.wiping());
+        EXPECT_FALSE(presenter.closeRequested());
+    };
+    presenter.wipe(mnt.mountPoint());
+    EXPECT_EQ(dialog.outcomes.back().first, ShredResult::cancelled);
+    EXPECT_FALSE(presenter.wiping());
+    EXPECT_TRUE(presenter.closeRequested());
+    EXPECT_EQ(test::listNames(mnt.mountPoint()), std::vector<std::string>{"~QRWfree5.tmp"});
+
+    dialog.atStart = nullptr;
+    ASSERT_EQ(::mount(nullptr, mnt.mountPoint().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    presenter.wipe(mnt.mountPoint());
+    EXPECT_EQ(dialog.outcomes.back().first, ShredResult::failure);
+}
+
+}  // namespace
+}  // namespace nirvok

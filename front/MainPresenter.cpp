@@ -1,0 +1,338 @@
+#include "front/MainPresenter.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "engine/RootPolicy.h"
+#include "front/Algorithms.h"
+#include "front/ListFile.h"
+#include "front/Reach.h"
+#include "front/RunOutcome.h"
+#include "front/VisibleText.h"
+#include "ui/Application.h"
+
+namespace nirvok {
+
+namespace {
+
+// The language of the texts the window takes from below it.
+Language language() { return currentLanguage().value_or(Language::russian); }
+
+bool isInteger(std::string_view text) { return integerIn(text).has_value(); }
+
+std::vector<ListRow> rowsOf(const std::vector<std::string>& items) {
+    std::vector<ListRow> rows;
+    for (const std::string& item : items) {
+        rows.push_back({ListRow::Kind::item, item, {}});
+    }
+    return rows;
+}
+
+}  // namespace
+
+bool handedOverPaths(const std::vector<StartArgument>& args) {
+    return std::all_of(args.begin(), args.end(),
+                       [](const StartArgument& a) { return !isInteger(a.text) && a.exists; });
+}
+
+MainPresenter::MainPresenter(MainView& view, TShredder& shredder, SettingsFiles& files)
+    : view_(view), shredder_(shredder), files_(files) {
+    shredder_.IntSegmentLength = 1048576;
+    // Closing the window during a run cancels the current item exactly as
+    // the progress window's cancel button would.
+    shredder_.OnCheckForUserCancel = [this](TShredder&, bool& userCancelled) {
+        userCancelled = userCancelled || stopAndClose_ || cancelItem_;
+    };
+}
+
+void MainPresenter::created() {
+    view_.showList({ListRow{}});
+    const StoredChoice choice = readChoice(files_);
+    switch (choice.problem) {
+        case StoredChoice::Problem::unreadable:
+            view_.showError(MainError::choiceUnreadable, files_.choicePath(), choice.detail);
+            return;
+        case StoredChoice::Problem::notInteger:
+            view_.showError(MainError::choiceNotInteger, files_.choicePath(), choice.detail);
+            return;
+        case StoredChoice::Problem::none: break;
+    }
+    if (algorithmByValue(choice.value)) {
+        algorithm_ = choice.value;
+        view_.checkAlgorithm(choice.value);
+        view_.showPassText(choice.value);
+    }
+}
+
+void MainPresenter::shown() {
+    if (placementRestored_) {
+        return;
+    }
+    placementRestored_ = true;
+    const Placement placement = files_.readPlacement();
+    if (placement.position) {
+        // Only where the whole window is on a screen the user has now; else
+        // in the middle of the primary one.
+        const ScreenRect window = view_.windowRect();
+        if (const auto place = placeWindow(*placement.position, window.width, window.height,
+                                           view_.screens(), view_.primaryScreen())) {
+            view_.moveTo(place->first, place->second);
+        }
+    }
+    if (placement.minimized) {
+        view_.minimize();
+    }
+    view_.showCount(std::nullopt);
+    view_.setDeleteEnabled(false);
+}
+
+bool MainPresenter::closeRequested() {
+    if (running_) {
+        if (!stopAndClose_ && view_.confirmStop()) {
+            stopAndClose_ = true;  // the run ends its current item and closes
+        }
+        return false;
+    }
+    writeChoice(files_, algorithm_);
+    const ScreenRect window = view_.windowRect();
+    files_.writePlacement(window.left, window.top, view_.minimized());
+    return true;
+}
+
+bool MainPresenter::escapePressed() {
+    // Escape cancels the item being destroyed from the main window too, as
+    // from its progress window: a click on the main window takes the
+    // keyboard from it.
+    if (!running_) {
+        return false;
+    }
+    cancelItem_ = true;
+    return true;
+}
+
+void MainPresenter::argumentsDue(const std::vector<StartArgument>& args) {
+    // "Open with" from a file manager passes the items themselves: they are
+    // listed as a drop would list them, never shredded by this alone.
+    // Only when every argument names an existing path: "nirvok list.lst 3"
+    // is a mistake to report, not two items to list.
+    const bool allPaths = std::all_of(args.begin(), args.end(), [](const StartArgument& a) { return a.exists; });
+    if (!args.empty() && !isInteger(args[0].text) && allPaths && canChangeList()) {
+        std::vector<std::string> paths;
+        for (const StartArgument& a : args) {
+            paths.push_back(a.text);
+        }
+        dropped(paths);
+        return;
+    }
+    if (args.size() < 2 || args[0].text.empty() || args[1].text.empty() || !canChangeList()) {
+        return;
+    }
+    const std::optional<int> number = integerIn(args[0].text);
+    if (!number) {
+        view_.showError(MainError::argumentNotInteger, args[0].text, {});
+        return;
+    }
+    const int value = *number;
+    if (algorithmByValue(value)) {
+        algorithm_ = value;
+        view_.checkAlgorithm(value);
+        view_.showPassText(value);
+    }
+    loadListFile(args[1].text);
+}
+
+void MainPresenter::algorithmChosen(int value) {
+    if (algorithmByValue(value)) {
+        algorithm_ = value;
+        view_.showPassText(value);
+    }
+}
+
+void MainPresenter::showItems(const std::vector<std::string>& items, bool counted) {
+    items_ = items;
+    view_.showList(rowsOf(items_));
+    if (counted) {
+        view_.showCount(items_.size());
+    }
+    view_.setDeleteEnabled(true);
+}
+
+void MainPresenter::dropped(const std::vector<std::string>& paths) {
+    if (!canChangeList()) {
+        return;  // the run works on exactly the items it started with
+    }
+    showItems(paths, true);
+}
+
+void MainPresenter::handedOver(const std::vector<std::string>& paths) {
+    view_.bringForward();
+    if (paths.empty()) {
+        return;  // a second start without paths: this window, brought forward
+    }
+    if (!canChangeList()) {
+        pendingHandOver_.insert(pendingHandOver_.end(), paths.begin(), paths.end());  // listed when the run is over
+        return;
+    }
+    std::vector<std::string> items = items_;
+    for (const std::string& path : paths) {
+        if (std::find(items.begin(), items.end(), path) == items.end()) {
+            items.push_back(path);
+        }
+    }
+    showItems(items, true);
+}
+
+void MainPresenter::loadListFile(const std::string& path) {
+    ListProblem problem;
+    const auto lines = ReadListFile(path, problem);
+    if (!lines) {
+        view_.showError(problem.kind == ListProblem::Kind::unreadable ? MainError::listUnreadable
+                                                                      : MainError::listRefused,
+                        path, describeListProblem(problem, language()));
+        return;
+    }
+    showItems(*lines, false);
+}
+
+void MainPresenter::loadListClicked() {
+    if (!canChangeList()) {
+        return;
+    }
+    if (const auto path = view_.askListFile()) {
+        loadListFile(*path);
+    }
+}
+
+void MainPresenter::deleteClicked() {
+    if (running_) {
+        return;  // one run at a time
+    }
+    const std::vector<std::string> items = items_;
+    // Refused before anything is touched, however the root is written.
+    for (const std::string& item : items) {
+        if (const RootRefusal refusal = rootRefusalOf(platform::Os::defaultOs(), item); refusal != RootRefusal::none) {
+            view_.showError(refusal == RootRefusal::rootFolder ? MainError::rootFolder : MainError::dotName,
+                            item, {});
+            return;
+        }
+        if (const std::string refusal = TShredder::refusalOf(item); !refusal.empty()) {
+            view_.showErrorText(visibleText(item + ": " + refusal));
+            return;
+        }
+    }
+    if (!reachConfirmed(items)) {
+        return;
+    }
+    view_.workStarted();
+    std::vector<std::string> notes;
+    bool any = false;
+    const ShredResult result = runItems(items, notes, any);
+    items_.clear();
+    std::vector<ListRow> rows;
+    if (any) {
+        rows.push_back({ListRow::Kind::result, {}, result});
+    }
+    // Where the removed names may live on, said under the result.
+    for (std::string& note : notes) {
+        rows.push_back({ListRow::Kind::note, std::move(note), {}});
+    }
+    rows.push_back(ListRow{});
+    view_.beep();
+    view_.showCount(std::nullopt);
+    view_.showList(rows);
+    if (any) {
+        view_.workFinished(result);
+    }
+    view_.setDeleteEnabled(false);
+    if (stopAndClose_) {
+        view_.closeWindow();
+        return;
+    }
+    if (!pendingHandOver_.empty()) {
+        handedOver(std::exchange(pendingHandOver_, {}));
+    }
+}
+
+bool MainPresenter::reachConfirmed(const std::vector<std::string>& items) {
+    std::string affected;
+    for (const std::string& item : items) {
+        const ItemReach reach = checkReach(item);
+        if (!reach.warnings.empty()) {
+            affected += visibleText(item) + " — " + describeReach(reach, language()) + "\n\n";
+        }
+    }
+    return affected.empty() || view_.confirmReach(affected);
+}
+
+ShredResult MainPresenter::runItems(const std::vector<std::string>& items, std::vector<std::string>& notes,
+                                    bool& any) {
+    // Whatever starts work or changes the list stays off while the run goes
+    // on, and comes back however the run ends.
+    struct Running {
+        MainPresenter& p;
+        explicit Running(MainPresenter& presenter) : p(presenter) {
+            p.running_ = true;
+            p.view_.setStartersEnabled(false);
+        }
+        ~Running() {
+            p.view_.setStartersEnabled(true);
+            p.view_.showStatus(std::nullopt);
+            p.running_ = false;
+        }
+        Running(const Running&) = delete;
+        Running& operator=(const Running&) = delete;
+    };
+    JournalScrub journals;
+    RunOutcome run;
+    {
+        const Running running(*this);
+        if (const auto a = algorithmByValue(algorithm_)) {
+            shredder_.IntMethod = a->method;
+        }
+        RunItems plan(items);
+        RunProgress progress(items);
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (stopAndClose_) {
+                break;
+            }
+            cancelItem_ = false;
+            progress.startItem(i);
+            view_.showStatus(progress.text(language()));
+            if (plan.alreadyDone(i)) {
+                run.add(ShredResult::success);
+                continue;
+            }
+            const ItemOutcome outcome = shredListedItem(shredder_, items[i], false, false);
+            if (outcome.raised) {
+                view_.showErrorText(outcome.message);
+            }
+            if (outcome.result == ShredResult::success) {
+                plan.markDone(i);
+                journals.noteItem(items[i]);
+            }
+            run.add(outcome.result);
+            Application().ProcessMessages();
+        }
+    }
+    any = !run.empty();
+    notes = journals.scrub(language());
+    return run.result();
+}
+
+void MainPresenter::listClicked(bool onLine) {
+    if (!onLine) {
+        view_.beep();
+        return;
+    }
+    view_.showSelectionHint();
+}
+
+void MainPresenter::helpClicked() {
+    // A modal window opened inside the run's message pump would hold the
+    // run until it closed: during a run the help is read beside it.
+    view_.showHelp(!running_);
+}
+
+void MainPresenter::freeSpaceClicked() { view_.showFreeSpace(); }
+
+}  // namespace nirvok

@@ -1,0 +1,395 @@
+// The main window's logic, driven through a fake window.
+#include "front/MainPresenter.h"
+
+#include <unistd.h>
+
+#include <functional>
+#include <tuple>
+
+#include <gtest/gtest.h>
+
+#include "sys/platform/Os.h"
+#include "tests/support/TestSupport.h"
+
+namespace nirvok {
+namespace {
+
+using Names = std::vector<std::string>;
+
+// The settings files, kept in memory.
+struct MemoryFiles : SettingsFiles {
+    std::optional<std::string> choiceLine;
+    std::string readError;
+    std::optional<std::string> written;
+    Placement placement;
+    std::optional<std::tuple<int, int, bool>> writtenPlacement;
+
+    std::string choicePath() const override { return "/cfg/nirvok-cfg"; }
+    std::optional<std::string> readChoiceLine(std::string& error) override {
+        error = readError;
+        return choiceLine;
+    }
+    void writeChoice(const std::string& bytes) override { written = bytes; }
+    Placement readPlacement() override { return placement; }
+    void writePlacement(int left, int top, bool minimized) override {
+        writtenPlacement = {left, top, minimized};
+    }
+};
+
+// A window that remembers what it was told to show and answers what it is
+// asked as the test says.
+struct FakeWindow : MainView {
+    std::vector<ListRow> rows;
+    std::optional<std::size_t> count;
+    int checked = 0;
+    int passText = 0;
+    bool deleteEnabled = false;
+    bool startersEnabled = true;
+    std::vector<std::optional<std::string>> statuses;
+    std::vector<std::tuple<MainError, std::string, std::string>> errors;
+    std::vector<std::string> errorTexts;
+    int beeps = 0;
+    int broughtForward = 0;
+    std::vector<std::string> reachAsked;
+    bool reachAnswer = true;
+    bool stopAnswer = true;
+    int stopAsked = 0;
+    std::optional<std::string> listFile;
+    std::optional<bool> helpModal;
+    int freeSpaceShown = 0;
+    std::optional<ShredResult> finished;
+    bool closed = false;
+    ScreenRect window{100, 50, 507, 305};
+    bool isMinimized = false;
+    std::optional<std::pair<int, int>> movedTo;
+    bool minimizedNow = false;
+    // Runs during a run, at each status line: events that arrive meanwhile.
+    std::function<void()> duringRun;
+
+    void showList(const std::vector<ListRow>& r) override { rows = r; }
+    void showCount(std::optional<std::size_t> c) override { count = c; }
+    void checkAlgorithm(int value) override { checked = value; }
+    void showPassText(int value) override { passText = value; }
+    void setDeleteEnabled(bool enabled) override { deleteEnabled = enabled; }
+    void setStartersEnabled(bool enabled) override { startersEnabled = enabled; }
+    void showStatus(const std::optional<std::string>& text) override {
+        statuses.push_back(text);
+        if (text && duringRun) {
+            duringRun();
+        }
+    }
+    void showError(MainError error, const std::string& subject, const std::string& detail) override {
+        errors.emplace_back(error, subject, detail);
+    }
+    void showErrorText(const std::string& text) override { errorTexts.push_back(text); }
+    void beep() override { ++beeps; }
+    void showSelectionHint() override {}
+    void bringForward() override { ++broughtForward; }
+    bool confirmReach(const std::string& affected) override {
+        reachAsked.push_back(affected);
+        return reachAnswer;
+    }
+    bool confirmStop() override {
+        ++stopAsked;
+        return stopAnswer;
+    }
+    std::optional<std::string> askListFile() override { return listFile; }
+    void showHelp(bool modal) override { helpModal = modal; }
+    void showFreeSpace() override { ++freeSpaceShown; }
+    void workStarted() override {}
+    void workFinished(ShredResult result) override { finished = result; }
+    void closeWindow() override { closed = true; }
+    std::vector<ScreenRect> screens() override { return {{0, 0, 1024, 768}}; }
+    std::optional<ScreenRect> primaryScreen() override { return ScreenRect{0, 0, 1024, 768}; }
+    ScreenRect windowRect() override { return window; }
+    bool minimized() override { return isMinimized; }
+    void moveTo(int left, int top) override { movedTo = {left, top}; }
+    void minimize() override { minimizedNow = true; }
+
+    // The items listed, or the texts of the other lines by their kind.
+    Names lines() const {
+        Names out;
+        for (const ListRow& r : rows) {
+            out.push_back(r.kind == ListRow::Kind::item          ? r.text
+                          : r.kind == ListRow::Kind::note        ? "note: " + r.text
+                          : r.kind == ListRow::Kind::placeholder ? "placeholder"
+                          : r.result == ShredResult::success     ? "success"
+                          : r.result == ShredResult::failure     ? "failure"
+                                                                 : "cancelled");
+        }
+        return out;
+    }
+};
+
+// A presenter with its window, files and shredder, made as the window makes it.
+struct Main {
+    FakeWindow view;
+    MemoryFiles files;
+    TShredder shredder;
+    MainPresenter presenter;
+    Main() : presenter(view, shredder, files) {}
+};
+
+TEST(MainPresenter, TheListAndItsEdits) {
+    test::TempDir dir;
+    Main m;
+    m.presenter.created();
+    EXPECT_EQ(m.view.lines(), Names{"placeholder"});
+
+    // A drop replaces the list and counts it.
+    m.presenter.dropped({"/a", "/b"});
+    EXPECT_EQ(m.view.lines(), (Names{"/a", "/b"}));
+    EXPECT_EQ(m.view.count, 2u);
+    EXPECT_TRUE(m.view.deleteEnabled);
+
+    // A hand-over adds what is not listed yet, in its order, and brings the
+    // window forward; one without paths only brings it forward.
+    m.presenter.handedOver({"/b", "/c", "/c", "/a", "/d"});
+    EXPECT_EQ(m.presenter.items(), (Names{"/a", "/b", "/c", "/d"}));
+    EXPECT_EQ(m.view.count, 4u);
+    m.presenter.handedOver({});
+    EXPECT_EQ(m.view.broughtForward, 2);
+    EXPECT_EQ(m.presenter.items().size(), 4u);
+
+    // A list file replaces the list; the count says what was dropped.
+    test::writeFile(dir / "list.txt", "/x\r\n\n/y\n");
+    m.view.listFile = dir / "list.txt";
+    m.presenter.loadListClicked();
+    EXPECT_EQ(m.view.lines(), (Names{"/x", "/y"}));
+    EXPECT_EQ(m.view.count, 4u);
+
+    // A list that cannot be read is said, and the list stays.
+    m.presenter.loadListFile(dir / "missing.txt");
+    ASSERT_EQ(m.view.errors.size(), 1u);
+    EXPECT_EQ(std::get<0>(m.view.errors[0]), MainError::listUnreadable);
+    EXPECT_EQ(std::get<1>(m.view.errors[0]), dir / "missing.txt");
+    EXPECT_EQ(m.presenter.items(), (Names{"/x", "/y"}));
+
+    // A click beside the lines beeps; help and the free-space dialog open.
+    m.presenter.listClicked(false);
+    m.presenter.listClicked(true);
+    EXPECT_EQ(m.view.beeps, 1);
+    m.presenter.helpClicked();
+    EXPECT_EQ(m.view.helpModal, true);
+    m.presenter.freeSpaceClicked();
+    EXPECT_EQ(m.view.freeSpaceShown, 1);
+}
+
+TEST(MainPresenter, ARunShredsTheListAndShowsItsWorstOutcome) {
+    test::TempDir dir;
+    test::writeFile(dir / "a", "secret");
+    test::writeFile(dir / "b", "secret");
+    Main m;
+    m.presenter.created();
+    m.presenter.algorithmChosen(1);
+    m.presenter.dropped({dir / "a", dir / "missing", dir / "b"});
+    m.presenter.deleteClicked();
+    EXPECT_FALSE(platform::Os::standard().fileExists(dir / "a"));
+    EXPECT_FALSE(platform::Os::standard().fileExists(dir / "b"));  // the run went on past the failure
+    EXPECT_EQ(m.view.lines().front(), "failure");
+    EXPECT_EQ(m.view.lines().back(), "placeholder");
+    EXPECT_EQ(m.view.finished, ShredResult::failure);
+    EXPECT_EQ(m.presenter.items(), Names{});
+    EXPECT_EQ(m.view.count, std::nullopt);
+    EXPECT_FALSE(m.view.deleteEnabled);
+    EXPECT_TRUE(m.view.startersEnabled);
+    EXPECT_EQ(m.view.beeps, 1);
+    // Item by item on the status line, then the standing warning again.
+    ASSERT_EQ(m.view.statuses.size(), 4u);
+    EXPECT_EQ(m.view.statuses[0], "Элемент 1 из 3");  // no sizes: one item is missing
+    EXPECT_EQ(m.view.statuses.back(), std::nullopt);
+    EXPECT_FALSE(m.presenter.running());
+
+    // An item named twice goes once and counts as done.
+    test::writeFile(dir / "c", "secret");
+    m.presenter.dropped({dir / "c", dir / "c"});
+    m.presenter.deleteClicked();
+    EXPECT_EQ(m.view.lines().front(), "success");
+    EXPECT_FALSE(platform::Os::standard().fileExists(dir / "c"));
+}
+
+// What the window refuses, or asks about, before anything is touched.
+TEST(MainPresenter, RefusalsAndTheReachQuestionComeBeforeTheRun) {
+    test::TempDir dir;
+    test::writeFile(dir / "first", "kept");
+    test::makeDir(dir / "sub");
+    Main m;
+    m.presenter.created();
+    for (const auto& [item, error] : {std::pair{std::string("/etc/.."), MainError::rootFolder},
+                                      std::pair{dir / "sub/.", MainError::dotName}}) {
+        m.view.errors.clear();
+        m.presenter.dropped({dir / "first", item});
+        m.presenter.deleteClicked();
+        ASSERT_EQ(m.view.errors.size(), 1u) << item;
+        EXPECT_EQ(m.view.errors[0], std::tuple(error, item, std::string())) << item;
+        EXPECT_EQ(m.presenter.items().size(), 2u);  // the list stays for the user to mend
+    }
+    m.presenter.dropped({dir / "first", "/proc/self/status"});
+    m.presenter.deleteClicked();
+    ASSERT_EQ(m.view.errorTexts.size(), 1u);
+    EXPECT_TRUE(m.view.errorTexts[0].starts_with("/proc/self/status: ")) << m.view.errorTexts[0];
+
+    // A file with another name is named in the question; no is the end.
+    ASSERT_EQ(::link((dir / "first").c_str(), (dir / "other").c_str()), 0);
+    m.view.reachAnswer = false;
+    m.presenter.dropped({dir / "first"});
+    m.presenter.deleteClicked();
+    ASSERT_EQ(m.view.reachAsked.size(), 1u);
+    EXPECT_TRUE(m.view.reachAsked[0].starts_with(dir / "first" + " — ")) << m.view.reachAsked[0];
+    EXPECT_TRUE(platform::Os::standard().fileExists(dir / "first"));
+    EXPECT_EQ(m.view.statuses, std::vector<std::optional<std::string>>{});  // no run began
+}
+
+// During a run: the list stays as it is, a hand-over waits for its end, and
+// closing asks, then stops after the current item and closes.
+TEST(MainPresenter, EventsDuringARun) {
+    test::TempDir dir;
+    test::writeFile(dir / "a", "x");
+    test::writeFile(dir / "b", "x");
+    Main m;
+    m.presenter.created();
+    m.presenter.dropped({dir / "a", dir / "b"});
+    int seen = 0;
+    m.view.duringRun = [&] {
+        if (seen++ > 0) {
+            return;
+        }
+        EXPECT_TRUE(m.presenter.running());
+        EXPECT_FALSE(m.view.startersEnabled);
+        m.presenter.dropped({"/dropped"});
+        m.presenter.handedOver({"/handed"});
+        m.presenter.loadListClicked();
+        m.presenter.deleteClicked();  // a second press is refused
+        m.presenter.helpClicked();
+        EXPECT_EQ(m.view.helpModal, false);  // read beside the run
+        EXPECT_TRUE(m.presenter.escapePressed());
+        EXPECT_FALSE(m.presenter.closeRequested());
+    };
+    m.view.listFile = dir / "a";
+    m.presenter.deleteClicked();
+    EXPECT_EQ(m.view.stopAsked, 1);
+    EXPECT_TRUE(m.view.closed);
+    EXPECT_TRUE(platform::Os::standard().fileExists(dir / "b"));  // never started
+    EXPECT_EQ(m.view.lines().front(), "cancelled");  // escape cancelled the first
+    EXPECT_EQ(m.presenter.items(), Names{});  // the window closes, the hand-over is not listed
+    EXPECT_FALSE(m.presenter.escapePressed());
+
+    // Without a close, what was handed over is listed once the run is over.
+    Main again;
+    again.presenter.created();
+    test::writeFile(dir / "c", "x");
+    again.presenter.dropped({dir / "c"});
+    again.view.duringRun = [&] { again.presenter.handedOver({"/handed"}); };
+    again.presenter.deleteClicked();
+    EXPECT_EQ(again.presenter.items(), Names{"/handed"});
+    EXPECT_EQ(again.view.count, 1u);
+}
+
+TEST(MainPresenter, TheArgumentsListButNeverRun) {
+    test::TempDir dir;
+    test::writeFile(dir / "list.txt", dir / "keep\n");
+    test::writeFile(dir / "keep", "x");
+    const struct {
+        std::vector<StartArgument> args;
+        Names items;
+        int checked;
+        std::optional<MainError> error;
+    } cases[] = {
+        {{{"2", false}, {dir / "list.txt", true}}, {dir / "keep"}, 2, {}},
+        {{{" 9 ", false}, {dir / "list.txt", true}}, {dir / "keep"}, 3, {}},  // no such algorithm
+        {{{dir / "keep", true}, {dir / "list.txt", true}}, {dir / "keep", dir / "list.txt"}, 3, {}},
+        {{{dir / "list.txt", true}, {"3", false}}, {}, 3, MainError::argumentNotInteger},
+        {{{"x", false}, {"whatever", false}}, {}, 3, MainError::argumentNotInteger},
+        {{{"2", false}}, {}, 3, {}},
+        {{{"2", false}, {dir / "missing.txt", false}}, {}, 2, MainError::listUnreadable},
+    };
+    for (const auto& c : cases) {
+        Main m;
+        m.presenter.created();
+        m.presenter.argumentsDue(c.args);
+        EXPECT_EQ(m.presenter.items(), c.items) << c.args[0].text;
+        EXPECT_EQ(m.presenter.algorithm(), c.checked) << c.args[0].text;
+        EXPECT_EQ(m.view.errors.empty() ? std::nullopt : std::optional(std::get<0>(m.view.errors[0])), c.error)
+            << c.args[0].text;
+        EXPECT_EQ(m.view.statuses.size(), 0u);  // nothing ran
+    }
+    EXPECT_TRUE(handedOverPaths({}));
+    EXPECT_TRUE(handedOverPaths({{dir / "keep", true}, {dir / "list.txt", true}}));
+    EXPECT_FALSE(handedOverPaths({{dir / "keep", true}, {"3", true}}));  // a number is no path here
+    EXPECT_FALSE(handedOverPaths({{dir / "keep", true}, {dir / "gone", false}}));
+}
+
+TEST(MainPresenter, SettingsAreReadAtTheStartAndWrittenAtTheClose) {
+    const struct {
+        std::optional<std::string> line;
+        std::string readError;
+        int checked;
+        std::optional<std::tuple<MainError, std::string, std::string>> error;
+    } cases[] = {
+        {std::nullopt, "", 3, {}},  // the first start
+        {"5", "", 5, {}},
+        {"+1", "", 1, {}},
+        {"7", "", 0, {}},  // none checked
+        {"", "", 0, std::tuple{MainError::choiceNotInteger, "/cfg/nirvok-cfg", ""}},
+        {std::string(200, 'Z'), "", 0,
+         std::tuple{MainError::choiceNotInteger, "/cfg/nirvok-cfg", std::string(40, 'Z') + "…"}},
+        {std::string(39, 'Z') + "\x1b", "", 0,
+         std::tuple{MainError::choiceNotInteger, "/cfg/nirvok-cfg", std::string(39, 'Z') + "\\x1b"}},
+        {std::nullopt, "Permission denied", 0,
+         std::tuple{MainError::choiceUnreadable, "/cfg/nirvok-cfg", "Permission denied"}},
+    };
+    for (const auto& c : cases) {
+        Main m;
+        m.files.choiceLine = c.line;
+        m.files.readError = c.readError;
+        m.presenter.created();
+        EXPECT_EQ(m.presenter.algorithm(), c.checked) << c.line.value_or("none");
+        EXPECT_EQ(m.view.checked, c.checked) << c.line.value_or("none");
+        EXPECT_EQ(m.view.passText, c.checked) << c.line.value_or("none");
+        EXPECT_EQ(m.view.errors.empty() ? std::nullopt : std::optional(m.view.errors[0]), c.error)
+            << c.line.value_or("none");
+        m.view.isMinimized = true;
+        EXPECT_TRUE(m.presenter.closeRequested());
+        EXPECT_EQ(m.files.written, c.checked == 0 ? "\r\n" : std::to_string(c.checked) + "\r\n");
+        EXPECT_EQ(m.files.writtenPlacement, std::tuple(100, 50, true));
+    }
+
+    // A new choice is what is written.
+    Main m;
+    m.presenter.created();
+    m.presenter.algorithmChosen(4);
+    EXPECT_EQ(m.view.passText, 4);
+    EXPECT_TRUE(m.presenter.closeRequested());
+    EXPECT_EQ(m.files.written, "4\r\n");
+}
+
+TEST(MainPresenter, TheSavedPlaceIsRestoredOnlyOnAScreen) {
+    const struct {
+        Placement saved;
+        std::optional<std::pair<int, int>> movedTo;
+    } cases[] = {
+        {{}, std::nullopt},
+        {{std::pair{10, 20}, false}, std::pair{10, 20}},
+        {{std::pair{517, 463}, false}, std::pair{517, 463}},  // touching the far corner
+        {{std::pair{518, 463}, false}, std::pair{258, 231}},  // one pixel off: the middle
+        {{std::pair{-3000, -40}, true}, std::pair{258, 231}},
+    };
+    for (const auto& c : cases) {
+        Main m;
+        m.files.placement = c.saved;
+        m.presenter.created();
+        m.presenter.shown();
+        EXPECT_EQ(m.view.movedTo, c.movedTo);
+        EXPECT_EQ(m.view.minimizedNow, c.saved.minimized);
+        EXPECT_FALSE(m.view.deleteEnabled);
+        m.view.movedTo.reset();
+        m.presenter.shown();  // only the first time
+        EXPECT_EQ(m.view.movedTo, std::nullopt);
+    }
+    EXPECT_EQ(placeWindow({5000, 5000}, 507, 305, {{0, 0, 1024, 768}}, std::nullopt), std::nullopt);
+    // The middle of a screen that does not begin at 0, 0.
+    EXPECT_EQ(placeWindow({0, 0}, 100, 100, {}, ScreenRect{1024, 0, 801, 600}), (std::pair{1375, 250}));
+}
+
+}  // namespace
+}  // namespace nirvok
