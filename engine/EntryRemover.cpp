@@ -1,7 +1,6 @@
 // The entry remover: renames, empties and removes what was overwritten.
 #include "engine/EntryRemover.h"
 
-#include <cerrno>
 #include <exception>
 
 #include "engine/ShredderInternal.h"
@@ -163,7 +162,7 @@ ShredResult EntryRemover::destroyEntry(const pf::Folder& dir, const std::string&
     }
     pf::File reopened;
     pf::File& file = open != nullptr && open->isOpen() ? *open : reopened;
-    if (file.isOpen() || !dir.openFileAt(target, false, file, &now.id)) {
+    if (file.isOpen() || !dir.openFileAt(target, pf::FileOpening{.expected = &now.id}, file)) {
         (void)file.truncate(0);
         (void)SetFileDosDate(file, kDosDate1Jan1980);
         (void)file.close();

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <exception>
 #include <limits>
 
@@ -84,7 +83,7 @@ std::error_code drawFolderName(pf::Os& os, std::string& name) {
 }
 
 bool isFull(std::error_code ec) {
-    return ec == std::errc::no_space_on_device || ec.value() == EDQUOT;
+    return ec == std::errc::no_space_on_device || pf::isQuotaExceeded(ec);
 }
 
 std::error_code writeMarker(const pf::Folder& folder) {
@@ -170,7 +169,7 @@ ShredResult FreeSpaceWiper::CreateFillFile(const pf::Folder& folder, const std::
                                            const TKVXProgressDialog* window, FillFile& made) {
     made = {};
     pf::File file;
-    if (const std::error_code ec = folder.createFileAt(name, file, false)) {
+    if (const std::error_code ec = folder.createFileAt(name, file, pf::WriteThrough::off)) {
         made.stop = ec;
         // A file system that gives no new file is full, not failed.
         if (!isFull(ec)) {
@@ -388,7 +387,7 @@ void FreeSpaceWiper::measureUnreached(const std::string& volume, const FillFile&
     }
     using U = FreeSpaceReport::Unreached;
     out_.report.unreachedBytes = space->freeBytes;
-    if (last.stop.value() == EDQUOT) {
+    if (pf::isQuotaExceeded(last.stop)) {
         out_.report.reason = U::quota;
     } else if (!last.created && space->freeFiles == 0) {
         out_.report.reason = U::files;

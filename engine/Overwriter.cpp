@@ -2,7 +2,6 @@
 #include "engine/Overwriter.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <exception>
 #include <optional>
@@ -426,7 +425,9 @@ void Overwriter::overwriteContent(EntryOverwrite& e, TKVXProgressDialog& dialog)
     e.clearedReadOnly = !isDevice && (attributesOf(e.info, e.name) & attr::kReadOnly) != 0 &&
                         !setAttributesAt(e.dir, e.name, attr::kNormal);
     // No write-through: each pass ends with one flush instead.
-    std::error_code ec = e.dir.openFileAt(e.name, isDevice, e.file, &e.info.id, false);
+    std::error_code ec = e.dir.openFileAt(
+        e.name, pf::FileOpening{.allowBlockDevice = isDevice, .expected = &e.info.id, .writeThrough = false},
+        e.file);
     if (isDevice && (!ec || ec == std::errc::device_or_resource_busy)) {
         if (const auto refusal = deviceRefusal(os(), e.info.deviceNumber, ec)) {
             (void)e.file.close();  // the claim goes with it

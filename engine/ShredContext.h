@@ -181,13 +181,6 @@ struct OverwriteRequest {
     const TKVXProgressDialog* parentDialog = nullptr;
 };
 
-// What shredding a listed item is asked to do.
-struct ItemRequest {
-    bool segmentOnly = false;
-    bool silent = false;
-    bool keepFile = false;
-};
-
 // What a folder being destroyed may still hold: only entries without
 // content (what a shred run leaves), or anything (a free-space wipe's own
 // fill files).

@@ -118,10 +118,17 @@ void detail::fillMethodData(TShredMethod method, std::int32_t pass, TShredBlock&
             } else if (pass == 2) {
                 fill.constant(0xFF);
             } else if (pass == 3) {
-                const std::time_t now = std::time(nullptr);
+                platform::Os& os = platform::Os::defaultOs();
+                const platform::LocalTime now =
+                    os.localTime(static_cast<std::int64_t>(std::time(nullptr))).value_or({});
                 std::tm local{};
-                localtime_r(&now, &local);
-                const std::string text = rcmpText(local, platform::Os::defaultOs().decimalSeparator());
+                local.tm_year = now.year - 1900;
+                local.tm_mon = now.month - 1;
+                local.tm_mday = now.day;
+                local.tm_hour = now.hour;
+                local.tm_min = now.minute;
+                local.tm_sec = now.second;
+                const std::string text = rcmpText(local, os.decimalSeparator());
                 fill.repeated(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
             }
             return;
@@ -250,12 +257,14 @@ ShredResult TShredder::keep(ShredOutcome&& outcome) {
 
 ShredResult TShredder::ShredItem(const std::string& path, bool segmentOnly, bool silent,
                                  bool leaveFile) {
+    return ShredItem(path, ItemRequest{.segmentOnly = segmentOnly, .silent = silent, .keepFile = leaveFile});
+}
+
+ShredResult TShredder::ShredItem(const std::string& path, const ItemRequest& request) {
     const Operation op(*this, passBuffer_);
     TreeShredder tree(op.context);
     try {
-        return keep(tree.shredItem(path, {.segmentOnly = segmentOnly,
-                                          .silent = silent,
-                                          .keepFile = leaveFile}));
+        return keep(tree.shredItem(path, request));
     } catch (...) {
         // What was noted before still counts, as it would have for a run
         // that ended.
@@ -294,9 +303,13 @@ ShredResult TShredder::DeleteOverwritten(const std::string& item) {
 }
 
 ShredResult TShredder::ShredFreeSpace(const std::string& volume, bool silent) {
+    return ShredFreeSpace(volume, WipeRequest{.silent = silent});
+}
+
+ShredResult TShredder::ShredFreeSpace(const std::string& volume, const WipeRequest& request) {
     freeSpaceReport_ = {};
     const Operation op(*this, passBuffer_);
-    WipeOutcome outcome = FreeSpaceWiper(op.context).wipe(volume, silent);
+    WipeOutcome outcome = FreeSpaceWiper(op.context).wipe(volume, request.silent);
     freeSpaceReport_ = std::move(outcome.report);
     return keep(std::move(outcome));
 }
@@ -314,13 +327,17 @@ std::uint32_t TShredder::GetClusterSize(const std::string& path) {
 }
 
 std::string TShredder::refusalOf(const std::string& path) {
+    return detail::refusalOf(pf::Os::defaultOs(), path);
+}
+
+std::string detail::refusalOf(pf::Os& os, const std::string& path) {
     pf::Folder dir;
     std::string name;
     pf::EntryInfo info;
-    if (pf::Os::defaultOs().openParentOf(path, dir, name) || dir.statAt(name, info)) {
+    if (os.openParentOf(path, dir, name) || dir.statAt(name, info)) {
         return {};
     }
-    return detail::refusalOf(dir, name, info);
+    return refusalOf(dir, name, info);
 }
 
 std::vector<std::string> formatCommand(const std::string& pattern, const std::string& path) {

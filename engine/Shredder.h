@@ -134,6 +134,18 @@ struct FreeSpaceReport {
     std::vector<std::string> foreignFolders;
 };
 
+// What ShredItem is asked to do, each flag by its name.
+struct ItemRequest {
+    bool segmentOnly = false;  // only the segment of the settings
+    bool silent = false;       // no window of its own
+    bool keepFile = false;     // overwritten and kept, under its name and length
+};
+
+// What ShredFreeSpace is asked to do.
+struct WipeRequest {
+    bool silent = false;  // no window of its own
+};
+
 class TKVXProgressDialog;
 class TShredder;
 struct ShredOutcome;
@@ -230,6 +242,8 @@ public:
     // folder stays (-1). Throws EFormatError when an external-program
     // pattern is malformed.
     ShredResult ShredItem(const std::string& path, bool segmentOnly, bool silent, bool leaveFile);
+    // The same, with the flags named.
+    ShredResult ShredItem(const std::string& path, const ItemRequest& request);
 
     // Overwrites one file (or block device) in place, pass after pass, under
     // a progress window, then hands it to DeleteOverwritten unless leaveFile
@@ -320,6 +334,8 @@ public:
     // false starts ExtFreeSpaceExe with `volume` instead (and throws
     // EFormatError for a malformed pattern).
     ShredResult ShredFreeSpace(const std::string& volume, bool silent);
+    // The same, with the flag named.
+    ShredResult ShredFreeSpace(const std::string& volume, const WipeRequest& request);
 
     // What the last ShredFreeSpace could not reach or left alone.
     const FreeSpaceReport& lastFreeSpaceReport() const { return freeSpaceReport_; }

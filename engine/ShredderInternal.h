@@ -40,6 +40,8 @@ std::string renameAway(const platform::Folder& dir, std::string name);
 // it may be, or when it cannot be examined.
 std::string refusalOf(const platform::Folder& dir, const std::string& name,
                       const platform::EntryInfo& info);
+// The same for the item `path` names, looked up through `os`.
+std::string refusalOf(platform::Os& os, const std::string& path);
 
 // Notes in `out` that the mount point `shown` is left alone.
 void leaveMountPoint(ShredOutcome& out, const std::string& shown);

@@ -1,7 +1,6 @@
 // The tree shredder: listed items, folder trees and the external programs.
 #include "engine/TreeShredder.h"
 
-#include <cerrno>
 #include <utility>
 
 #include "engine/EntryRemover.h"
@@ -65,7 +64,7 @@ ShredResult TreeShredder::shredItemInto(const std::string& path, const ItemReque
     }
     const std::string item = resolved ? *resolved : path;
     // Before anything is touched, also by an external program.
-    if (const std::string refusal = TShredder::refusalOf(item); !refusal.empty()) {
+    if (const std::string refusal = detail::refusalOf(os(), item); !refusal.empty()) {
         out.fail(path, refusal, {});
         return ShredResult::failure;
     }
@@ -110,7 +109,7 @@ struct TreeShredder::TreeWalk {
     // up the user's own folders to remove what they hold.
     template <typename Walker>
     void bind(Walker& walker) const {
-        walker.StartId = start;
+        walker.startId = start;
         walker.IncludeHiddenDirs = true;
         walker.AddOwnerAccess = true;
     }
@@ -140,7 +139,7 @@ ShredResult TreeShredder::shredFolderInto(const std::string& root, const std::st
     std::string name;
     std::error_code ec = root == "/" ? std::error_code() : os().openParentOf(root, parent, name);
     if (!ec && root != "/") {
-        ec = parent.openAt(name, start, nullptr, true);
+        ec = parent.openAt(name, start, nullptr, pf::OtherFileSystem::allowed);
     }
     if (const RootRefusal refusal = rootRefusal(
             root, {root, root == "/" || ec ? std::nullopt : std::optional<bool>(os().isSystemRoot(start.id()))});
@@ -200,8 +199,8 @@ ShredResult TreeShredder::shredTreeFiles(const TreeWalk& walk, const ItemRequest
     files.OmitStartDirPrefix = false;
     files.Reset();
     for (std::string file = files.Next();; file = files.Next()) {
-        if (!files.Error().empty()) {
-            return walkFailed(walk, files.Error(), out);
+        if (!files.error().empty()) {
+            return walkFailed(walk, files.error(), out);
         }
         if (file.empty()) {
             return ShredResult::success;
@@ -241,17 +240,17 @@ ShredResult TreeShredder::removeTreeFolders(const TreeWalk& walk, bool external,
     folders.IncludeStartDir = true;
     folders.SetDirectory(walk.root);
     for (std::string folder = folders.Next(); !folder.empty(); folder = folders.Next()) {
-        if (!folders.Error().empty()) {
-            return walkFailed(walk, folders.Error(), out);
+        if (!folders.error().empty()) {
+            return walkFailed(walk, folders.error(), out);
         }
         if (external) {
             startExternal(os(), context_.settings.extDirExe, ToShortPath(folder));
             continue;
         }
-        const pf::FileId walked = folders.Folder().id();
+        const pf::FileId walked = folders.folder().id();
         ShredOutcome removed = EntryRemover(context_).removeAt(
-            folders.parentFolder(), folders.Name(), walk.display(folder), FolderContent::emptyFilesOnly,
-            folders.Folder().isOpen() ? &walked : nullptr);
+            folders.parentFolder(), folders.name(), walk.display(folder), FolderContent::emptyFilesOnly,
+            folders.folder().isOpen() ? &walked : nullptr);
         result = removed.result;
         out.absorb(std::move(removed));
         // The folders above one that stays cannot go either: they keep their

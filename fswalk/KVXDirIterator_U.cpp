@@ -27,7 +27,7 @@ void TKVXDirIterator::SetDirMask(std::string mask) {
     Reset();
 }
 
-const pf::Folder& TKVXDirIterator::Folder() const {
+const pf::Folder& TKVXDirIterator::folder() const {
     return orClosed(folder_);
 }
 
@@ -66,7 +66,7 @@ void TKVXDirIterator::openStart(pf::Folder& out) {
     const std::string name = pf::namePart(path);
     if (name.empty() || name == "." || name == "..") {
         std::error_code ec = os_.openFolder(path, out);
-        if (!ec && StartId && out.id() != *StartId) {
+        if (!ec && startId && out.id() != *startId) {
             out = pf::Folder();
             ec = pf::staleEntryError();
         }
@@ -80,7 +80,7 @@ void TKVXDirIterator::openStart(pf::Folder& out) {
     // The start folder may be a mount point (a whole volume); its subfolders
     // may not.
     if (!ec) {
-        ec = start.folder.openAt(name, out, StartId ? &*StartId : nullptr, true);
+        ec = start.folder.openAt(name, out, startId ? &*startId : nullptr, pf::OtherFileSystem::allowed);
     }
     if (ec) {
         noteError(path, ec);

@@ -10,7 +10,7 @@
 // listed it, never through a link and never into another mount, and must be
 // the very object that was listed; so the walk never leaves the tree it
 // started in, however deep it is and whatever is swapped in meanwhile. A
-// folder that cannot be entered or listed is kept as the walk's Error().
+// folder that cannot be entered or listed is kept as the walk's error().
 #pragma once
 
 #include <optional>
@@ -56,7 +56,7 @@ public:
     // When set, the start folder must be this very object (else it counts as
     // unreadable, with ESTALE), so that a second walk of a tree cannot be led
     // elsewhere by a folder on the start's path swapped in between.
-    std::optional<platform::FileId> StartId;
+    std::optional<platform::FileId> startId;
     // Give the user's own folders the owner's write and search bits as they
     // are entered, before they are listed (a folder about to be emptied).
     bool AddOwnerAccess = false;
@@ -69,19 +69,19 @@ public:
     // as it is), or the empty string when the walk is over; after that it
     // keeps returning the empty string until Reset. A folder that cannot be
     // entered or listed is returned, counts as having no subfolders, and is
-    // recorded in Error() if it is the first.
+    // recorded in error() if it is the first.
     std::string Next();
 
     // The folder Next returned last, until the next call of Next or Reset:
     // its open handle (not open when it could not be entered), the handle of
     // the folder that holds it and its name there. The start folder's parent
     // is opened by its path; for a start named "/", "." or ".." it has none.
-    const platform::Folder& Folder() const;
+    const platform::Folder& folder() const;
     const platform::Folder& parentFolder() const;
-    const std::string& Name() const { return name_; }
+    const std::string& name() const { return name_; }
 
     // The first folder that could not be entered or listed since Reset.
-    const WalkError& Error() const { return error_; }
+    const WalkError& error() const { return error_; }
 
 private:
     platform::Os& os_;

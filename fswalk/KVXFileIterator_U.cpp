@@ -61,11 +61,11 @@ void TKVXFileIterator::readFolder(const std::string& folder, const pf::Folder& h
 void TKVXFileIterator::Reset() {
     error_ = {};
     FDirIterator.IncludeHiddenDirs = IncludeHiddenDirs;
-    FDirIterator.StartId = StartId;
+    FDirIterator.startId = startId;
     FDirIterator.AddOwnerAccess = AddOwnerAccess;
     FDirIterator.SetDirectory(directory_);
     const std::string start = FDirIterator.Next();
-    readFolder(start, FDirIterator.Folder());
+    readFolder(start, FDirIterator.folder());
 }
 
 const pf::Folder& TKVXFileIterator::currentFolder() const {
@@ -78,8 +78,8 @@ const std::string& TKVXFileIterator::currentName() const {
     return FCurrIdx > 0 && FCurrIdx <= FFiles.size() ? FFiles[FCurrIdx - 1] : none;
 }
 
-const WalkError& TKVXFileIterator::Error() const {
-    return error_.empty() ? FDirIterator.Error() : error_;
+const WalkError& TKVXFileIterator::error() const {
+    return error_.empty() ? FDirIterator.error() : error_;
 }
 
 std::string TKVXFileIterator::Next() {
@@ -109,7 +109,7 @@ std::string TKVXFileIterator::Next() {
             folder_ = nullptr;
             return {};
         }
-        readFolder(folder, FDirIterator.Folder());
+        readFolder(folder, FDirIterator.folder());
     }
 }
 

@@ -46,7 +46,7 @@ public:
     bool IncludeHiddenDirs = false;
     // The identity the start folder must have, and whether the owner's
     // access is added to folders (see TKVXDirIterator); used on the next Reset.
-    std::optional<platform::FileId> StartId;
+    std::optional<platform::FileId> startId;
     bool AddOwnerAccess = false;
 
     // Restarts the walk at Directory and reads the start folder.
@@ -54,7 +54,7 @@ public:
 
     // The next entry's path, or the empty string when none is left (and
     // again on every call until Reset). A folder that cannot be entered or
-    // read gives no entries and is recorded in Error(); the walk goes on.
+    // read gives no entries and is recorded in error(); the walk goes on.
     std::string Next();
 
     // The entry Next returned last, until the next call of Next or Reset:
@@ -64,7 +64,7 @@ public:
     const std::string& currentName() const;
 
     // The first folder that could not be entered or read since Reset.
-    const WalkError& Error() const;
+    const WalkError& error() const;
 
 private:
     platform::Os& os_;

@@ -177,7 +177,7 @@ TEST_F(FileTree, DepthIsNotBoundByPathMaxAndEachEntryComesWithItsFolder) {
         EXPECT_EQ(platform::namePart(p), it.currentName());
         deepest = p.size() > deepest.size() ? p : deepest;
     }
-    EXPECT_TRUE(it.Error().empty()) << it.Error().path;
+    EXPECT_TRUE(it.error().empty()) << it.error().path;
     EXPECT_GT(deepest.size(), 4096u);
     EXPECT_TRUE(deepest.ends_with(chain.back() + "/bottom"));
 }
@@ -199,8 +199,8 @@ TEST_F(FileTree, AFolderThatCannotBeEnteredIsTheErrorAndTheWalkGoesOn) {
         faults.setHook({});
     }
     EXPECT_EQ(sorted(got), (Paths{T + "/R/r", T + "/x", T + "/y"}));
-    EXPECT_EQ(it.Error().path, T + "/S");
-    EXPECT_EQ(it.Error().code, std::errc::permission_denied);
+    EXPECT_EQ(it.error().path, T + "/S");
+    EXPECT_EQ(it.error().code, std::errc::permission_denied);
 }
 
 }  // namespace

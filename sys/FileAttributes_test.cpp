@@ -80,7 +80,7 @@ TEST(Folder, MarksAMountPointSoThatWalksNeverEnterIt) {
     {
         platform::Folder inner;
         EXPECT_EQ(top.openAt("inner", inner), std::errc::cross_device_link);
-        EXPECT_FALSE(top.openAt("inner", inner, nullptr, true));  // a start folder may be one
+        EXPECT_FALSE(top.openAt("inner", inner, nullptr, platform::OtherFileSystem::allowed));  // a start folder may be one
     }
     // Closed first: an open folder would keep the bind mount busy, and it
     // would outlive the test.

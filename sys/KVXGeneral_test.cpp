@@ -96,7 +96,7 @@ platform::File openForWriting(const std::string& path) {
     platform::Folder folder;
     platform::File file;
     if (!platform::Os::standard().openFolder(platform::folderPart(path), folder)) {
-        (void)folder.openFileAt(platform::namePart(path), false, file);
+        (void)folder.openFileAt(platform::namePart(path), {}, file);
     }
     return file;
 }

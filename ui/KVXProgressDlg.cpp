@@ -6,6 +6,7 @@
 
 #include "sys/KVXGeneral.h"
 #include "sys/KVXi18n.h"
+#include "sys/platform/Os.h"
 #include "ui/Application.h"
 
 namespace nirvok {
@@ -25,9 +26,11 @@ double nowAsDateTime() {
     const auto now = system_clock::now();
     const std::int64_t ms = duration_cast<milliseconds>(now.time_since_epoch()).count();
     const std::time_t secs = static_cast<std::time_t>(ms / 1000);
-    std::tm local{};
-    localtime_r(&secs, &local);
-    const double localMs = static_cast<double>(ms) + static_cast<double>(local.tm_gmtoff) * 1000.0;
+    const std::int64_t offset = platform::Os::defaultOs()
+                                    .localTime(static_cast<std::int64_t>(secs))
+                                    .value_or({})
+                                    .utcOffsetSeconds;
+    const double localMs = static_cast<double>(ms) + static_cast<double>(offset) * 1000.0;
     constexpr double kDaysFrom1899To1970 = 25569.0;
     return kDaysFrom1899To1970 + localMs / 86400000.0;
 }

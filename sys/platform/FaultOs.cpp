@@ -33,6 +33,7 @@ constexpr CallEntry kCalls[] = {
     {Call::randomBytes, "randomBytes", false},
     {Call::environmentVariable, "environmentVariable", true},
     {Call::localTimeToEpoch, "localTimeToEpoch", false},
+    {Call::localTime, "localTime", false},
     {Call::utcTimestampNow, "utcTimestampNow", true},
     {Call::isTerminal, "isTerminal", true},
     {Call::terminalColumns, "terminalColumns", false},
@@ -433,6 +434,11 @@ Result<std::int64_t> FaultOs::localTimeToEpoch(int year, int month, int day, int
                                                int second) {
     NIRVOK_ASK(Call::localTimeToEpoch, "");
     return base_.localTimeToEpoch(year, month, day, hour, minute, second);
+}
+
+Result<LocalTime> FaultOs::localTime(std::int64_t secondsSinceEpoch) {
+    NIRVOK_ASK(Call::localTime, "");
+    return base_.localTime(secondsSinceEpoch);
 }
 
 std::string FaultOs::utcTimestampNow() {

@@ -66,6 +66,7 @@ const std::map<Call, Run>& callsOfTheInterface() {
          [](Scene& s) { return (void)s.os.environmentVariable("HOME"), std::error_code(); }},
         {Call::localTimeToEpoch,
          [](Scene& s) { return s.os.localTimeToEpoch(1980, 1, 1, 0, 0, 0).error(); }},
+        {Call::localTime, [](Scene& s) { return s.os.localTime(0).error(); }},
         {Call::utcTimestampNow, [](Scene& s) { return (void)s.os.utcTimestampNow(), std::error_code(); }},
         {Call::isTerminal,
          [](Scene& s) { return (void)s.os.isTerminal(Stream::error), std::error_code(); }},
@@ -95,7 +96,7 @@ const std::map<Call, Run>& callsOfTheInterface() {
         {Call::openFile,
          [](Scene& s) {
              File again;
-             return s.top.openFileAt("g", false, again);
+             return s.top.openFileAt("g", {}, again);
          }},
         {Call::createFile,
          [](Scene& s) {
@@ -148,7 +149,7 @@ const std::map<Call, Run>& callsOfTheInterface() {
         {Call::openFileChecked,
          [](Scene& s) {
              File again;
-             return s.top.openFileAt("g", false, again);
+             return s.top.openFileAt("g", {}, again);
          }},
     };
     return runs;
@@ -169,7 +170,7 @@ TEST(FaultOs, MakesEveryCallOfTheInterfaceFail) {
         Folder top;
         File file;
         ASSERT_FALSE(os.openFolder(dir.path(), top)) << callName(call);
-        ASSERT_FALSE(top.openFileAt("f", false, file)) << callName(call);
+        ASSERT_FALSE(top.openFileAt("f", {}, file)) << callName(call);
         int asked = 0;
         os.setHook([&](Call c, std::string_view) {
             asked += c == call ? 1 : 0;
@@ -222,7 +223,7 @@ TEST(FaultOs, AnEntrySwappedBetweenItsCheckAndItsOpenIsNotOpened) {
     Folder top;
     ASSERT_FALSE(os.openFolder(dir.path(), top));
     File file;
-    EXPECT_EQ(top.openFileAt("f", false, file).value(), ESTALE);
+    EXPECT_EQ(top.openFileAt("f", {}, file).value(), ESTALE);
     EXPECT_TRUE(swapped);
     EXPECT_FALSE(file.isOpen());
     EXPECT_EQ(readText(dir / "f"), "someone else's");
@@ -240,7 +241,7 @@ TEST(FaultOs, ReachesWhatIsOpenedThroughWhatItHandedOut) {
     File file;
     ASSERT_FALSE(os.openFolder(dir.path(), top));
     ASSERT_FALSE(top.openAt("d", d));
-    ASSERT_FALSE(d.openFileAt("f", false, file));
+    ASSERT_FALSE(d.openFileAt("f", {}, file));
     EXPECT_EQ(file.writeAt("x", 1, 0).error(), std::errc::no_space_on_device);
     EXPECT_EQ(readText(dir / "d/f"), "data");
 }

@@ -86,9 +86,9 @@ const FileId& Folder::id() const {
 }
 
 std::error_code Folder::openAt(std::string_view name, Folder& out, const FileId* expected,
-                               bool otherFileSystem) const {
+                               OtherFileSystem otherFileSystem) const {
     out = Folder();
-    NIRVOK_FORWARD(openAt(name, out, expected, otherFileSystem));
+    NIRVOK_FORWARD(openAt(name, out, expected, otherFileSystem == OtherFileSystem::allowed));
 }
 std::error_code Folder::statAt(std::string_view name, EntryInfo& out) const {
     NIRVOK_FORWARD(statAt(name, out));
@@ -97,21 +97,13 @@ std::error_code Folder::list(std::vector<DirEntry>& out) const {
     out.clear();
     NIRVOK_FORWARD(list(out));
 }
-std::error_code Folder::openFileAt(std::string_view name, bool allowBlockDevice, File& out,
-                                   const FileId* expected, bool writeThrough) const {
-    FileOpening how;
-    how.allowBlockDevice = allowBlockDevice;
-    how.expected = expected;
-    how.writeThrough = writeThrough;
-    return openFileAt(name, how, out);
-}
 std::error_code Folder::openFileAt(std::string_view name, const FileOpening& how, File& out) const {
     (void)out.close();
     NIRVOK_FORWARD(openFileAt(name, how, out));
 }
-std::error_code Folder::createFileAt(std::string_view name, File& out, bool writeThrough) const {
+std::error_code Folder::createFileAt(std::string_view name, File& out, WriteThrough writeThrough) const {
     (void)out.close();
-    NIRVOK_FORWARD(createFileAt(name, out, writeThrough));
+    NIRVOK_FORWARD(createFileAt(name, out, writeThrough == WriteThrough::on));
 }
 std::error_code Folder::unlinkAt(std::string_view name) const { NIRVOK_FORWARD(unlinkAt(name)); }
 std::error_code Folder::rmdirAt(std::string_view name) const { NIRVOK_FORWARD(rmdirAt(name)); }

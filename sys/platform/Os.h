@@ -45,6 +45,10 @@ std::error_code systemError(std::errc condition);
 // listed or checked (ESTALE on Linux).
 std::error_code staleEntryError();
 
+// Whether `error` says that the user's disk quota is used up (EDQUOT on
+// Linux): the free space of the volume is then not what ended a write.
+bool isQuotaExceeded(const std::error_code& error);
+
 // ---------------------------------------------------------------------------
 // What the calls speak
 
@@ -69,6 +73,17 @@ struct EntryInfo {
                                   // on, or a file bind mounted over another's name
     bool readOnly = false;        // its owner may not write it (the owner write bit is missing)
     std::uint64_t deviceNumber = 0;  // a device node: the device it stands for (st_rdev)
+};
+
+// A moment in the local calendar: month 1-12, day 1-31, hour 0-23.
+struct LocalTime {
+    int year = 1970;
+    int month = 1;
+    int day = 1;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    std::int64_t utcOffsetSeconds = 0;  // east of UTC is positive
 };
 
 // One entry of a folder listing.
@@ -264,6 +279,13 @@ private:
 
 class Folder;
 
+// Whether Folder::openAt may open a folder that lies on another file system
+// than the folder's own (a start folder named by the user may).
+enum class OtherFileSystem { refused, allowed };
+
+// Whether every write to a file reaches the device before it returns.
+enum class WriteThrough { on, off };
+
 // How Folder::openFileAt opens an entry.
 struct FileOpening {
     bool allowBlockDevice = false;
@@ -273,7 +295,7 @@ struct FileOpening {
     // entry was checked, before it is opened. An error it answers fails the
     // open there. A wrapper sets it to act at that moment (a test swaps the
     // entry to stage a race).
-    std::function<std::error_code(std::string_view)> checked;
+    std::function<std::error_code(std::string_view)> checked = {};
 };
 
 // What an implementation holds of an open folder; see Folder for the calls.
@@ -324,10 +346,10 @@ public:
 
     // Opens the subfolder `name`: never through a link (ENOTDIR), never into
     // another file system (a folder something is mounted on, or another
-    // device: EXDEV) unless `otherFileSystem`, and, when `expected` is given,
-    // only the very object that was listed (else ESTALE).
+    // device: EXDEV) unless `otherFileSystem` allows it, and, when `expected`
+    // is given, only the very object that was listed (else ESTALE).
     std::error_code openAt(std::string_view name, Folder& out, const FileId* expected = nullptr,
-                           bool otherFileSystem = false) const;
+                           OtherFileSystem otherFileSystem = OtherFileSystem::refused) const;
 
     // What lstat tells of the entry `name`; mountRoot is set for any entry
     // on another mount than this folder's, a file as well as a folder.
@@ -340,30 +362,27 @@ public:
 
     // Opens the existing entry `name` for reading and writing, exclusively
     // and with write-through, as the overwrite and the final truncation need
-    // it. Only a regular file is opened (a block device node too when
-    // `allowBlockDevice`, then claimed exclusively while it is open: EBUSY
+    // it, as `how` says. Only a regular file is opened (a block device node
+    // too when `how.allowBlockDevice`, then claimed exclusively while it is open: EBUSY
     // while a mounted file system, swap or a stacked device claims it, a
     // partition of it or the disk it is part of, and none of them can claim
     // one meanwhile): a link is never followed (ELOOP), a folder gives
-    // EISDIR, a FIFO, socket or other device EINVAL. When `expected` is given
+    // EISDIR, a FIFO, socket or other device EINVAL. When `how.expected` is given
     // only that very object is opened (else ESTALE); the object opened is
     // checked again after the open, so an entry swapped after the check gives
     // ESTALE. A read-only regular file gives EACCES. A file another program
     // holds exclusively (flock), or a program that is running, is a sharing
-    // violation: EBUSY (ETXTBSY for the latter). With `writeThrough` false
-    // the file is opened without O_DSYNC: the caller flushes with flushData
-    // when its data must be on the device.
-    std::error_code openFileAt(std::string_view name, bool allowBlockDevice, File& out,
-                               const FileId* expected = nullptr, bool writeThrough = true) const;
-    // The same with every choice, including what happens between the check
-    // and the open.
+    // violation: EBUSY (ETXTBSY for the latter). With `how.writeThrough`
+    // false the file is opened without O_DSYNC: the caller flushes with
+    // flushData when its data must be on the device. `how.checked` is called
+    // between the check and the open.
     std::error_code openFileAt(std::string_view name, const FileOpening& how, File& out) const;
 
     // Creates the new regular file `name` (EEXIST if anything has the name)
     // for reading and writing, exclusively and with write-through, readable
     // and writable by the owner alone.
     std::error_code createFileAt(std::string_view name, File& out,
-                                 bool writeThrough = true) const;
+                                 WriteThrough writeThrough = WriteThrough::on) const;
 
     // Removes the entry `name`, which must not be a folder (EISDIR). A
     // read-only regular file is refused with EACCES, as it is for opening; a
@@ -583,6 +602,10 @@ public:
     // Local calendar time to seconds since the epoch.
     virtual Result<std::int64_t> localTimeToEpoch(int year, int month, int day, int hour,
                                                   int minute, int second) = 0;
+
+    // Seconds since the epoch to the local calendar time, with the offset of
+    // the local time from UTC at that moment.
+    virtual Result<LocalTime> localTime(std::int64_t secondsSinceEpoch) = 0;
 
     // The time now as ISO 8601 in UTC, to the millisecond
     // ("2026-12-15T08:00:01.004Z").

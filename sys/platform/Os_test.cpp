@@ -138,7 +138,7 @@ TEST(Folder, OpenFileAtRefusesWhatMustNotBeWritten) {
     };
     for (const auto& c : cases) {
         File file;
-        EXPECT_EQ(top.openFileAt(c.name, false, file).value(), c.error) << c.name;
+        EXPECT_EQ(top.openFileAt(c.name, {}, file).value(), c.error) << c.name;
         EXPECT_EQ(file.isOpen(), c.error == 0) << c.name;
     }
     ::close(holder);

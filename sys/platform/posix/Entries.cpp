@@ -53,6 +53,8 @@ std::error_code systemError(std::errc condition) {
 
 std::error_code staleEntryError() { return posix::posixError(ESTALE); }
 
+bool isQuotaExceeded(const std::error_code& error) { return error == posix::posixError(EDQUOT); }
+
 }  // namespace nirvok::platform
 
 namespace nirvok::platform::posix {

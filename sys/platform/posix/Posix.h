@@ -158,6 +158,7 @@ public:
 
     Result<std::int64_t> localTimeToEpoch(int year, int month, int day, int hour, int minute,
                                           int second) override;
+    Result<LocalTime> localTime(std::int64_t secondsSinceEpoch) override;
     std::string utcTimestampNow() override;
 
     bool isTerminal(Stream stream) override;

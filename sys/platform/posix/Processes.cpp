@@ -141,6 +141,16 @@ std::optional<std::string> PosixOs::environmentVariable(const char* name) {
     return value == nullptr ? std::nullopt : std::optional<std::string>(value);
 }
 
+Result<LocalTime> PosixOs::localTime(std::int64_t secondsSinceEpoch) {
+    const time_t t = static_cast<time_t>(secondsSinceEpoch);
+    std::tm tm{};
+    if (::localtime_r(&t, &tm) == nullptr) {
+        return posix::lastPosixError();
+    }
+    return LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
+                     tm.tm_min,         tm.tm_sec,     tm.tm_gmtoff};
+}
+
 std::string PosixOs::utcTimestampNow() {
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
