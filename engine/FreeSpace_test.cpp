@@ -138,21 +138,32 @@ TEST(ShredFreeSpace, LessRoomThanOneFillFileMakesExactlyOne) {
     EXPECT_EQ(test::listNames(mnt.mountPoint()), std::vector<std::string>{});
 }
 
-TEST(ShredFreeSpace, CancelAfterTheSecondFillFileLeavesNothing) {
-    test::ScratchMount mnt(test::ScratchMount::Kind::tmpfs, 40 * MiB);
-    if (!mnt.ok()) {
-        GTEST_SKIP() << mnt.reason();
-    }
+// A wipe of a 40 MiB tmpfs whose fill files are logged, and what every wipe
+// that ends early must leave: nothing of its own, all the space given back,
+// the cursor as it was.
+struct FortyMiBWipe {
+    test::ScratchMount mnt{test::ScratchMount::Kind::tmpfs, 40 * MiB};
     test::RecordingFrontEnd fe;
     TShredder s;
     FillLog log;
-    log.attach(s);
+    FortyMiBWipe() { log.attach(s); }
+    void expectNothingLeft() const {
+        EXPECT_EQ(test::listNames(mnt.mountPoint()), std::vector<std::string>{});
+        EXPECT_EQ(platform::Os::standard().freeBytesAvailable(mnt.mountPoint()), std::uint64_t(40 * MiB));
+        EXPECT_EQ(Screen().Cursor(), TCursor::crDefault);
+    }
+};
+
+TEST(ShredFreeSpace, CancelAfterTheSecondFillFileLeavesNothing) {
+    FortyMiBWipe w;
+    if (!w.mnt.ok()) {
+        GTEST_SKIP() << w.mnt.reason();
+    }
+    auto& [mnt, fe, s, log] = w;
     s.OnCheckForUserCancel = [&](TShredder&, bool& cancel) { cancel = cancel || log.files.size() >= 2; };
     EXPECT_EQ(s.ShredFreeSpace(mnt.mountPoint(), false), ShredResult::cancelled);
     EXPECT_EQ(log.files.size(), 2u);
-    EXPECT_EQ(test::listNames(mnt.mountPoint()), std::vector<std::string>{});
-    EXPECT_EQ(platform::Os::standard().freeBytesAvailable(mnt.mountPoint()), std::uint64_t(40 * MiB));
-    EXPECT_EQ(Screen().Cursor(), TCursor::crDefault);
+    w.expectNothingLeft();
 
     // The wipe's window cancels as well: the first window this wipe opens.
     const std::size_t wipeWindow = fe.views.size();
@@ -171,14 +182,11 @@ TEST(ShredFreeSpace, CancelAfterTheSecondFillFileLeavesNothing) {
 // itself) fails it with the exception's text; its fill files and folder go
 // all the same.
 TEST(ShredFreeSpace, AnExceptionOtherThanTheCancelFailsTheWipeAndLeavesNothing) {
-    test::ScratchMount mnt(test::ScratchMount::Kind::tmpfs, 40 * MiB);
-    if (!mnt.ok()) {
-        GTEST_SKIP() << mnt.reason();
+    FortyMiBWipe w;
+    if (!w.mnt.ok()) {
+        GTEST_SKIP() << w.mnt.reason();
     }
-    test::RecordingFrontEnd fe;
-    TShredder s;
-    FillLog log;
-    log.attach(s);
+    auto& [mnt, fe, s, log] = w;
     s.OnCheckForUserCancel = [&](TShredder&, bool&) {
         if (log.files.size() >= 2) {
             throw std::runtime_error("the poll broke");
@@ -187,9 +195,7 @@ TEST(ShredFreeSpace, AnExceptionOtherThanTheCancelFailsTheWipeAndLeavesNothing) 
     EXPECT_EQ(s.ShredFreeSpace(mnt.mountPoint(), false), ShredResult::failure);
     EXPECT_EQ(s.lastError().action, "the poll broke");
     EXPECT_EQ(log.files.size(), 2u);
-    EXPECT_EQ(test::listNames(mnt.mountPoint()), std::vector<std::string>{});
-    EXPECT_EQ(platform::Os::standard().freeBytesAvailable(mnt.mountPoint()), std::uint64_t(40 * MiB));
-    EXPECT_EQ(Screen().Cursor(), TCursor::crDefault);
+    w.expectNothingLeft();
 }
 
 // Every wipe draws its folder's name afresh, also in a fresh process, where
