@@ -110,9 +110,8 @@ void TForm2::reject() {
 
 void TForm2::setWipeEnabled(bool enabled) { Button1->setEnabled(enabled); }
 
-void TForm2::workStarted() { notice_.emplace(this); }
-
-void TForm2::showWipeOutcome(ShredResult result, const std::vector<std::string>& notes) {
+// How a wipe ended, in the dialog's language, with its notes below.
+std::string TForm2::wipeMessage(ShredResult result, const std::vector<std::string>& notes) {
     std::string message = (result == ShredResult::success   ? tr("Очистка завершена успешно!")
                            : result == ShredResult::failure ? tr("Ошибка операции. Код: #-1")
                                                             : tr("Очистка отменена пользователем!"))
@@ -120,10 +119,15 @@ void TForm2::showWipeOutcome(ShredResult result, const std::vector<std::string>&
     for (const std::string& note : notes) {
         message += "\n\n" + note;
     }
-    if (notice_) {
-        notice_->finished(tr("Нирвок"), QString::fromStdString(message));
-    }
-    TaskMessageDlg(message, TMsgDlgType::mtCustom, {TMsgDlgBtn::mbOK}, 0);
+    return message;
+}
+
+void TForm2::notifyWipeOutcome(ShredResult result, const std::vector<std::string>& notes) {
+    (void)notifyDesktop(tr("Нирвок"), QString::fromStdString(wipeMessage(result, notes)));
+}
+
+void TForm2::showWipeOutcome(ShredResult result, const std::vector<std::string>& notes) {
+    TaskMessageDlg(wipeMessage(result, notes), TMsgDlgType::mtCustom, {TMsgDlgBtn::mbOK}, 0);
 }
 
 }  // namespace nirvok

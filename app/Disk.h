@@ -10,7 +10,6 @@
 #include <optional>
 #include <vector>
 
-#include "app/Notify.h"
 #include "engine/Shredder.h"
 #include "front/FreeSpacePresenter.h"
 #include "ui/qt/KVXControls.h"
@@ -46,11 +45,13 @@ protected:
 private:
     // FreeSpaceView: what the presenter has the dialog show.
     void setWipeEnabled(bool enabled) override;
-    void workStarted() override;
+    void workStarted() override {}
+    bool isActive() override { return isActiveWindow(); }
+    void notifyWipeOutcome(ShredResult result, const std::vector<std::string>& notes) override;
     void showWipeOutcome(ShredResult result, const std::vector<std::string>& notes) override;
+    static std::string wipeMessage(ShredResult result, const std::vector<std::string>& notes);
 
     FreeSpacePresenter presenter_;
-    std::optional<WorkNotice> notice_;
 };
 
 }  // namespace nirvok

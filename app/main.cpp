@@ -448,14 +448,10 @@ void TForm1::showFreeSpace() {
     }
 }
 
-void TForm1::workStarted() { notice_.emplace(this); }
-
-void TForm1::workFinished(ShredResult result) {
-    if (notice_) {
-        notice_->finished(tr("Нирвок"), tr(result == ShredResult::success   ? kResultSuccess
-                                         : result == ShredResult::failure ? kResultFailure
-                                                                          : kResultCancelled));
-    }
+void TForm1::notifyFinished(ShredResult result) {
+    (void)notifyDesktop(tr("Нирвок"), tr(result == ShredResult::success   ? kResultSuccess
+                                       : result == ShredResult::failure ? kResultFailure
+                                                                        : kResultCancelled));
 }
 
 void TForm1::closeWindow() { close(); }

@@ -19,7 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "app/Notify.h"
 #include "engine/Shredder.h"
 #include "front/MainPresenter.h"
 #include "front/Settings.h"
@@ -137,8 +136,10 @@ private:
     std::optional<std::string> askListFile() override;
     void showHelp(bool modal) override;
     void showFreeSpace() override;
-    void workStarted() override;
-    void workFinished(ShredResult result) override;
+    void workStarted() override {}
+    void workFinished(ShredResult) override {}
+    bool isActive() override { return isActiveWindow(); }
+    void notifyFinished(ShredResult result) override;
     void closeWindow() override;
     std::vector<ScreenRect> screens() override;
     std::optional<ScreenRect> primaryScreen() override;
@@ -153,7 +154,6 @@ private:
     QString placementFile_;
     QtSettingsFiles files_;
     MainPresenter presenter_;
-    std::optional<WorkNotice> notice_;
     TForm2* form2_ = nullptr;
     TForm3* form3_ = nullptr;
     int beeps_ = 0;
