@@ -35,7 +35,8 @@ bool handedOverPaths(const std::vector<StartArgument>& args) {
                        [](const StartArgument& a) { return !isInteger(a.text) && a.exists; });
 }
 
-MainPresenter::MainPresenter(MainView& view, TShredder& shredder, SettingsFiles& files, WorkClock clock)
+MainPresenter::MainPresenter(MainView& view, TShredder& shredder, SettingsFiles& files,
+                             WorkClock clock)
     : view_(view), shredder_(shredder), files_(files), notice_(std::move(clock)) {
     shredder_.IntSegmentLength = 1048576;
     // Closing the window during a run cancels the current item exactly as

@@ -321,7 +321,9 @@ TEST(MainPresenter, ALongRunThatEndsUnseenIsToldToTheDesktop) {
             }
         };
         m.presenter.deleteClicked();
-        EXPECT_EQ(m.view.notified, c.told ? std::vector{ShredResult::failure} : std::vector<ShredResult>{});
+        const std::vector<ShredResult> told =
+            c.told ? std::vector{ShredResult::failure} : std::vector<ShredResult>{};
+        EXPECT_EQ(m.view.notified, told);
     }
 }
 
