@@ -113,8 +113,8 @@ TForm1::TForm1(QStringList args, QString settingsFolder)
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
 
     const QString folder = settingsFolder.isEmpty() ? settingsFolderFor(QCoreApplication::applicationDirPath()) : settingsFolder;
-    choiceFile_ = QDir(folder).filePath("nirvok-cfg");
-    placementFile_ = QDir(folder).filePath("Nirvok.ini");
+    choiceFile_ = QDir(folder).filePath(kChoiceFileName);
+    placementFile_ = QDir(folder).filePath(kPlacementFileName);
     files_.setPaths(choiceFile_, placementFile_);
     presenter_.created();
     Timer1->start();
@@ -488,12 +488,10 @@ void TForm1::beep() {
     QApplication::beep();
 }
 
-// Beside the program only when it says it is portable, so that a program in
-// a system folder never writes there, even as root, wherever it was
-// installed; a folder that cannot be written falls back to the user's.
 QString settingsFolderFor(const QString& programFolder) {
-    const QDir beside(programFolder);
-    if (QFileInfo::exists(beside.filePath("portable")) && QFileInfo(programFolder).isWritable()) {
+    const bool portable = QFileInfo::exists(QDir(programFolder).filePath(kPortableMarker));
+    const bool writable = QFileInfo(programFolder).isWritable();
+    if (settingsPlace(portable, writable) == SettingsPlace::besideProgram) {
         return programFolder;
     }
     const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);

@@ -165,9 +165,8 @@ private:
 bool loadTranslations(Language language, QTranslator& qt, QTranslator& own);
 
 // The folder of the choice and placement files for a program in
-// `programFolder`: that folder when a file named "portable" lies in it (the
-// build tree has one) and it can be written, else the user's configuration
-// folder (~/.config/nirvok).
+// `programFolder`, as settingsPlace decides: that folder, or the user's
+// configuration folder (~/.config/nirvok), made when it is missing.
 QString settingsFolderFor(const QString& programFolder);
 
 // Starts the program: title, the three forms, the message loop. `started`
