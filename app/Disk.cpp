@@ -110,24 +110,20 @@ void TForm2::reject() {
 
 void TForm2::setWipeEnabled(bool enabled) { Button1->setEnabled(enabled); }
 
-// How a wipe ended, in the dialog's language, with its notes below.
-std::string TForm2::wipeMessage(ShredResult result, const std::vector<std::string>& notes) {
-    std::string message = (result == ShredResult::success   ? tr("Очистка завершена успешно!")
-                           : result == ShredResult::failure ? tr("Ошибка операции. Код: #-1")
-                                                            : tr("Очистка отменена пользователем!"))
-                              .toStdString();
-    for (const std::string& note : notes) {
-        message += "\n\n" + note;
-    }
-    return message;
+QString TForm2::headlineOf(ShredResult result) {
+    return result == ShredResult::success   ? tr("Очистка завершена успешно!")
+           : result == ShredResult::failure ? tr("Ошибка операции. Код: #-1")
+                                            : tr("Очистка отменена пользователем!");
 }
 
 void TForm2::notifyWipeOutcome(ShredResult result, const std::vector<std::string>& notes) {
-    (void)notifyDesktop(tr("Нирвок"), QString::fromStdString(wipeMessage(result, notes)));
+    const std::string message = wipeMessage(headlineOf(result).toStdString(), notes);
+    (void)notifyDesktop(tr("Нирвок"), QString::fromStdString(message));
 }
 
 void TForm2::showWipeOutcome(ShredResult result, const std::vector<std::string>& notes) {
-    TaskMessageDlg(wipeMessage(result, notes), TMsgDlgType::mtCustom, {TMsgDlgBtn::mbOK}, 0);
+    TaskMessageDlg(wipeMessage(headlineOf(result).toStdString(), notes), TMsgDlgType::mtCustom,
+                   {TMsgDlgBtn::mbOK}, 0);
 }
 
 }  // namespace nirvok

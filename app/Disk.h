@@ -49,7 +49,8 @@ private:
     bool isActive() override { return isActiveWindow(); }
     void notifyWipeOutcome(ShredResult result, const std::vector<std::string>& notes) override;
     void showWipeOutcome(ShredResult result, const std::vector<std::string>& notes) override;
-    static std::string wipeMessage(ShredResult result, const std::vector<std::string>& notes);
+    // How a wipe ended, in the dialog's language.
+    static QString headlineOf(ShredResult result);
 
     FreeSpacePresenter presenter_;
 };

@@ -62,6 +62,13 @@ void FreeSpacePresenter::offer(const std::vector<MountedVolume>& mounted, const 
     }
 }
 
+std::string wipeMessage(std::string headline, const std::vector<std::string>& notes) {
+    for (const std::string& note : notes) {
+        headline += "\n\n" + note;
+    }
+    return headline;
+}
+
 void FreeSpacePresenter::wipe(const std::string& folder) {
     // One wipe at a time: the button stays off while this one runs, and
     // comes back however it ends, once its outcome has been said.

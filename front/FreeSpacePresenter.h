@@ -38,6 +38,10 @@ struct Volume {
 std::vector<Volume> volumesToOffer(const std::vector<MountedVolume>& mounted, const std::string& home,
                                    const std::string& homeRoot);
 
+// The message that says how a wipe ended: `headline`, the outcome in the
+// dialog's language, and below it each note as a paragraph of its own.
+std::string wipeMessage(std::string headline, const std::vector<std::string>& notes);
+
 class FreeSpaceView {
 public:
     virtual ~FreeSpaceView() = default;

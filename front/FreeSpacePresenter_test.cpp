@@ -71,6 +71,11 @@ struct FakeDialog : FreeSpaceView {
     }
 };
 
+TEST(wipeMessage, EachNoteIsAParagraphBelowTheHeadline) {
+    EXPECT_EQ(wipeMessage("Done.", {}), "Done.");
+    EXPECT_EQ(wipeMessage("Done.", {"First.", "Second."}), "Done.\n\nFirst.\n\nSecond.");
+}
+
 TEST(FreeSpacePresenter, TheVolumeOfTheCurrentFolderIsSelected) {
     FakeDialog dialog;
     TShredder shredder;
