@@ -45,7 +45,7 @@ protected:
 private:
     // FreeSpaceView: what the presenter has the dialog show.
     void setWipeEnabled(bool enabled) override;
-    void workStarted() override {}
+    void workStarted() override {}  // the button, off meanwhile, says it
     bool isActive() override { return isActiveWindow(); }
     void notifyWipeOutcome(ShredResult result, const std::vector<std::string>& notes) override;
     void showWipeOutcome(ShredResult result, const std::vector<std::string>& notes) override;

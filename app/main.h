@@ -54,8 +54,7 @@ class TForm1 : public QWidget, private MainView {
     Q_OBJECT
 public:
     // `settingsFolder` holds the choice file and the placement file; empty
-    // means the program's folder, or the user's configuration folder when the
-    // program's folder cannot be written. `args` are the command-line
+    // means settingsFolderFor the program's folder. `args` are the command-line
     // parameters after the program name.
     TForm1(QStringList args, QString settingsFolder = {});
     ~TForm1() override;
@@ -136,6 +135,7 @@ private:
     std::optional<std::string> askListFile() override;
     void showHelp(bool modal) override;
     void showFreeSpace() override;
+    // The list and the status line say a run's start and end already.
     void workStarted() override {}
     void workFinished(ShredResult) override {}
     bool isActive() override { return isActiveWindow(); }
