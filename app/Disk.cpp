@@ -110,20 +110,20 @@ void TForm2::reject() {
 
 void TForm2::setWipeEnabled(bool enabled) { Button1->setEnabled(enabled); }
 
-void TForm2::workStarted() { notice_.emplace(this); }
+QString TForm2::headlineOf(ShredResult result) {
+    return result == ShredResult::success   ? tr("Очистка завершена успешно!")
+           : result == ShredResult::failure ? tr("Ошибка операции. Код: #-1")
+                                            : tr("Очистка отменена пользователем!");
+}
+
+void TForm2::notifyWipeOutcome(ShredResult result, const std::vector<std::string>& notes) {
+    const std::string message = wipeMessage(headlineOf(result).toStdString(), notes);
+    (void)notifyDesktop(tr("Нирвок"), QString::fromStdString(message));
+}
 
 void TForm2::showWipeOutcome(ShredResult result, const std::vector<std::string>& notes) {
-    std::string message = (result == ShredResult::success   ? tr("Очистка завершена успешно!")
-                           : result == ShredResult::failure ? tr("Ошибка операции. Код: #-1")
-                                                            : tr("Очистка отменена пользователем!"))
-                              .toStdString();
-    for (const std::string& note : notes) {
-        message += "\n\n" + note;
-    }
-    if (notice_) {
-        notice_->finished(tr("Нирвок"), QString::fromStdString(message));
-    }
-    TaskMessageDlg(message, TMsgDlgType::mtCustom, {TMsgDlgBtn::mbOK}, 0);
+    TaskMessageDlg(wipeMessage(headlineOf(result).toStdString(), notes), TMsgDlgType::mtCustom,
+                   {TMsgDlgBtn::mbOK}, 0);
 }
 
 }  // namespace nirvok

@@ -10,7 +10,6 @@
 #include <optional>
 #include <vector>
 
-#include "app/Notify.h"
 #include "engine/Shredder.h"
 #include "front/FreeSpacePresenter.h"
 #include "ui/qt/KVXControls.h"
@@ -46,11 +45,14 @@ protected:
 private:
     // FreeSpaceView: what the presenter has the dialog show.
     void setWipeEnabled(bool enabled) override;
-    void workStarted() override;
+    void workStarted() override {}  // the button, off meanwhile, says it
+    bool isActive() override { return isActiveWindow(); }
+    void notifyWipeOutcome(ShredResult result, const std::vector<std::string>& notes) override;
     void showWipeOutcome(ShredResult result, const std::vector<std::string>& notes) override;
+    // How a wipe ended, in the dialog's language.
+    static QString headlineOf(ShredResult result);
 
     FreeSpacePresenter presenter_;
-    std::optional<WorkNotice> notice_;
 };
 
 }  // namespace nirvok

@@ -4,6 +4,11 @@
 #include <QFile>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "front/HandOverMessage.h"
 
 namespace nirvok {
 
@@ -11,21 +16,20 @@ namespace {
 
 constexpr int kTimeoutMs = 3000;
 
-// Paths are bytes: each goes as it is, ended by a NUL, which no path holds.
+// Paths are bytes: each goes as it is.
 QByteArray encode(const QStringList& paths) {
-    QByteArray data;
+    std::vector<std::string> bytes;
     for (const QString& p : paths) {
-        data += QFile::encodeName(p) + '\0';
+        bytes.push_back(QFile::encodeName(p).toStdString());
     }
-    return data;
+    return QByteArray::fromStdString(packHandOver(bytes));
 }
 
 QStringList decode(const QByteArray& data) {
     QStringList paths;
-    for (const QByteArray& p : data.split('\0')) {
-        if (!p.isEmpty()) {
-            paths << QFile::decodeName(p);
-        }
+    const std::string_view bytes(data.constData(), static_cast<std::size_t>(data.size()));
+    for (const std::string& p : unpackHandOver(bytes)) {
+        paths << QFile::decodeName(QByteArray::fromStdString(p));
     }
     return paths;
 }

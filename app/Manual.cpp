@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "front/HelpText.h"
 #include "sys/KVXi18n.h"
 
 // The resources live in a static library: they are registered by hand.
@@ -28,15 +29,9 @@ TForm3::TForm3(QWidget* parent)
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Memo1->setTabStopDistance(24);  // a bullet, then its text close by
-    // The help in the windows' language: English beside the Russian.
-    QFile text(currentLanguage() == Language::english ? ":/HelpText.en.txt" : ":/HelpText.txt");
+    QFile text(QString(":/") + helpTextFile(currentLanguage()));
     if (text.open(QIODevice::ReadOnly)) {
-        // The text's own last line break ends its last line, not a new one.
-        QString content = QString::fromUtf8(text.readAll());
-        if (content.endsWith('\n')) {
-            content.chop(1);
-        }
-        Memo1->setPlainText(content);
+        Memo1->setPlainText(QString::fromStdString(helpTextShown(text.readAll().toStdString())));
     }
     DoCreate();
 }

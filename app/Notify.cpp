@@ -20,10 +20,4 @@ bool notifyDesktop(const QString& summary, const QString& body) {
     return reply.isValid();
 }
 
-void WorkNotice::finished(const QString& summary, const QString& body) const {
-    if (timer_.elapsed() >= kNotifyAfterMs && (window_ == nullptr || !window_->isActiveWindow())) {
-        (void)notifyDesktop(summary, body);
-    }
-}
-
 }  // namespace nirvok

@@ -29,7 +29,7 @@
 #include "app/Manual.h"
 #include "app/Notify.h"
 #include "front/Algorithms.h"
-#include "front/Version.h"
+#include "front/DesktopCommand.h"
 #include "front/VisibleText.h"
 #include "sys/platform/Os.h"
 #include "ui/Application.h"
@@ -113,8 +113,8 @@ TForm1::TForm1(QStringList args, QString settingsFolder)
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
 
     const QString folder = settingsFolder.isEmpty() ? settingsFolderFor(QCoreApplication::applicationDirPath()) : settingsFolder;
-    choiceFile_ = QDir(folder).filePath("nirvok-cfg");
-    placementFile_ = QDir(folder).filePath("Nirvok.ini");
+    choiceFile_ = QDir(folder).filePath(kChoiceFileName);
+    placementFile_ = QDir(folder).filePath(kPlacementFileName);
     files_.setPaths(choiceFile_, placementFile_);
     presenter_.created();
     Timer1->start();
@@ -448,14 +448,10 @@ void TForm1::showFreeSpace() {
     }
 }
 
-void TForm1::workStarted() { notice_.emplace(this); }
-
-void TForm1::workFinished(ShredResult result) {
-    if (notice_) {
-        notice_->finished(tr("Нирвок"), tr(result == ShredResult::success   ? kResultSuccess
-                                         : result == ShredResult::failure ? kResultFailure
-                                                                          : kResultCancelled));
-    }
+void TForm1::notifyFinished(ShredResult result) {
+    (void)notifyDesktop(tr("Нирвок"), tr(result == ShredResult::success   ? kResultSuccess
+                                       : result == ShredResult::failure ? kResultFailure
+                                                                        : kResultCancelled));
 }
 
 void TForm1::closeWindow() { close(); }
@@ -492,44 +488,10 @@ void TForm1::beep() {
     QApplication::beep();
 }
 
-namespace {
-
-const char* const kEnglishUsage =
-    "Usage: nirvok [ALGORITHM LISTFILE | PATH...]\n"
-    "Opens the window of Nirvok, which destroys files, folders and disks beyond recovery.\n"
-    "\n"
-    "  ALGORITHM LISTFILE  check the algorithm (1 random data, 2 RCMP (DSX), 3 US DoD\n"
-    "                      5220.22-M (E), 4 US DoD 5220.22-M (ECE), 5 Gutmann) and list\n"
-    "                      the paths in LISTFILE, one per line\n"
-    "  PATH...             list these files and folders; a window that is open already\n"
-    "                      adds them to its list\n"
-    "  -h, --help          show this help and exit\n"
-    "  -V, --version       show the version and exit\n"
-    "\n"
-    "Nothing is destroyed before the \"Shred\" button is pressed.\n";
-
-const char* const kRussianUsage =
-    "Использование: nirvok [АЛГОРИТМ СПИСОК | ПУТЬ...]\n"
-    "Открывает окно Нирвока, программы для безвозвратного удаления файлов, папок, дисков.\n"
-    "\n"
-    "  АЛГОРИТМ СПИСОК  отметить алгоритм (1 случайные данные, 2 RCMP (DSX), 3 US DoD\n"
-    "                   5220.22-M (E), 4 US DoD 5220.22-M (ECE), 5 Gutmann) и загрузить\n"
-    "                   пути из файла СПИСОК, по одному в строке\n"
-    "  ПУТЬ...          показать эти файлы и папки в списке; уже открытое окно\n"
-    "                   добавит их к своему списку\n"
-    "  -h, --help       показать эту справку и выйти\n"
-    "  -V, --version    показать версию и выйти\n"
-    "\n"
-    "Ничто не удаляется до нажатия кнопки «Удалить».\n";
-
-}  // namespace
-
-// Beside the program only when it says it is portable, so that a program in
-// a system folder never writes there, even as root, wherever it was
-// installed; a folder that cannot be written falls back to the user's.
 QString settingsFolderFor(const QString& programFolder) {
-    const QDir beside(programFolder);
-    if (QFileInfo::exists(beside.filePath("portable")) && QFileInfo(programFolder).isWritable()) {
+    const bool portable = QFileInfo::exists(QDir(programFolder).filePath(kPortableMarker));
+    const bool writable = QFileInfo(programFolder).isWritable();
+    if (settingsPlace(portable, writable) == SettingsPlace::besideProgram) {
         return programFolder;
     }
     const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
@@ -548,13 +510,10 @@ bool loadTranslations(Language language, QTranslator& qt, QTranslator& own) {
 }
 
 int runNirvok(int argc, char** argv, const std::function<void()>& started) {
-    if (argc == 2 && (std::string(argv[1]) == "--version" || std::string(argv[1]) == "-V")) {
-        setLanguage(languageFromEnvironment());
-        std::fputs(versionText("nirvok").c_str(), stdout);
-        return 0;
-    }
-    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-        std::fputs(languageFromEnvironment() == Language::russian ? kRussianUsage : kEnglishUsage, stdout);
+    const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
+    const DesktopCommand command = desktopCommand(arguments, languageFromEnvironment());
+    if (command.action != DesktopCommand::Action::openWindow) {
+        std::fputs(command.output.c_str(), stdout);
         return 0;
     }
     // One open folder per level of a tree being walked.

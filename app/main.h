@@ -19,7 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "app/Notify.h"
 #include "engine/Shredder.h"
 #include "front/MainPresenter.h"
 #include "front/Settings.h"
@@ -55,8 +54,7 @@ class TForm1 : public QWidget, private MainView {
     Q_OBJECT
 public:
     // `settingsFolder` holds the choice file and the placement file; empty
-    // means the program's folder, or the user's configuration folder when the
-    // program's folder cannot be written. `args` are the command-line
+    // means settingsFolderFor the program's folder. `args` are the command-line
     // parameters after the program name.
     TForm1(QStringList args, QString settingsFolder = {});
     ~TForm1() override;
@@ -137,8 +135,11 @@ private:
     std::optional<std::string> askListFile() override;
     void showHelp(bool modal) override;
     void showFreeSpace() override;
-    void workStarted() override;
-    void workFinished(ShredResult result) override;
+    // The list and the status line say a run's start and end already.
+    void workStarted() override {}
+    void workFinished(ShredResult) override {}
+    bool isActive() override { return isActiveWindow(); }
+    void notifyFinished(ShredResult result) override;
     void closeWindow() override;
     std::vector<ScreenRect> screens() override;
     std::optional<ScreenRect> primaryScreen() override;
@@ -153,7 +154,6 @@ private:
     QString placementFile_;
     QtSettingsFiles files_;
     MainPresenter presenter_;
-    std::optional<WorkNotice> notice_;
     TForm2* form2_ = nullptr;
     TForm3* form3_ = nullptr;
     int beeps_ = 0;
@@ -165,9 +165,8 @@ private:
 bool loadTranslations(Language language, QTranslator& qt, QTranslator& own);
 
 // The folder of the choice and placement files for a program in
-// `programFolder`: that folder when a file named "portable" lies in it (the
-// build tree has one) and it can be written, else the user's configuration
-// folder (~/.config/nirvok).
+// `programFolder`, as settingsPlace decides: that folder, or the user's
+// configuration folder (~/.config/nirvok), made when it is missing.
 QString settingsFolderFor(const QString& programFolder);
 
 // Starts the program: title, the three forms, the message loop. `started`

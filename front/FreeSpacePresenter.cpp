@@ -1,5 +1,7 @@
 #include "front/FreeSpacePresenter.h"
 
+#include <utility>
+
 #include "front/RunOutcome.h"
 
 namespace nirvok {
@@ -45,8 +47,8 @@ std::vector<Volume> volumesToOffer(const std::vector<MountedVolume>& mounted, co
     return out;
 }
 
-FreeSpacePresenter::FreeSpacePresenter(FreeSpaceView& view, TShredder& shredder)
-    : view_(view), shredder_(shredder) {
+FreeSpacePresenter::FreeSpacePresenter(FreeSpaceView& view, TShredder& shredder, WorkClock clock)
+    : view_(view), shredder_(shredder), notice_(std::move(clock)) {
     shredder_.IntSegmentLength = 1048576;
     shredder_.OnCheckForUserCancel = [this](TShredder&, bool& userCancelled) {
         userCancelled = userCancelled || cancelRequested_;
@@ -58,6 +60,13 @@ void FreeSpacePresenter::offer(const std::vector<MountedVolume>& mounted, const 
     for (const Volume& v : volumesToOffer(mounted, home, homeRoot)) {
         view_.addVolume(v, v.rootPath == currentRoot);
     }
+}
+
+std::string wipeMessage(std::string headline, const std::vector<std::string>& notes) {
+    for (const std::string& note : notes) {
+        headline += "\n\n" + note;
+    }
+    return headline;
 }
 
 void FreeSpacePresenter::wipe(const std::string& folder) {
@@ -78,12 +87,16 @@ void FreeSpacePresenter::wipe(const std::string& folder) {
         Wiping& operator=(const Wiping&) = delete;
     };
     const Wiping wiping(*this);
+    notice_.started();
     view_.workStarted();
     FreeSpaceOutcome wipe = wipeFreeSpace(shredder_, folder, currentLanguage().value_or(Language::russian));
     // What the wipe could not reach, or left alone, is said with the result;
     // then where the fill files' names may stay in the journal.
     std::vector<std::string> notes = std::move(wipe.outcome.notes);
     notes.insert(notes.end(), wipe.journalNotes.begin(), wipe.journalNotes.end());
+    if (notice_.due([this] { return view_.isActive(); })) {
+        view_.notifyWipeOutcome(wipe.outcome.result, notes);
+    }
     view_.showWipeOutcome(wipe.outcome.result, notes);
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/Shredder.h"
+#include "front/WorkNotice.h"
 
 namespace nirvok {
 
@@ -37,14 +38,24 @@ struct Volume {
 std::vector<Volume> volumesToOffer(const std::vector<MountedVolume>& mounted, const std::string& home,
                                    const std::string& homeRoot);
 
+// The message that says how a wipe ended: `headline`, the outcome in the
+// dialog's language, and below it each note as a paragraph of its own.
+std::string wipeMessage(std::string headline, const std::vector<std::string>& notes);
+
 class FreeSpaceView {
 public:
     virtual ~FreeSpaceView() = default;
     // Adds a volume to the drop-down, and selects it.
     virtual void addVolume(const Volume& volume, bool select) = 0;
     virtual void setWipeEnabled(bool enabled) = 0;
-    // A wipe begins (a long one that ends unseen is announced at its end).
+    // A wipe begins.
     virtual void workStarted() = 0;
+    // Whether the dialog is the window the user works in.
+    virtual bool isActive() = 0;
+    // Tells the desktop how a wipe ended, before its outcome is shown: one
+    // that took long and ended while the dialog was not the active window
+    // (see WorkNotice).
+    virtual void notifyWipeOutcome(ShredResult result, const std::vector<std::string>& notes) = 0;
     // How the wipe ended, with what it could not reach or left alone and
     // where names may stay in the journal, one note each.
     virtual void showWipeOutcome(ShredResult result, const std::vector<std::string>& notes) = 0;
@@ -53,7 +64,8 @@ public:
 class FreeSpacePresenter {
 public:
     // `shredder` does the wipes; it and `view` must outlive the presenter.
-    FreeSpacePresenter(FreeSpaceView& view, TShredder& shredder);
+    // `clock` times the wipes (empty: the steady clock).
+    FreeSpacePresenter(FreeSpaceView& view, TShredder& shredder, WorkClock clock = {});
 
     // Offers the volumes of `mounted` (see volumesToOffer) and selects the
     // one mounted at `currentRoot`, the volume of the folder the program
@@ -71,6 +83,7 @@ public:
 private:
     FreeSpaceView& view_;
     TShredder& shredder_;
+    WorkNotice notice_;
     bool wiping_ = false;
     bool cancelRequested_ = false;
 };

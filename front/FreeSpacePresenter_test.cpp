@@ -3,6 +3,7 @@
 
 #include <sys/mount.h>
 
+#include <chrono>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -51,6 +52,9 @@ struct FakeDialog : FreeSpaceView {
     std::vector<bool> enabled;
     std::vector<std::pair<ShredResult, std::vector<std::string>>> outcomes;
     std::function<void()> atStart;
+    bool active = true;
+    // The notifications, each with how many outcomes had been shown before it.
+    std::vector<std::pair<std::pair<ShredResult, std::vector<std::string>>, std::size_t>> notified;
     void addVolume(const Volume& volume, bool select) override { volumes.emplace_back(volume.folder, select); }
     void setWipeEnabled(bool on) override { enabled.push_back(on); }
     void workStarted() override {
@@ -58,10 +62,19 @@ struct FakeDialog : FreeSpaceView {
             atStart();
         }
     }
+    bool isActive() override { return active; }
+    void notifyWipeOutcome(ShredResult result, const std::vector<std::string>& notes) override {
+        notified.push_back({{result, notes}, outcomes.size()});
+    }
     void showWipeOutcome(ShredResult result, const std::vector<std::string>& notes) override {
         outcomes.emplace_back(result, notes);
     }
 };
+
+TEST(wipeMessage, EachNoteIsAParagraphBelowTheHeadline) {
+    EXPECT_EQ(wipeMessage("Done.", {}), "Done.");
+    EXPECT_EQ(wipeMessage("Done.", {"First.", "Second."}), "Done.\n\nFirst.\n\nSecond.");
+}
 
 TEST(FreeSpacePresenter, TheVolumeOfTheCurrentFolderIsSelected) {
     FakeDialog dialog;
@@ -107,6 +120,36 @@ TEST(FreeSpacePresenter, AWipeSaysHowItEndedWithTheSameNotesAsTheCommandLine) {
     ASSERT_EQ(::mount(nullptr, mnt.mountPoint().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
     presenter.wipe(mnt.mountPoint());
     EXPECT_EQ(dialog.outcomes.back().first, ShredResult::failure);
+}
+
+// A wipe that took ten seconds or more and ended while the user looked at
+// another window is told to the desktop, before the dialog shows how it
+// ended.
+TEST(FreeSpacePresenter, ALongWipeThatEndsUnseenIsToldToTheDesktop) {
+    test::ScratchMount mnt(test::ScratchMount::Kind::tmpfs, 4 << 20);
+    if (!mnt.ok()) {
+        GTEST_SKIP() << mnt.reason();
+    }
+    FakeDialog dialog;
+    TShredder shredder;
+    std::chrono::steady_clock::time_point now;
+    FreeSpacePresenter presenter(dialog, shredder, [&now] { return now; });
+    test::makeDir(mnt.mountPoint() + "/~QRWfree5.tmp");  // a note to tell
+    dialog.active = false;
+    dialog.atStart = [&now] { now += std::chrono::seconds(10); };
+    presenter.wipe(mnt.mountPoint());
+    ASSERT_EQ(dialog.notified.size(), 1u);
+    ASSERT_EQ(dialog.outcomes.size(), 1u);
+    EXPECT_EQ(dialog.notified[0].first, dialog.outcomes[0]);
+    EXPECT_EQ(dialog.notified[0].second, 0u);  // before the outcome is shown
+
+    dialog.active = true;  // the user watched it end
+    presenter.wipe(mnt.mountPoint());
+    dialog.active = false;
+    dialog.atStart = [&now] { now += std::chrono::milliseconds(9'999); };
+    presenter.wipe(mnt.mountPoint());
+    EXPECT_EQ(dialog.outcomes.size(), 3u);
+    EXPECT_EQ(dialog.notified.size(), 1u);
 }
 
 }  // namespace

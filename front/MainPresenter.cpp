@@ -35,8 +35,9 @@ bool handedOverPaths(const std::vector<StartArgument>& args) {
                        [](const StartArgument& a) { return !isInteger(a.text) && a.exists; });
 }
 
-MainPresenter::MainPresenter(MainView& view, TShredder& shredder, SettingsFiles& files)
-    : view_(view), shredder_(shredder), files_(files) {
+MainPresenter::MainPresenter(MainView& view, TShredder& shredder, SettingsFiles& files,
+                             WorkClock clock)
+    : view_(view), shredder_(shredder), files_(files), notice_(std::move(clock)) {
     shredder_.IntSegmentLength = 1048576;
     // Closing the window during a run cancels the current item exactly as
     // the progress window's cancel button would.
@@ -223,6 +224,7 @@ void MainPresenter::deleteClicked() {
     if (!reachConfirmed(items)) {
         return;
     }
+    notice_.started();
     view_.workStarted();
     std::vector<std::string> notes;
     bool any = false;
@@ -242,6 +244,9 @@ void MainPresenter::deleteClicked() {
     view_.showList(rows);
     if (any) {
         view_.workFinished(result);
+        if (notice_.due([this] { return view_.isActive(); })) {
+            view_.notifyFinished(result);
+        }
     }
     view_.setDeleteEnabled(false);
     if (stopAndClose_) {

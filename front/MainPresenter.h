@@ -12,6 +12,7 @@
 #include "engine/Shredder.h"
 #include "front/Language.h"
 #include "front/Settings.h"
+#include "front/WorkNotice.h"
 
 namespace nirvok {
 
@@ -82,9 +83,14 @@ public:
     virtual std::optional<std::string> askListFile() = 0;
     virtual void showHelp(bool modal) = 0;
     virtual void showFreeSpace() = 0;
-    // A run begins and ends (a long one that ends unseen is announced).
+    // A run begins and ends.
     virtual void workStarted() = 0;
     virtual void workFinished(ShredResult result) = 0;
+    // Whether the window is the one the user works in.
+    virtual bool isActive() = 0;
+    // Tells the desktop how a run ended: one that took long and ended while
+    // the window was not the active one (see WorkNotice).
+    virtual void notifyFinished(ShredResult result) = 0;
     virtual void closeWindow() = 0;
     // The desktop as the window would be placed on it.
     virtual std::vector<ScreenRect> screens() = 0;
@@ -99,8 +105,9 @@ public:
 class MainPresenter {
 public:
     // `shredder` does the runs; `files` keeps the settings. Both and `view`
-    // must outlive the presenter.
-    MainPresenter(MainView& view, TShredder& shredder, SettingsFiles& files);
+    // must outlive the presenter. `clock` times the runs (empty: the steady
+    // clock).
+    MainPresenter(MainView& view, TShredder& shredder, SettingsFiles& files, WorkClock clock = {});
 
     // The window is made: the placeholder, the stored algorithm.
     void created();
@@ -145,6 +152,7 @@ private:
     MainView& view_;
     TShredder& shredder_;
     SettingsFiles& files_;
+    WorkNotice notice_;
     std::vector<std::string> items_;
     std::vector<std::string> pendingHandOver_;
     int algorithm_ = 0;

@@ -3,8 +3,10 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
 #include <tuple>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -58,6 +60,8 @@ struct FakeWindow : MainView {
     std::optional<bool> helpModal;
     int freeSpaceShown = 0;
     std::optional<ShredResult> finished;
+    bool active = true;
+    std::vector<ShredResult> notified;
     bool closed = false;
     ScreenRect window{100, 50, 507, 305};
     bool isMinimized = false;
@@ -98,6 +102,8 @@ struct FakeWindow : MainView {
     void showFreeSpace() override { ++freeSpaceShown; }
     void workStarted() override {}
     void workFinished(ShredResult result) override { finished = result; }
+    bool isActive() override { return active; }
+    void notifyFinished(ShredResult result) override { notified.push_back(result); }
     void closeWindow() override { closed = true; }
     std::vector<ScreenRect> screens() override { return {{0, 0, 1024, 768}}; }
     std::optional<ScreenRect> primaryScreen() override { return ScreenRect{0, 0, 1024, 768}; }
@@ -121,13 +127,15 @@ struct FakeWindow : MainView {
     }
 };
 
-// A presenter with its window, files and shredder, made as the window makes it.
+// A presenter with its window, files and shredder, made as the window makes
+// it, and a clock that moves only when the test moves it.
 struct Main {
     FakeWindow view;
     MemoryFiles files;
     TShredder shredder;
+    std::chrono::steady_clock::time_point now;
     MainPresenter presenter;
-    Main() : presenter(view, shredder, files) {}
+    Main() : presenter(view, shredder, files, [this] { return now; }) {}
 };
 
 TEST(MainPresenter, TheListAndItsEdits) {
@@ -283,6 +291,40 @@ TEST(MainPresenter, EventsDuringARun) {
     again.presenter.deleteClicked();
     EXPECT_EQ(again.presenter.items(), Names{"/handed"});
     EXPECT_EQ(again.view.count, 1u);
+}
+
+// A run that took ten seconds or more and ended while the user looked at
+// another window is told to the desktop, with its outcome.
+TEST(MainPresenter, ALongRunThatEndsUnseenIsToldToTheDesktop) {
+    using namespace std::chrono_literals;
+    const struct {
+        std::chrono::milliseconds took;
+        bool active;
+        bool told;
+    } cases[] = {
+        {9'999ms, false, false},
+        {10'000ms, false, true},
+        {10'000ms, true, false},
+        {3h, false, true},
+    };
+    test::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.took.count() << " ms, active " << c.active);
+        test::writeFile(dir / "a", "x");
+        Main m;
+        m.presenter.created();
+        m.presenter.dropped({dir / "a", dir / "missing"});
+        m.view.active = c.active;
+        m.view.duringRun = [&m, took = c.took, moved = false]() mutable {
+            if (!std::exchange(moved, true)) {
+                m.now += took;
+            }
+        };
+        m.presenter.deleteClicked();
+        const std::vector<ShredResult> told =
+            c.told ? std::vector{ShredResult::failure} : std::vector<ShredResult>{};
+        EXPECT_EQ(m.view.notified, told);
+    }
 }
 
 TEST(MainPresenter, TheArgumentsListButNeverRun) {

@@ -65,6 +65,11 @@ bool ScreenRect::contains(const ScreenRect& other) const {
            bottomOf(other) <= bottomOf(*this);
 }
 
+SettingsPlace settingsPlace(bool markedPortable, bool programFolderWritable) {
+    return markedPortable && programFolderWritable ? SettingsPlace::besideProgram
+                                                   : SettingsPlace::userConfig;
+}
+
 StoredChoice readChoice(SettingsFiles& files) {
     std::string error;
     const std::optional<std::string> line = files.readChoiceLine(error);

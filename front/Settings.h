@@ -31,6 +31,26 @@ struct Placement {
     bool minimized = false;
 };
 
+// The names of the choice file and the placement file in the settings folder.
+inline constexpr const char* kChoiceFileName = "nirvok-cfg";
+inline constexpr const char* kPlacementFileName = "Nirvok.ini";
+
+// A file of this name beside the program marks it portable: it keeps its
+// settings beside itself. The build tree has one; an installed program none.
+inline constexpr const char* kPortableMarker = "portable";
+
+// Where the settings folder is.
+enum class SettingsPlace {
+    besideProgram,  // the program's own folder
+    userConfig,     // the user's configuration folder (~/.config/nirvok)
+};
+
+// Beside the program only when `markedPortable` (kPortableMarker lies in its
+// folder) and `programFolderWritable`, so that a program in a system folder
+// never writes there, even as root, wherever it was installed; a portable
+// program in a folder that cannot be written falls back to the user's.
+SettingsPlace settingsPlace(bool markedPortable, bool programFolderWritable);
+
 // The files behind the settings, as a front end reaches them.
 class SettingsFiles {
 public:
