@@ -462,6 +462,24 @@ TEST(OverwriteFile, AFullDiskFailsTheWriteAndNamesTheReason) {
     EXPECT_EQ(test::readFile(path), (Bytes{'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'}));
 }
 
+// The RCMP text is dated by the shredder's own Os: one that cannot tell the
+// local time gives the calendar's start, whatever the clock says.
+TEST(OverwriteFile, TheRcmpTextIsDatedByTheShreddersOwnOs) {
+    test::TempDir dir;
+    const std::string path = dir / "f";
+    test::writeFile(path, std::string(40, 'M'));
+    platform::FaultOs noClock(platform::FaultOs::failCall(platform::Call::localTime, "", EIO));
+    TShredder s(noClock);
+    s.IntMethod = TShredMethod::smRCMP;
+    ASSERT_EQ(s.OverwriteFile(path, false, true, nullptr, true), ShredResult::success);
+    const std::string text = std::string("1") + noClock.decimalSeparator() + "4019700101000000";
+    Bytes expected;
+    for (std::size_t i = 0; i < 40; ++i) {
+        expected.push_back(static_cast<std::uint8_t>(text[i % text.size()]));
+    }
+    EXPECT_EQ(test::readFile(path), expected);
+}
+
 TEST(OverwriteFile, ReadingBackPassesOnExt4AndFailsWhereTheDiskGivesOtherBytes) {
     test::ScratchMount fs(test::ScratchMount::Kind::ext4, 32 << 20);
     if (!fs.ok()) {

@@ -144,7 +144,7 @@ bool Overwriter::writePasses(const pf::File& file, const std::string& path,
             // still advances over the whole buffer.
             const auto used = static_cast<std::size_t>(
                 std::min<std::uint64_t>(longest, static_cast<std::uint64_t>(settings.bufferSize)));
-            detail::fillMethodData(settings.method, pass, passBuffer, used);
+            detail::fillMethodData(settings.method, pass, passBuffer, used, os());
         }
         if (!writePass(writer, path, ranges, pass, dialog, parentDialog, done, out)) {
             return false;

@@ -106,7 +106,7 @@ std::array<std::uint8_t, 3> gutmannPattern(std::int32_t pass) {
 
 // A pass without a rule leaves the buffer as it was.
 void detail::fillMethodData(TShredMethod method, std::int32_t pass, TShredBlock& block,
-                            std::size_t used) {
+                            std::size_t used, platform::Os& os) {
     const Fill fill{block, std::min(used, block.size())};
     switch (method) {
         case TShredMethod::smZeros: fill.constant(0x00); return;
@@ -118,7 +118,6 @@ void detail::fillMethodData(TShredMethod method, std::int32_t pass, TShredBlock&
             } else if (pass == 2) {
                 fill.constant(0xFF);
             } else if (pass == 3) {
-                platform::Os& os = platform::Os::defaultOs();
                 const platform::LocalTime now =
                     os.localTime(static_cast<std::int64_t>(std::time(nullptr))).value_or({});
                 std::tm local{};
@@ -413,7 +412,7 @@ bool TShredder::GeneratePassData(std::int32_t passNumber, TShredBlock& outputBlo
         OnOverwriteDataReq(*this, passNumber, bytesRequired, generatedOK, outputBlock);
         return generatedOK;
     }
-    detail::fillMethodData(IntMethod, passNumber, outputBlock, outputBlock.size());
+    detail::fillMethodData(IntMethod, passNumber, outputBlock, outputBlock.size(), os());
     return true;
 }
 

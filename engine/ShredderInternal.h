@@ -23,8 +23,10 @@ namespace nirvok::detail {
 // Fills the first `used` bytes of the buffer with the data of `pass` of
 // `method` and leaves the rest as it was. The generator still advances as if
 // the whole buffer had been filled, so what is written, and every later
-// draw, is the same as with a full fill.
-void fillMethodData(TShredMethod method, std::int32_t pass, TShredBlock& block, std::size_t used);
+// draw, is the same as with a full fill. The RCMP text's local time and
+// decimal separator are asked of `os`, the component's own.
+void fillMethodData(TShredMethod method, std::int32_t pass, TShredBlock& block, std::size_t used,
+                    platform::Os& os);
 
 // The second of the three names an item is given before it goes: 245
 // letters a and ".aaa", 249 characters, within any name limit.
