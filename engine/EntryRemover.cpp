@@ -164,7 +164,7 @@ ShredResult EntryRemover::destroyEntry(const pf::Folder& dir, const std::string&
     pf::File& file = open != nullptr && open->isOpen() ? *open : reopened;
     if (file.isOpen() || !dir.openFileAt(target, pf::FileOpening{.expected = &now.id}, file)) {
         (void)file.truncate(0);
-        (void)SetFileDosDate(file, kDosDate1Jan1980);
+        (void)SetFileDosDate(file, kDosDate1Jan1980, os());
         (void)file.close();
     }
     if (const std::error_code removed = dir.unlinkAt(target)) {

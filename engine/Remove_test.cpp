@@ -6,12 +6,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <regex>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "engine/Shredder.h"
+#include "sys/platform/FaultOs.h"
 #include "sys/platform/Os.h"
 #include "tests/support/ScopedChdir.h"
 #include "tests/support/ScopedTimeZone.h"
@@ -99,6 +101,24 @@ TEST(DeleteOverwritten, EmptiesStampsAndRemovesAFile) {
     EXPECT_EQ(st.st_nlink, 1u);
     EXPECT_EQ(test::listNames(dir / "d"), Names{});
     EXPECT_EQ(s.DeleteOverwritten(dir / "missing"), ShredResult::failure);
+}
+
+// The stamp's local time is asked of the shredder's own Os: when it cannot
+// tell it, the file is emptied and removed all the same, and keeps the time
+// of its emptying.
+TEST(DeleteOverwritten, TheStampIsDatedByTheShreddersOwnOs) {
+    test::TempDir dir;
+    test::writeFile(dir / "report.docx", "secret data");
+    ASSERT_EQ(::link((dir / "report.docx").c_str(), (dir / "witness").c_str()), 0);
+    platform::FaultOs noClock(platform::FaultOs::failCall(platform::Call::localTimeToEpoch, "", EIO));
+    TShredder s(noClock);
+    const std::time_t before = std::time(nullptr);
+    EXPECT_EQ(s.DeleteOverwritten(dir / "report.docx"), ShredResult::success);
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "witness").c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 0);
+    EXPECT_GE(st.st_mtime, before);
+    EXPECT_EQ(test::listNames(dir.path()), Names{"witness"});
 }
 
 TEST(DeleteOverwritten, RemovesAFolderWithHiddenSubfoldersWithoutOverwriting) {

@@ -15,6 +15,10 @@ std::string ToShortPath(const std::string& path) {
 }
 
 int SetFileDosDate(const platform::File& file, std::uint32_t dosDateTime) {
+    return SetFileDosDate(file, dosDateTime, platform::Os::defaultOs());
+}
+
+int SetFileDosDate(const platform::File& file, std::uint32_t dosDateTime, platform::Os& os) {
     const std::uint32_t date = dosDateTime >> 16;
     const std::uint32_t time = dosDateTime & 0xFFFFu;
     const int day = static_cast<int>(date & 0x1F);
@@ -26,7 +30,7 @@ int SetFileDosDate(const platform::File& file, std::uint32_t dosDateTime) {
     if (day < 1 || month < 1 || month > 12 || hour > 23 || minute > 59 || second > 59) {
         return EINVAL;
     }
-    const auto when = platform::Os::defaultOs().localTimeToEpoch(year, month, day, hour, minute, second);
+    const auto when = os.localTimeToEpoch(year, month, day, hour, minute, second);
     if (!when) {
         return EINVAL;
     }

@@ -14,6 +14,7 @@ namespace nirvok {
 
 namespace platform {
 class File;
+class Os;
 }
 
 // Returns the path itself when it names an existing entry (a symbolic link
@@ -28,7 +29,10 @@ inline constexpr std::uint32_t kDosDate1Jan1980 = 0x00210000u;
 // Sets the access and modification times of the open file `file` to the DOS
 // date-time `dosDateTime`, read as local time. Returns 0 on success, else
 // the system's error number (EINVAL for a value that is no valid date).
+// The local time is read through Os::defaultOs(), or through `os` when
+// given (the engine gives the component's own).
 int SetFileDosDate(const platform::File& file, std::uint32_t dosDateTime);
+int SetFileDosDate(const platform::File& file, std::uint32_t dosDateTime, platform::Os& os);
 
 // Windows release values, as the message dialog's reflow knows them.
 enum class WindowsRelease : int {
