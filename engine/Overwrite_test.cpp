@@ -420,6 +420,21 @@ TEST(ShredItem, OverwritesAWholeBlockDeviceAndLeavesTheNode) {
     EXPECT_EQ(test::readFile(loop.device()), Bytes(2 * 1048576 + 4096, 0xFF));
 }
 
+// Every look at a named item goes through the shredder's own Os: a file
+// that Os no longer finds after its attributes were read (gone between the
+// two looks) is not written, and the run says why.
+TEST(ShredItem, AFileItsOsLosesAfterTheAttributeCheckIsLeftAlone) {
+    test::TempDir dir;
+    const std::string path = dir / "f";
+    test::writeFile(path, "secret");
+    platform::FaultOs faults(platform::FaultOs::failCall(platform::Call::entryInfo, "", ENOENT, 2));
+    TShredder s(faults);
+    EXPECT_EQ(s.ShredItem(path, false, true, false), ShredResult::failure);
+    EXPECT_EQ(s.lastError().action, "cannot open");
+    EXPECT_EQ(s.lastError().code, std::errc::no_such_file_or_directory);
+    EXPECT_EQ(test::readFile(path), (Bytes{'s', 'e', 'c', 'r', 'e', 't'}));
+}
+
 TEST(ClusterSize, OnlyForAbsolutePaths) {
     EXPECT_EQ(TShredder::GetClusterSize("relative/file"), 1u);
     EXPECT_EQ(TShredder::GetClusterSize(""), 1u);

@@ -79,7 +79,7 @@ ShredResult TreeShredder::shredItemInto(const std::string& path, const ItemReque
     if ((attributes & attr::kDirectory) != 0) {
         return shredFolderInto(item, path, request, clearAttributes, out);
     }
-    const std::string shortPath = ToShortPath(item);
+    const std::string shortPath = ToShortPath(item, os());
     if (context_.settings.internalFiles) {
         // The overwrite clears a file's read-only attribute itself, and puts
         // it back when the file cannot be opened. A block device is
@@ -125,7 +125,7 @@ ShredResult TreeShredder::shredFolderInto(const std::string& root, const std::st
         if (beforeWalk) {
             beforeWalk();
         }
-        startExternal(os(), settings.extDirExe, ToShortPath(given));
+        startExternal(os(), settings.extDirExe, ToShortPath(given, os()));
         return ShredResult::success;
     }
     if (root.empty()) {
@@ -244,7 +244,7 @@ ShredResult TreeShredder::removeTreeFolders(const TreeWalk& walk, bool external,
             return walkFailed(walk, folders.error(), out);
         }
         if (external) {
-            startExternal(os(), context_.settings.extDirExe, ToShortPath(folder));
+            startExternal(os(), context_.settings.extDirExe, ToShortPath(folder, os()));
             continue;
         }
         const pf::FileId walked = folders.folder().id();

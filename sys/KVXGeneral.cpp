@@ -8,7 +8,11 @@
 namespace nirvok {
 
 std::string ToShortPath(const std::string& path) {
-    if (path.empty() || getFileAttributes(path) == attr::kInvalid) {
+    return ToShortPath(path, platform::Os::defaultOs());
+}
+
+std::string ToShortPath(const std::string& path, platform::Os& os) {
+    if (path.empty() || getFileAttributes(path, os) == attr::kInvalid) {
         return {};
     }
     return path;

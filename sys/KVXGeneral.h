@@ -19,8 +19,10 @@ class Os;
 
 // Returns the path itself when it names an existing entry (a symbolic link
 // counts, and is not followed), else the empty string. Linux has no
-// separate short form of a name.
+// separate short form of a name. Looked up through Os::defaultOs(), or
+// through `os` when given.
 std::string ToShortPath(const std::string& path);
+std::string ToShortPath(const std::string& path, platform::Os& os);
 
 // DOS date-time: the packed date in the high 16 bits, the packed time in the
 // low 16 bits, both local time.
