@@ -69,7 +69,7 @@ private:
                              const platform::EntryInfo& info, const std::string& shown,
                              FolderContent content, ShredOutcome& out);
 
-    // Nothing of it is needed yet: the OS interface is to come through it.
+    // Its Os is the one every call of the remover goes through.
     const ShredContext& context_;
     // The operating system the component was given.
     platform::Os& os() const;
