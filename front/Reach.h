@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "front/Language.h"
+#include "sys/platform/Os.h"
 
 namespace nirvok {
 
@@ -45,6 +46,9 @@ std::string describeReach(const ItemReach& reach, Language language);
 // too.
 class JournalScrub {
 public:
+    // Looks the folders up and scrubs through `os` (the process's default
+    // unless given).
+    explicit JournalScrub(platform::Os& os = platform::Os::defaultOs()) : os_(&os) {}
     // The item's folder is where its names were removed.
     void noteItem(const std::string& item);
     // Also for a free-space wipe: the folder it worked in.
@@ -54,6 +58,7 @@ public:
     std::vector<std::string> scrub(Language language);
 
 private:
+    platform::Os* os_;
     std::map<std::uint64_t, std::string> folders_;  // by device
     std::set<std::string> noted_;                    // folders asked about
 };
