@@ -211,7 +211,7 @@ void MainPresenter::deleteClicked() {
     const std::vector<std::string> items = items_;
     // Refused before anything is touched, however the root is written.
     for (const std::string& item : items) {
-        if (const RootRefusal refusal = rootRefusalOf(platform::Os::defaultOs(), item); refusal != RootRefusal::none) {
+        if (const RootRefusal refusal = rootRefusalOf(shredder_.os(), item); refusal != RootRefusal::none) {
             view_.showError(refusal == RootRefusal::rootFolder ? MainError::rootFolder : MainError::dotName,
                             item, {});
             return;
