@@ -10,14 +10,6 @@
 
 namespace nirvok {
 
-namespace platform {
-class File;
-class Folder;
-struct EntryInfo;
-struct FileId;
-struct DirEntry;
-}  // namespace platform
-
 class EntryRemover {
 public:
     explicit EntryRemover(const ShredContext& context) : context_(context) {}

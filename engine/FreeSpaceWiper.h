@@ -10,11 +10,6 @@
 
 namespace nirvok {
 
-namespace platform {
-class Folder;
-struct FileId;
-}  // namespace platform
-
 class FreeSpaceWiper {
 public:
     explicit FreeSpaceWiper(const ShredContext& context) : context_(context) {}

@@ -11,13 +11,6 @@
 
 namespace nirvok {
 
-namespace platform {
-class File;
-class Folder;
-struct EntryInfo;
-struct ByteRange;
-}  // namespace platform
-
 namespace detail {
 class RequestWriter;
 }
