@@ -4,7 +4,8 @@
 // and what the operations reported. The work itself is done by parts with
 // one job each (Overwriter, EntryRemover, TreeShredder, FreeSpaceWiper),
 // each given a ShredContext (the settings of the operation, the interface
-// it reaches the user through, the cancel token and the pass buffer) and
+// it reaches the user through, the cancel token, the pass buffer and the Os
+// it reaches the operating system through) and
 // answering a ShredOutcome: the result with the first error, the warnings
 // and the record of the passes, which the front keeps for its callers.
 #pragma once
