@@ -24,6 +24,7 @@ constexpr CallEntry kCalls[] = {
     {Call::volumeBlockSize, "volumeBlockSize", false},
     {Call::volumeSpace, "volumeSpace", false},
     {Call::storageFacts, "storageFacts", false},
+    {Call::mediumFacts, "mediumFacts", false},
     {Call::scrubJournal, "scrubJournal", false},
     {Call::blockDeviceLength, "blockDeviceLength", false},
     {Call::blockDeviceUsers, "blockDeviceUsers", false},
@@ -388,6 +389,11 @@ Result<VolumeSpace> FaultOs::volumeSpace(const std::string& path) {
 Result<StorageFacts> FaultOs::storageFacts(const std::string& path) {
     NIRVOK_ASK(Call::storageFacts, path);
     return base_.storageFacts(path);
+}
+
+Result<MediumFacts> FaultOs::mediumFacts(const std::string& path) {
+    NIRVOK_ASK(Call::mediumFacts, path);
+    return base_.mediumFacts(path);
 }
 
 std::error_code FaultOs::scrubJournal(const std::string& path) {

@@ -32,6 +32,7 @@ enum class Call {
     volumeBlockSize,   // Os::blockSize
     volumeSpace,
     storageFacts,
+    mediumFacts,
     scrubJournal,
     blockDeviceLength,
     blockDeviceUsers,
@@ -135,6 +136,7 @@ public:
     Result<std::uint32_t> blockSize(const std::string& path) override;
     Result<VolumeSpace> volumeSpace(const std::string& path) override;
     Result<StorageFacts> storageFacts(const std::string& path) override;
+    Result<MediumFacts> mediumFacts(const std::string& path) override;
     std::error_code scrubJournal(const std::string& path) override;
     Result<std::uint64_t> blockDeviceLength(const std::string& path) override;
     Result<std::vector<DeviceUser>> blockDeviceUsers(std::uint64_t device) override;

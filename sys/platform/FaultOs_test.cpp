@@ -51,6 +51,7 @@ const std::map<Call, Run>& callsOfTheInterface() {
         {Call::volumeBlockSize, [](Scene& s) { return s.os.blockSize(s.dir).error(); }},
         {Call::volumeSpace, [](Scene& s) { return s.os.volumeSpace(s.dir).error(); }},
         {Call::storageFacts, [](Scene& s) { return s.os.storageFacts(s.dir + "/f").error(); }},
+        {Call::mediumFacts, [](Scene& s) { return s.os.mediumFacts(s.dir + "/f").error(); }},
         {Call::scrubJournal, [](Scene& s) { return s.os.scrubJournal(s.dir); }},
         {Call::blockDeviceLength, [](Scene& s) { return s.os.blockDeviceLength(s.dir + "/f").error(); }},
         {Call::blockDeviceUsers, [](Scene& s) { return s.os.blockDeviceUsers(0).error(); }},

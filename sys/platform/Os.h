@@ -148,6 +148,35 @@ struct StorageFacts {
     std::uint32_t extentFlags = 0;     // extent:: bits met in any extent
 };
 
+// The medium an item's data lies on, as the system tells it: for a file or
+// folder the block device under its file system, for a block device named
+// itself that device. What sysfs does not say is left empty (or none).
+struct MediumFacts {
+    // The file system the item lies on ("ext4") and its kind; empty for a
+    // block device named itself, whose blocks are written raw, whatever file
+    // system holds its node.
+    std::string fileSystem;
+    FileSystemKind kind = FileSystemKind::ordinary;
+    // The block device: its node ("/dev/sda1") and the kernel's name
+    // ("sda1"); both empty when the file system has no block device of its
+    // own (tmpfs, nfs).
+    std::string device;
+    std::string deviceName;
+    bool partition = false;  // a partition of a disk, which is then named
+    std::string disk;        // the kernel's name of that disk ("sda")
+    // The make, model and serial number the disk tells of itself, and its
+    // world-wide name; for a partition, the disk's.
+    std::string vendor;
+    std::string model;
+    std::string serial;
+    std::string wwid;
+    std::optional<bool> rotational;  // it spins; false: flash or the like
+    std::optional<bool> discard;     // it takes discard requests (TRIM, UNMAP)
+    // A loop device: the file whose content it is, as the kernel names it.
+    bool loop = false;
+    std::string backingFile;
+};
+
 // Something that uses the blocks of a block device: overwriting the device
 // would destroy data that is in use.
 struct DeviceUser {
@@ -550,6 +579,14 @@ public:
     // overwrite in place reaches its data. The file's dirty pages are written
     // first, so that its extents have their places.
     virtual Result<StorageFacts> storageFacts(const std::string& path) = 0;
+
+    // The medium of `path` (a link is not followed): for a block device
+    // node, the device it stands for; for anything else the file system
+    // holding it and the block device under that (for btrfs, which numbers
+    // its file systems itself, the device its mount names). Fails with the
+    // system's reason when the entry cannot be examined; what sysfs does not
+    // tell is left out, not a failure.
+    virtual Result<MediumFacts> mediumFacts(const std::string& path) = 0;
 
     // Flushes the journal of the ext4 file system holding `path` and zeroes
     // it (EXT4_IOC_CHECKPOINT with the zero-out flag), so that no name or

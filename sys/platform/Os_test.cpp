@@ -282,6 +282,71 @@ TEST(Volumes, BlockSizeAndFreeSpaceOfASizedTmpfs) {
     EXPECT_FALSE(os().isBlockDevice(mount.mountPoint()));
 }
 
+// The medium of an item is found by device number: the loop device under a
+// file system (btrfs, which numbers its mounts itself, by its mount's
+// source), a device node named itself whatever file system holds the node,
+// a partition with its disk; a link is not followed.
+TEST(MediumFacts, NameTheDeviceUnderAnItemAndTheFileALoopDeviceHolds) {
+    using K = test::ScratchMount::Kind;
+    for (const K kind : {K::ext4, K::btrfs}) {
+        test::ScratchMount fs(kind, kind == K::btrfs ? 128 << 20 : 16 << 20);
+        if (!fs.ok()) {
+            GTEST_SKIP() << fs.reason();
+        }
+        const std::string loopName = namePart(fs.loopDevice());
+        SCOPED_TRACE(loopName + (kind == K::btrfs ? " btrfs" : " ext4"));
+        test::writeFile("/sys/block/" + loopName + "/queue/rotational", "0");
+        test::TempDir elsewhere;
+        test::writeFile(elsewhere / "target", "x");
+        test::writeFile(fs.mountPoint() + "/file", "content");
+        test::makeSymlink(elsewhere / "target", fs.mountPoint() + "/link");
+        for (const char* name : {"/file", "/link", ""}) {
+            const auto facts = os().mediumFacts(fs.mountPoint() + name);
+            ASSERT_TRUE(facts) << name << ": " << facts.error().message();
+            EXPECT_EQ(facts->fileSystem, kind == K::btrfs ? "btrfs" : "ext4") << name;
+            EXPECT_EQ(facts->kind,
+                      kind == K::btrfs ? FileSystemKind::copyOnWrite : FileSystemKind::ordinary);
+            EXPECT_EQ(facts->device, fs.loopDevice()) << name;
+            EXPECT_EQ(facts->deviceName, loopName);
+            EXPECT_FALSE(facts->partition);
+            EXPECT_EQ(facts->rotational, false);
+            EXPECT_TRUE(facts->loop);
+            EXPECT_EQ(facts->backingFile, fs.image());
+        }
+        // The device itself, not the file system of /dev.
+        const auto device = os().mediumFacts(fs.loopDevice());
+        ASSERT_TRUE(device);
+        EXPECT_EQ(device->fileSystem, "");
+        EXPECT_EQ(device->device, fs.loopDevice());
+        EXPECT_EQ(device->backingFile, fs.image());
+        EXPECT_TRUE(device->discard.has_value());
+    }
+
+    test::PartitionedLoopDisk disk(32 << 20, "marker");
+    if (!disk.ok()) {
+        GTEST_SKIP() << disk.reason();
+    }
+    const auto partition = os().mediumFacts(disk.partition());
+    ASSERT_TRUE(partition);
+    EXPECT_EQ(partition->device, disk.partition());
+    EXPECT_TRUE(partition->partition);
+    EXPECT_EQ(partition->disk, namePart(disk.disk()));
+    EXPECT_TRUE(partition->rotational.has_value());  // the disk's: a partition has no queue
+    EXPECT_EQ(partition->backingFile, disk.image());  // the disk's, too
+
+    test::TempDir memory;
+    const auto inMemory = os().mediumFacts(memory.path());
+    ASSERT_TRUE(inMemory);
+    if (test::runningAsRoot()) {  // the tests' own tmpfs
+        EXPECT_EQ(inMemory->fileSystem, "tmpfs");
+        EXPECT_EQ(inMemory->kind, FileSystemKind::memory);
+        EXPECT_EQ(inMemory->device, "");
+        EXPECT_FALSE(inMemory->rotational.has_value());
+    }
+    EXPECT_EQ(os().mediumFacts(memory / "missing").error(), std::errc::no_such_file_or_directory);
+    EXPECT_EQ(os().mediumFacts("").error(), std::errc::no_such_file_or_directory);
+}
+
 // Started programs are reaped at the next start, by the starting thread: no
 // zombie stays behind and no thread is added.
 TEST(StartProgram, ReapsEndedChildrenWithoutAThread) {

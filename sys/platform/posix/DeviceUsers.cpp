@@ -28,6 +28,40 @@
 
 namespace nirvok::platform::posix {
 
+std::optional<dev_t> parseDeviceNumber(const std::string& text) {
+    unsigned major = 0;
+    unsigned minor = 0;
+    char end = 0;
+    if (std::sscanf(text.c_str(), "%u:%u%c", &major, &minor, &end) < 2 ||
+        (end != 0 && end != '\n')) {
+        return std::nullopt;
+    }
+    return makedev(major, minor);
+}
+
+std::optional<dev_t> blockDeviceAt(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISBLK(st.st_mode)) {
+        return std::nullopt;
+    }
+    return st.st_rdev;
+}
+
+std::string unescapeOctal(const std::string& text) {
+    const auto octal = [&](std::size_t i) { return text[i] >= '0' && text[i] <= '7'; };
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 3 < text.size() && octal(i + 1) && octal(i + 2) && octal(i + 3)) {
+            out += static_cast<char>((text[i + 1] - '0') * 64 + (text[i + 2] - '0') * 8 +
+                                     (text[i + 3] - '0'));
+            i += 3;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
 namespace {
 
 struct DirCloser {
@@ -49,44 +83,6 @@ std::vector<std::string> namesIn(const std::string& folder) {
         }
     }
     return names;
-}
-
-// "8:1" as sysfs and mountinfo write a device number; none when it is not one.
-std::optional<dev_t> parseDeviceNumber(const std::string& text) {
-    unsigned major = 0;
-    unsigned minor = 0;
-    char end = 0;
-    if (std::sscanf(text.c_str(), "%u:%u%c", &major, &minor, &end) < 2 ||
-        (end != 0 && end != '\n')) {
-        return std::nullopt;
-    }
-    return makedev(major, minor);
-}
-
-// The number of the block device a node at `path` stands for, links
-// followed; none when it is no block device.
-std::optional<dev_t> blockDeviceAt(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISBLK(st.st_mode)) {
-        return std::nullopt;
-    }
-    return st.st_rdev;
-}
-
-// /proc escapes blanks, tabs, newlines and backslashes in paths as \ooo.
-std::string unescapeOctal(const std::string& text) {
-    const auto octal = [&](std::size_t i) { return text[i] >= '0' && text[i] <= '7'; };
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 3 < text.size() && octal(i + 1) && octal(i + 2) && octal(i + 3)) {
-            out += static_cast<char>((text[i + 1] - '0') * 64 + (text[i + 2] - '0') * 8 +
-                                     (text[i + 3] - '0'));
-            i += 3;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
 }
 
 // One device whose blocks are those of the device asked about, or hold them.

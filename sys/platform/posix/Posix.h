@@ -10,6 +10,7 @@
 //   Paths.cpp      path text, the items a user names, whole files, text
 //   Volumes.cpp    free space, block size, storage facts, the ext4 journal,
 //                  block devices
+//   Media.cpp      the medium under an item: its device, make, model, serial
 //   DeviceUsers.cpp what uses a block device
 //   Processes.cpp  the process, programs, time, the terminal and signals
 //   Random.cpp     the kernel's random source
@@ -22,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -124,8 +126,25 @@ Folder makeFolder(Descriptor fd, const FileId& id, std::uint64_t mountId);
 RemovalCheck removalCheck(int folderFd, const EntryInfo& entry);
 std::error_code pseudoFileSystemAt(int folderFd, std::string_view name, std::string& kind);
 
+// --- Volumes.cpp ---
+
+// The name and kind of the file system statfs's f_type names: its name, or
+// its magic number in hex when it is not one this layer knows.
+void fileSystemOf(std::uint64_t magic, std::string& name, FileSystemKind& kind);
+
 // --- DeviceUsers.cpp ---
 Result<std::vector<DeviceUser>> blockDeviceUsers(std::uint64_t device);
+
+// "8:1" as sysfs and mountinfo write a device number; none when it is not one.
+std::optional<dev_t> parseDeviceNumber(const std::string& text);
+
+// The number of the block device a node at `path` stands for, links
+// followed; none when it is no block device.
+std::optional<dev_t> blockDeviceAt(const std::string& path);
+
+// A path of /proc/self/mountinfo or /proc/swaps with the \ooo escapes of
+// blanks, tabs, newlines and backslashes undone.
+std::string unescapeOctal(const std::string& text);
 
 // ---------------------------------------------------------------------------
 
@@ -146,6 +165,7 @@ public:
     Result<std::uint32_t> blockSize(const std::string& path) override;
     Result<VolumeSpace> volumeSpace(const std::string& path) override;
     Result<StorageFacts> storageFacts(const std::string& path) override;
+    Result<MediumFacts> mediumFacts(const std::string& path) override;
     std::error_code scrubJournal(const std::string& path) override;
     Result<std::uint64_t> blockDeviceLength(const std::string& path) override;
     Result<std::vector<DeviceUser>> blockDeviceUsers(std::uint64_t device) override;

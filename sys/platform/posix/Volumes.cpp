@@ -1,6 +1,7 @@
 // POSIX (Linux) implementation of the OS layer: volumes (free space, block
 // size), the facts that decide whether an overwrite in place reaches a
-// file's data, the ext4 journal, and the length of a block device.
+// file's data, the names of file systems, the ext4 journal, and the length
+// of a block device.
 #include <fcntl.h>
 #include <linux/fiemap.h>
 #include <linux/fs.h>
@@ -111,6 +112,20 @@ bool keepsJournal(dev_t device) {
 
 }  // namespace
 
+void fileSystemOf(std::uint64_t magic, std::string& name, FileSystemKind& kind) {
+    for (const KnownFileSystem& known : kFileSystems) {
+        if (known.magic == magic) {
+            name = known.name;
+            kind = known.kind;
+            return;
+        }
+    }
+    char hex[24];
+    std::snprintf(hex, sizeof hex, "0x%llx", static_cast<unsigned long long>(magic));
+    name = hex;
+    kind = FileSystemKind::ordinary;
+}
+
 Result<std::uint32_t> PosixOs::blockSize(const std::string& path) {
     struct statvfs vfs {};
     if (path.empty()) {
@@ -160,18 +175,11 @@ Result<StorageFacts> PosixOs::storageFacts(const std::string& path) {
     if (!fd.valid()) {
         return lastPosixError();
     }
+    // A device node's own file system (devtmpfs, a tmpfs) holds none of the
+    // device's data: its blocks are written raw.
     struct statfs fs {};
-    if (::fstatfs(fd.get(), &fs) == 0) {
-        const auto magic = static_cast<std::uint64_t>(static_cast<std::uint32_t>(fs.f_type));
-        char hex[24];
-        std::snprintf(hex, sizeof hex, "0x%llx", static_cast<unsigned long long>(magic));
-        facts.fileSystem = hex;
-        for (const KnownFileSystem& known : kFileSystems) {
-            if (known.magic == magic) {
-                facts.fileSystem = known.name;
-                facts.kind = known.kind;
-            }
-        }
+    if (facts.type != EntryType::blockDevice && ::fstatfs(fd.get(), &fs) == 0) {
+        fileSystemOf(static_cast<std::uint32_t>(fs.f_type), facts.fileSystem, facts.kind);
     }
     facts.rotational = deviceRotates(facts.type == EntryType::blockDevice ? st.st_rdev : st.st_dev);
     if (facts.type == EntryType::regular && st.st_size > 0) {
