@@ -263,7 +263,7 @@ bool MainPresenter::reachConfirmed(const std::vector<std::string>& items) {
     for (const std::string& item : items) {
         const ItemReach reach = checkReach(item);
         if (!reach.warnings.empty()) {
-            affected += visibleText(item) + " — " + describeReach(reach, language()) + "\n\n";
+            affected += visibleText(item) + " — " + visibleText(describeReach(reach, language())) + "\n\n";
         }
     }
     return affected.empty() || view_.confirmReach(affected);

@@ -248,6 +248,28 @@ TEST(MainPresenter, RefusalsAndTheReachQuestionComeBeforeTheRun) {
     EXPECT_EQ(m.view.statuses, std::vector<std::optional<std::string>>{});  // no run began
 }
 
+// A loop device dropped on the window is asked about as the loop device it
+// is, not as the file system of /dev.
+TEST(MainPresenter, TheReachQuestionJudgesALoopDeviceAsTheDevice) {
+    test::LoopDevice loop(1 << 20);
+    if (!loop.ok()) {
+        GTEST_SKIP() << loop.reason();
+    }
+    const auto saved = currentLanguage();
+    setLanguage(Language::english);
+    Main m;
+    m.presenter.created();
+    m.view.reachAnswer = false;
+    m.presenter.dropped({loop.device()});
+    m.presenter.deleteClicked();
+    setLanguage(saved);
+    ASSERT_EQ(m.view.reachAsked.size(), 1u);
+    EXPECT_EQ(m.view.reachAsked[0], loop.device() + " — it is a loop device: its data is the file " +
+                                        loop.image() +
+                                        " (on tmpfs), so the old data is reached only as far as an "
+                                        "overwrite of that file reaches it on its file system\n\n");
+}
+
 // During a run: the list stays as it is, a hand-over waits for its end, and
 // closing asks, then stops after the current item and closes.
 TEST(MainPresenter, EventsDuringARun) {

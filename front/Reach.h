@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -25,17 +26,30 @@ enum class ReachWarning {
     flash,           // flash storage remaps its cells
     memory,          // tmpfs: pages may be in swap
     network,         // another machine or program decides
+    loopDevice,      // a loop device: its data is a file on another file system
 };
 
 struct ItemReach {
-    std::string fileSystem;  // its name, as the system gives it
+    // The name of the file system the data lies on, as the system gives it:
+    // the item's own, or for a loop device its backing file's ("" when that
+    // cannot be told); none for another block device, written raw.
+    std::string fileSystem;
     std::uint32_t otherNames = 0;
     std::vector<ReachWarning> warnings;
+    // A block device named itself, judged by its own facts, never by the
+    // file system that holds its node.
+    bool device = false;
+    // The medium under the item (for a device, the device), as far as the
+    // system tells it; none when it could not be examined.
+    std::optional<platform::MediumFacts> medium;
 };
 
-// The warnings for one item as the run would meet it. A folder is judged by
-// its file system and the device under it; its files are not listed.
-ItemReach checkReach(const std::string& item);
+// The warnings for one item as the run would meet it, and its medium, asked
+// of `os`. A folder is judged by its file system and the device under it; its
+// files are not listed. A block device is judged by what it is: flash or
+// spinning (its discard support says what helps with flash), a loop device
+// over a file (whose file system then holds the data).
+ItemReach checkReach(const std::string& item, platform::Os& os = platform::Os::defaultOs());
 
 // One warning in words, and all of an item's joined with "; ".
 std::string describeReach(ReachWarning warning, const ItemReach& reach, Language language);

@@ -6,6 +6,7 @@
 
 #include "front/Reach.h"
 #include "front/RunOutcome.h"
+#include "sys/platform/FaultOs.h"
 #include "tests/support/TestSupport.h"
 
 namespace nirvok {
@@ -50,6 +51,11 @@ TEST(checkReach, EachKindOfStorageWarnsOfWhatItKeeps) {
         }
         const ItemReach reach = checkReach(file);
         EXPECT_EQ(reach.warnings, c.warnings) << describeReach(reach, Language::english);
+        // The medium the report names: the device under the file system.
+        ASSERT_TRUE(reach.medium);
+        EXPECT_EQ(reach.medium->device, fs.loopDevice());
+        EXPECT_EQ(reach.medium->rotational, fs.loopDevice().empty() ? std::nullopt
+                                                                    : std::optional(c.rotational));
         // A folder is judged by where it lies, never by what links its files have.
         std::vector<W> folderWarnings;
         for (const W w : c.warnings) {
@@ -62,7 +68,10 @@ TEST(checkReach, EachKindOfStorageWarnsOfWhatItKeeps) {
 }
 
 TEST(checkReach, WarningsSayWhyInBothLanguages) {
-    ItemReach reach{"btrfs", 2, {W::copyOnWrite, W::hardLinks}};
+    ItemReach reach;
+    reach.fileSystem = "btrfs";
+    reach.otherNames = 2;
+    reach.warnings = {W::copyOnWrite, W::hardLinks};
     EXPECT_EQ(describeReach(reach, Language::english),
               "btrfs is a copy-on-write file system: each pass goes to new blocks and the old data "
               "stays on the disk; it has 2 other name(s) (hard links): the data under them is "
@@ -71,6 +80,89 @@ TEST(checkReach, WarningsSayWhyInBothLanguages) {
               "btrfs — файловая система с копированием при записи: каждый проход ложится в новые "
               "блоки, а прежние данные остаются на диске");
     EXPECT_TRUE(checkReach("/no/such/item").warnings.empty());  // the run says why
+}
+
+// A block device named as an item is judged as the device, never by the
+// file system that holds its node in /dev: a loop device holds a file, whose
+// file system is named.
+TEST(checkReach, ALoopDeviceIsJudgedAsTheDeviceItIs) {
+    test::LoopDevice loop(4 << 20);
+    if (!loop.ok()) {
+        GTEST_SKIP() << loop.reason();
+    }
+    test::PartitionedLoopDisk disk(32 << 20, "marker");
+    if (!disk.ok()) {
+        GTEST_SKIP() << disk.reason();
+    }
+    const struct {
+        const char* name;
+        std::string device;
+        std::string image;
+    } cases[] = {
+        {"a loop device over an image", loop.device(), loop.image()},
+        {"a partition of a loop device", disk.partition(), disk.image()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ItemReach reach = checkReach(c.device);
+        EXPECT_TRUE(reach.device);
+        EXPECT_EQ(reach.warnings, std::vector<W>{W::loopDevice});
+        EXPECT_EQ(reach.fileSystem, "tmpfs");  // the tests' own scratch folder, the image's
+        EXPECT_EQ(describeReach(reach, Language::english),
+                  "it is a loop device: its data is the file " + c.image +
+                      " (on tmpfs), so the old data is reached only as far as an overwrite of that "
+                      "file reaches it on its file system");
+        ASSERT_TRUE(reach.medium);
+        EXPECT_EQ(reach.medium->device, c.device);
+        EXPECT_EQ(reach.medium->fileSystem, "");
+    }
+
+    // What the system cannot tell is left out, and the judgement stands on
+    // what it can: the backing file's file system, the medium as a whole.
+    platform::FaultOs backingUnknown(
+        platform::FaultOs::failCall(platform::Call::storageFacts, loop.image(), EIO));
+    const ItemReach unknown = checkReach(loop.device(), backingUnknown);
+    EXPECT_EQ(unknown.warnings, std::vector<W>{W::loopDevice});
+    EXPECT_EQ(describeReach(unknown, Language::english),
+              "it is a loop device: its data is the file " + loop.image() +
+                  ", so the old data is reached only as far as an overwrite of that file reaches "
+                  "it on its file system");
+    // Without its medium a device is judged by the flag its storage facts
+    // give: here flash.
+    test::writeFile("/sys/block/" + loop.device().substr(5) + "/queue/rotational", "0");
+    platform::FaultOs mediumUnknown(platform::FaultOs::failCall(platform::Call::mediumFacts, "", EIO));
+    const ItemReach noMedium = checkReach(loop.device(), mediumUnknown);
+    EXPECT_TRUE(noMedium.device);
+    EXPECT_FALSE(noMedium.medium);
+    EXPECT_EQ(noMedium.warnings, std::vector<W>{W::flash});
+}
+
+// A flash device is told what helps after its overwrite: a discard of the
+// whole device where it takes one, else only the drive's own erase.
+TEST(checkReach, AFlashDeviceIsToldWhatReachesItsRemappedCells) {
+    const struct {
+        std::optional<bool> discard;
+        const char* english;
+    } cases[] = {
+        {true, "discarding the whole device after the overwrite helps (blkdiscard)"},
+        {std::nullopt, "discarding the whole device after the overwrite helps (blkdiscard)"},
+        {false, "the device takes no discard (TRIM) requests, so only the drive's own erase "
+                "command reaches them"},
+    };
+    for (const auto& c : cases) {
+        ItemReach reach;
+        reach.warnings = {W::flash};
+        reach.device = true;
+        reach.medium.emplace().discard = c.discard;
+        const std::string text = describeReach(reach, Language::english);
+        EXPECT_TRUE(text.starts_with("it is flash storage (SSD, memory card): cells the drive has "
+                                     "remapped keep old data out of any program's reach; "))
+            << text;
+        EXPECT_TRUE(text.ends_with(c.english)) << text;
+        EXPECT_NE(describeReach(reach, Language::russian).find(c.discard == false ? "discard (TRIM)"
+                                                                                : "blkdiscard"),
+                  std::string::npos);
+    }
 }
 
 TEST(JournalScrub, AsRootATreesNamesAreGoneFromTheExt4Journal) {
