@@ -805,6 +805,23 @@ TEST(NirvokCli, ABlockDeviceInUseIsRefusedWithTheReasonAndNothingIsWritten) {
     EXPECT_TRUE(test::readFile(unused.image()) == std::vector<std::uint8_t>(kDiskBytes, 0xFF));
 }
 
+// A loop device is warned of as what it is before anything is written, not
+// as the file system of /dev: its data is a file, named with its own.
+TEST(NirvokCli, ALoopDeviceIsWarnedOfAsTheDeviceItIsBeforeTheRun) {
+    test::LoopDevice loop(1 << 20);
+    if (!loop.ok()) {
+        GTEST_SKIP() << loop.reason();
+    }
+    const CliRun r = runCli({"-q", "-m", "ones", loop.device()});
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output, "nirvok-cli: warning: " + loop.device() +
+                            ": it is a loop device: its data is the file " + loop.image() +
+                            " (on tmpfs), so the old data is reached only as far as an overwrite "
+                            "of that file reaches it on its file system\n");
+    ::sync();
+    EXPECT_TRUE(test::readFile(loop.image()) == std::vector<std::uint8_t>(1 << 20, 0xFF));
+}
+
 // The kernel refuses the exclusive claim of a device mounted in another
 // mount namespace, which this program's mount table does not show.
 TEST(NirvokCli, ADeviceMountedOutOfTheProgramsSightIsRefusedAllTheSame) {
