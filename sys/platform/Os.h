@@ -142,8 +142,10 @@ struct StorageFacts {
     EntryType type = EntryType::other;
     std::uint32_t links = 1;
     FileSystemKind kind = FileSystemKind::ordinary;
-    std::string fileSystem;            // its name ("btrfs"), or its magic number in hex
-    std::optional<bool> rotational;    // the device under it spins; none: not known
+    std::string fileSystem;            // its name ("btrfs"), or its magic number in hex;
+                                       // empty for a block device node, written raw
+    std::optional<bool> rotational;    // the device under it (or the device itself) spins;
+                                       // none: not known
     bool extentsListed = false;        // FIEMAP answered for a regular file
     std::uint32_t extentFlags = 0;     // extent:: bits met in any extent
 };
