@@ -222,6 +222,12 @@ public:
         enum class Verification { notRequested, passed, failed, notApplicable };
         std::optional<std::int32_t> passesDone;  // none: no file of it was written
         Verification verification = Verification::notRequested;
+        // Bytes of data each pass covered, over every file of the item that
+        // had at least one whole pass, and bytes of data its files hold that
+        // no pass was to cover (outside a segment): a report says from these
+        // whether all of an item was overwritten, part of it or none.
+        std::uint64_t bytesOverwritten = 0;
+        std::uint64_t bytesLeft = 0;
     };
     ItemRecord itemRecord;
 
