@@ -171,9 +171,9 @@ bool combinationAllowed(const Options& o, std::string& error) {
         return false;
     }
     if (o.freeSpace) {
-        if (!o.items.empty() || o.keep || o.segmentOnly || o.report) {
-            error = say("--free-space takes no PATH, --list, --keep, --segment or --report",
-                        "--free-space не сочетается с ПУТЁМ, --list, --keep, --segment и --report");
+        if (!o.items.empty() || o.keep || o.segmentOnly) {
+            error = say("--free-space takes no PATH, --list, --keep or --segment",
+                        "--free-space не сочетается с ПУТЁМ, --list, --keep и --segment");
             return false;
         }
         return true;

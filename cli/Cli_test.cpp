@@ -21,6 +21,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <set>
 #include <string_view>
 #include <thread>
 
@@ -74,7 +76,6 @@ TEST(parseOptions, MethodsListsAndSegments) {
         {{"-l", dir / "missing", "x"}, "cannot read list"},
         {{"-f", "/a", "-f", "/b"}, "takes one folder"},
         {{"-f", "/a", "--keep"}, "takes no PATH"},
-        {{"-f", "/a", "--report", "r.json"}, "--report"},
         {{"a", "--report"}, "option --report needs a value"},
         {{"a", "--verify=yes"}, "option --verify takes no value"},
     };
@@ -1513,6 +1514,206 @@ TEST(NirvokCliReport, ANameThatIsNotUtf8IsKeptExactly) {
     EXPECT_FALSE(json["items"][1].contains("path_base64"));
     EXPECT_EQ(json["items"][1]["path"], dir / "plain");
     EXPECT_EQ(fromBase64(json["command_line_base64"][4]), odd);
+}
+
+
+// The fields doc/report-schema.md documents: their types, whether they may
+// be missing, and the codes they may hold.
+struct SchemaField {
+    std::set<std::string> types;
+    bool optional = false;
+    std::set<std::string> codes;
+};
+
+std::map<std::string, SchemaField> readSchema() {
+    const std::vector<std::uint8_t> bytes = test::readFile(NIRVOK_REPORT_SCHEMA);
+    std::istringstream lines(std::string(bytes.begin(), bytes.end()));
+    std::map<std::string, SchemaField> fields;
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with("| `")) {
+            continue;
+        }
+        for (std::size_t at = 0; (at = line.find("\\|", at)) != std::string::npos;) {
+            line.replace(at, 2, "/");
+        }
+        std::vector<std::string> cells;
+        std::istringstream row(line.substr(1));
+        for (std::string cell; std::getline(row, cell, '|');) {
+            cells.push_back(cell);
+        }
+        EXPECT_GE(cells.size(), 4u) << line;
+        if (cells.size() < 4) {
+            continue;
+        }
+        const auto quoted = [](const std::string& text) {
+            std::set<std::string> out;
+            for (std::size_t at = text.find('`'); at != std::string::npos; at = text.find('`', at)) {
+                const std::size_t end = text.find('`', at + 1);
+                out.insert(text.substr(at + 1, end - at - 1));
+                at = end + 1;
+            }
+            return out;
+        };
+        SchemaField f;
+        f.optional = cells[1].find("optional") != std::string::npos;
+        for (const char* type : {"integer", "string", "boolean", "object", "array", "null"}) {
+            if (cells[1].find(type) != std::string::npos) {
+                f.types.insert(type);
+            }
+        }
+        f.codes = quoted(cells[3]);
+        fields[*quoted(cells[0]).begin()] = f;
+    }
+    return fields;
+}
+
+std::string typeOf(const nlohmann::json& value) {
+    return value.is_number_integer() ? "integer"
+           : value.is_string()       ? "string"
+           : value.is_boolean()      ? "boolean"
+           : value.is_object()       ? "object"
+           : value.is_array()        ? "array"
+           : value.is_null()         ? "null"
+                                     : "other";
+}
+
+// Checks `value`, found at `path`, and all it holds against the schema.
+void checkAgainst(const std::map<std::string, SchemaField>& schema, const nlohmann::json& value,
+                  const std::string& path) {
+    if (value.is_object()) {
+        const std::string prefix = path.empty() ? "" : path + ".";
+        for (const auto& [name, field] : schema) {
+            const bool child = name.starts_with(prefix) &&
+                               name.find_first_of(".[", prefix.size()) == std::string::npos;
+            if (child && !field.optional) {
+                EXPECT_TRUE(value.contains(name.substr(prefix.size()))) << name << " missing";
+            }
+        }
+        for (const auto& [key, inner] : value.items()) {
+            checkAgainst(schema, inner, prefix + key);
+        }
+    }
+    if (path.empty()) {
+        return;
+    }
+    const auto field = schema.find(path);
+    if (field == schema.end()) {
+        ADD_FAILURE() << path << " is not in the schema";
+        return;
+    }
+    EXPECT_TRUE(field->second.types.contains(typeOf(value))) << path << " is " << typeOf(value);
+    if (value.is_string() && !field->second.codes.empty()) {
+        EXPECT_TRUE(field->second.codes.contains(value.get<std::string>())) << path << " = " << value;
+    }
+    if (value.is_array()) {
+        for (const auto& element : value) {
+            checkAgainst(schema, element, path + "[]");
+        }
+    }
+}
+
+// Every kind of run writes a report that follows the schema document: a
+// file, a tree, a link, a missing item, a segment, a device, and a
+// free-space wipe, which also tells the leftovers of a killed wipe it
+// destroyed and the look-alike it left alone.
+TEST(NirvokCliReport, EveryReportFollowsItsSchema) {
+    const auto schema = readSchema();
+    ASSERT_GT(schema.size(), 50u);
+    test::ScratchMount fs(test::ScratchMount::Kind::ext4, 16 << 20);
+    if (!fs.ok()) {
+        GTEST_SKIP() << fs.reason();
+    }
+    const std::string m = fs.mountPoint();
+    const std::string report = m + "/report.json";
+    test::LoopDevice device(1 << 20);
+    std::vector<Args> runs = {
+        {"-q", "--verify", m + "/file", m + "/tree", m + "/link", m + "/missing", m + "/\xff"},
+        {"-q", "-k", "-s", "0:4096", m + "/kept"},
+        {"-q", "-m", "zeros", "-f", m},
+    };
+    if (device.ok()) {
+        runs.push_back({"-q", "-m", "zeros", device.device()});
+    }
+    test::writeFile(m + "/file", std::string(9000, 'f'));
+    test::writeFile(m + "/kept", std::string(9000, 'k'));
+    test::writeFile(m + "/\xff", "odd");
+    test::makeDir(m + "/tree");
+    test::writeFile(m + "/tree/a", "aaaa");
+    ASSERT_EQ(::symlink("file", (m + "/link").c_str()), 0);
+    // The folder of a wipe that was killed, and one that only looks like it.
+    const std::string leftover = m + "/~QRWfree7.tmp";
+    ASSERT_EQ(::mkdir(leftover.c_str(), 0700), 0);
+    test::writeFile(leftover + "/.nirvok-free-space",
+                    "Nirvok free-space wipe: fill files only, destroyed when the wipe ends.\n");
+    test::makeDir(m + "/~QRWfree8.tmp");
+    test::writeFile(m + "/~QRWfree8.tmp/mine", "a user's own");
+    for (Args args : runs) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        args.insert(args.begin() + 1, {"--report", report});
+        const CliRun r = runCli(args);
+        EXPECT_NE(r.status, 2) << r.output;
+        const auto json = readReport(report);
+        checkAgainst(schema, json, "");
+        EXPECT_EQ(json["program"]["name"], "nirvok-cli");
+        EXPECT_EQ(json["user"]["uid"], ::geteuid());
+        EXPECT_EQ(json["command_line"].size(), args.size() + 1);
+        EXPECT_LE(json["started"].get<std::string>(), json["ended"].get<std::string>());
+    }
+    if (device.ok()) {  // the last run
+        EXPECT_EQ(readReport(report)["items"][0]["result"]["code"], "overwritten");
+    }
+}
+
+// A free-space wipe tells what it wrote, what it could not reach, the
+// leftovers it destroyed and what it left alone.
+TEST(NirvokCliReport, AFreeSpaceWipeWritesItsReportToo) {
+    test::ScratchMount fs(test::ScratchMount::Kind::ext4, 16 << 20);
+    if (!fs.ok()) {
+        GTEST_SKIP() << fs.reason();
+    }
+    const std::string m = fs.mountPoint();
+    const std::string leftover = m + "/~QRWfree7.tmp";
+    ASSERT_EQ(::mkdir(leftover.c_str(), 0700), 0);
+    test::writeFile(leftover + "/.nirvok-free-space",
+                    "Nirvok free-space wipe: fill files only, destroyed when the wipe ends.\n");
+    test::makeDir(m + "/~QRWfree8.tmp");
+    test::writeFile(m + "/~QRWfree8.tmp/mine", "a user's own");
+    const CliRun r = runCli({"-q", "-m", "zeros", "--report", m + "/w.json", "-f", m});
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(test::listNames(m), (Args{"lost+found", "w.json", "~QRWfree8.tmp"}));
+    const auto json = readReport(m + "/w.json");
+    EXPECT_EQ(json["kind"], "free-space");
+    const auto& wipe = json["free_space"];
+    EXPECT_EQ(wipe["volume"], m);
+    EXPECT_EQ(wipe["device"]["file_system"], "ext4");
+    EXPECT_EQ(wipe["result"]["code"], "wiped");
+    EXPECT_GT(wipe["bytes_overwritten"].get<std::uint64_t>(), 8u << 20);  // most of the 16 MiB
+    EXPECT_EQ(wipe["leftovers_removed"], nlohmann::json::array({{{"path", leftover}}}));
+    EXPECT_EQ(wipe["left_alone"], nlohmann::json::array({{{"path", m + "/~QRWfree8.tmp"}}}));
+    EXPECT_EQ(json["items"].size(), 0u);
+}
+
+
+// A folder lists each of its files with what became of it, and their totals.
+TEST(NirvokCliReport, AFolderListsItsFilesAndTheirTotals) {
+    test::TempDir dir;
+    test::makeDir(dir / "tree");
+    test::makeDir(dir / "tree/sub");
+    test::writeFile(dir / "tree/a", "aaaa");
+    test::writeFile(dir / "tree/sub/b", std::string(5000, 'b'));
+    const CliRun r = runCli({"-q", "--report", dir / "r.json", dir / "tree"});
+    EXPECT_EQ(r.status, 0) << r.output;
+    const auto item = readReport(dir / "r.json")["items"][0];
+    std::map<std::string, std::pair<std::uint64_t, std::string>> files;
+    for (const auto& f : item["files"]) {
+        files[f["path"]] = {f["size"], f["result"]["code"]};
+    }
+    EXPECT_EQ(files, (std::map<std::string, std::pair<std::uint64_t, std::string>>{
+                         {dir / "tree/a", {4, "destroyed"}}, {dir / "tree/sub/b", {5000, "destroyed"}}}));
+    EXPECT_EQ(item["totals"]["files"], 2);
+    EXPECT_EQ(item["totals"]["size"], 5004);
+    EXPECT_EQ(item["totals"]["failed"], 0);
+    EXPECT_EQ(item["totals"]["bytes_overwritten"], item["bytes_overwritten"]);
 }
 
 }  // namespace

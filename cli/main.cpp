@@ -82,8 +82,17 @@ std::string stopLine(const cli::TerminalFrontEnd& frontEnd, bool cancelled,
     return line;
 }
 
-int wipeFreeSpace(TShredder& shredder, cli::TerminalFrontEnd& frontEnd, const std::string& volume) {
+std::string reportFailure(const std::string& path, const std::string& reason) {
+    return say("cannot write the report ", "не удалось записать отчёт ") + path + ": " + reason;
+}
+
+int wipeFreeSpace(TShredder& shredder, cli::TerminalFrontEnd& frontEnd, const cli::Options& options,
+                  RunReport& report, ReportFile* reportFile) {
+    const std::string& volume = *options.freeSpace;
+    const ItemReach reach = checkReach(volume);
+    report.beginFreeSpace(volume, reach);
     const FreeSpaceOutcome wipe = wipeFreeSpace(shredder, volume, *currentLanguage());
+    report.endFreeSpace(wipe);
     const ItemOutcome& outcome = wipe.outcome;
     frontEnd.clearLine();
     if (outcome.result != ShredResult::success) {
@@ -95,9 +104,17 @@ int wipeFreeSpace(TShredder& shredder, cli::TerminalFrontEnd& frontEnd, const st
     if (const std::string line = stopLine(frontEnd, outcome.result == ShredResult::cancelled, 0);
         !line.empty()) {
         printLine(line);
+        report.addNote("stopped", line);
     }
     for (const std::string& note : wipe.journalNotes) {
         printLine(note);
+        report.addNote("journal-not-scrubbed", note);
+    }
+    if (reportFile) {
+        if (const std::string failed = reportFile->commit(report.json()); !failed.empty()) {
+            printLine(reportFailure(*options.report, failed));
+            return 1;
+        }
     }
     return exitStatus(outcome.result, false, frontEnd);
 }
@@ -114,10 +131,6 @@ std::vector<ItemReach> checkItems(const std::vector<std::string>& items) {
         }
     }
     return reach;
-}
-
-std::string reportFailure(const std::string& path, const std::string& reason) {
-    return say("cannot write the report ", "не удалось записать отчёт ") + path + ": " + reason;
 }
 
 int shredItems(TShredder& shredder, cli::TerminalFrontEnd& frontEnd, const cli::Options& options,
@@ -229,7 +242,8 @@ int run(int argc, char** argv) {
     }
     cli::TerminalFrontEnd frontEnd(platform::Stream::error,
                                    !options->quiet && platform::Os::defaultOs().isTerminal(platform::Stream::error));
-    return options->freeSpace ? wipeFreeSpace(shredder, frontEnd, *options->freeSpace)
+    return options->freeSpace ? wipeFreeSpace(shredder, frontEnd, *options, report,
+                                              options->report ? &reportFile : nullptr)
                               : shredItems(shredder, frontEnd, *options, report,
                                            options->report ? &reportFile : nullptr);
 }

@@ -305,12 +305,17 @@ ShredOutcome Overwriter::overwriteAt(const pf::Folder& dir, const std::string& n
                                                : ShredResult::success;
     if (e.kind == EntryOverwrite::Kind::otherName) {
         e.out.result = unlinkOtherName(e);
-        return std::move(e.out);
+    } else {
+        if (e.overwritten() && e.info.type == pf::EntryType::regular) {
+            e.out.contentDestroyed(e.info.id.device, e.info.id.inode);
+        }
+        e.out.result = removeOverwritten(e, result);
     }
-    if (e.overwritten() && e.info.type == pf::EntryType::regular) {
-        e.out.contentDestroyed(e.info.id.device, e.info.id.inode);
+    // This outcome is this entry's alone: its counts are the file's.
+    if (e.info.type == pf::EntryType::regular) {
+        e.out.record.files.push_back({e.shown, e.info.size, e.out.record.bytesOverwritten,
+                                      e.out.record.bytesLeft, e.out.result});
     }
-    e.out.result = removeOverwritten(e, result);
     return std::move(e.out);
 }
 

@@ -64,6 +64,7 @@ void mergeRecord(TShredder::ItemRecord& into, const TShredder::ItemRecord& from)
     }
     into.bytesOverwritten += from.bytesOverwritten;
     into.bytesLeft += from.bytesLeft;
+    into.files.insert(into.files.end(), from.files.begin(), from.files.end());
 }
 
 UserInterface& facadeInterface() {

@@ -201,6 +201,43 @@ Result itemResult(const std::string& kind, const ItemOutcome& o, bool alreadyDon
     return {"destroyed", pick(l, "overwritten in place and removed", "перезаписано на месте и удалено")};
 }
 
+// What became of one file of a folder, by the same rules as an item.
+Result fileResult(const TShredder::ItemRecord::File& f, bool keep, Language l) {
+    if (f.result == ShredResult::failure) {
+        return {"failed", pick(l, "failed", "не удалось")};
+    }
+    if (f.result == ShredResult::cancelled) {
+        return {"cancelled", pick(l, "cancelled", "отменено")};
+    }
+    if (f.bytesOverwritten == 0 && f.bytesLeft > 0) {
+        return {"nothing-written", pick(l, "nothing was overwritten", "ничего не перезаписано")};
+    }
+    if (f.bytesLeft > 0) {
+        return {"overwritten-in-part", pick(l, "only part of its data was overwritten",
+                                            "перезаписана лишь часть данных")};
+    }
+    if (keep) {
+        return {"overwritten", pick(l, "overwritten in place and kept", "перезаписано на месте и оставлено")};
+    }
+    return {"destroyed", pick(l, "overwritten in place and removed", "перезаписано на месте и удалено")};
+}
+
+}  // namespace
+
+namespace {
+
+const char* unreachedCode(FreeSpaceReport::Unreached u) {
+    using U = FreeSpaceReport::Unreached;
+    switch (u) {
+        case U::none: return "none";
+        case U::reserved: return "reserved";
+        case U::quota: return "quota";
+        case U::files: return "no-free-inode";
+        case U::refused: return "refused";
+    }
+    return "refused";
+}
+
 }  // namespace
 
 std::string methodCode(TShredMethod method) {
@@ -252,6 +289,24 @@ void RunReport::end(const ItemOutcome& outcome, bool alreadyDone) {
     entries_.back().outcome = outcome;
     entries_.back().alreadyDone = alreadyDone;
     entries_.back().endedAt = os_.utcTimestampNow();
+}
+
+void RunReport::beginFreeSpace(const std::string& volume, const ItemReach& reach) {
+    Entry e;
+    e.path = volume;
+    e.kind = "free-space";
+    e.reach = reach;
+    e.startedAt = os_.utcTimestampNow();
+    freeSpace_ = std::move(e);
+}
+
+void RunReport::endFreeSpace(const FreeSpaceOutcome& wipe) {
+    if (!freeSpace_) {
+        return;
+    }
+    freeSpace_->outcome = wipe.outcome;
+    freeSpace_->endedAt = os_.utcTimestampNow();
+    freeSpaceReport_ = wipe.report;
 }
 
 void RunReport::addNote(const std::string& code, const std::string& text) { notes_.push_back({code, text}); }
@@ -318,6 +373,32 @@ std::string RunReport::json() {
             item["reason"]["errno"] = e.outcome.error.code.value();
         }
         item["cleared"] = cleared;
+        if (e.kind == "folder") {
+            Json files = Json::array();
+            std::uint64_t size = 0;
+            std::uint64_t written = 0;
+            std::uint64_t left = 0;
+            int failedFiles = 0;
+            for (const TShredder::ItemRecord::File& f : e.outcome.record.files) {
+                const Result fr = fileResult(f, facts_.keep, l);
+                Json file;
+                putPath(file, "path", f.path);
+                file["size"] = f.size;
+                file["bytes_overwritten"] = f.bytesOverwritten;
+                file["result"] = coded(fr.code, fr.text);
+                files.push_back(std::move(file));
+                size += f.size;
+                written += f.bytesOverwritten;
+                left += f.bytesLeft;
+                failedFiles += f.result == ShredResult::failure ? 1 : 0;
+            }
+            item["files"] = std::move(files);
+            item["totals"] = Json{{"files", e.outcome.record.files.size()},
+                                  {"size", size},
+                                  {"bytes_overwritten", written},
+                                  {"bytes_not_covered", left},
+                                  {"failed", failedFiles}};
+        }
         item["started"] = e.startedAt;
         item["ended"] = e.endedAt;
         items.push_back(std::move(item));
@@ -345,6 +426,55 @@ std::string RunReport::json() {
         {"cancelled", cancelled},   {"with_warnings", warned}, {"cleared", clear},
         {"bytes_overwritten", bytes},
     };
+    Json wipe;
+    if (freeSpace_) {
+        const Entry& e = *freeSpace_;
+        const ShredResult r = e.outcome.result;
+        putPath(wipe, "volume", e.path);
+        wipe["device"] = Json{{"file_system", e.reach.fileSystem.empty() ? Json(nullptr) : Json(e.reach.fileSystem)},
+                              {"file_system_kind", fileSystemKind(e.reach)}};
+        wipe["method"] = coded(methodCode(facts_.method), TShredder::MethodTitle(facts_.method));
+        wipe["passes"] = Json{{"planned", facts_.passes},
+                              {"written", e.outcome.record.passesDone ? Json(*e.outcome.record.passesDone) : Json(0)}};
+        wipe["bytes_overwritten"] = e.outcome.record.bytesOverwritten;
+        Json warnings = Json::array();
+        for (const ReachWarning w : e.reach.warnings) {
+            warnings.push_back(coded(reachCode(w), describeReach(w, e.reach, l)));
+        }
+        wipe["warnings"] = std::move(warnings);
+        const std::vector<std::string> said = freeSpaceNotes(freeSpaceReport_, l);
+        const bool unreached = freeSpaceReport_.unreachedBytes > 0 &&
+                               freeSpaceReport_.reason != FreeSpaceReport::Unreached::none;
+        wipe["not_reached"] = Json{{"bytes", unreached ? freeSpaceReport_.unreachedBytes : 0},
+                                   {"reason", unreached ? coded(unreachedCode(freeSpaceReport_.reason), said.front())
+                                                        : Json(nullptr)}};
+        Json alone = Json::array();
+        for (const std::string& folder : freeSpaceReport_.foreignFolders) {
+            Json entry;
+            putPath(entry, "path", folder);
+            alone.push_back(std::move(entry));
+        }
+        wipe["left_alone"] = std::move(alone);
+        Json leftovers = Json::array();
+        for (const std::string& folder : freeSpaceReport_.leftoversRemoved) {
+            Json entry;
+            putPath(entry, "path", folder);
+            leftovers.push_back(std::move(entry));
+        }
+        wipe["leftovers_removed"] = std::move(leftovers);
+        const Result result =
+            r == ShredResult::failure     ? Result{"failed", pick(l, "failed", "не удалось")}
+            : r == ShredResult::cancelled ? Result{"cancelled", pick(l, "cancelled", "отменено")}
+                                          : Result{"wiped", pick(l, "the free space was overwritten and freed again",
+                                                                 "свободное место перезаписано и снова освобождено")};
+        wipe["result"] = coded(result.code, result.text);
+        wipe["reason"] = e.outcome.reasonCode.empty() ? Json(nullptr) : coded(e.outcome.reasonCode, e.outcome.message);
+        if (e.outcome.error.code) {
+            wipe["reason"]["errno"] = e.outcome.error.code.value();
+        }
+        wipe["started"] = e.startedAt;
+        wipe["ended"] = e.endedAt;
+    }
     Json notes = Json::array();
     for (const Note& n : notes_) {
         notes.push_back(coded(n.code, n.text));
@@ -369,7 +499,9 @@ std::string RunReport::json() {
         {"language", l == Language::russian ? "ru" : "en"},
         {"started", startedAt_},
         {"ended", endedAt_},
+        {"kind", freeSpace_ ? "free-space" : "items"},
         {"items", items},
+        {"free_space", freeSpace_ ? wipe : Json(nullptr)},
         {"summary", summary},
         {"claim", claim},
         {"notes", notes},

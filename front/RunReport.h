@@ -40,6 +40,10 @@ public:
     // went. `alreadyDone`: it went with an item destroyed before.
     void begin(const std::string& path, const ItemReach& reach);
     void end(const ItemOutcome& outcome, bool alreadyDone = false);
+    // Around a free-space wipe of `volume`'s file system, which the report
+    // then tells in place of items.
+    void beginFreeSpace(const std::string& volume, const ItemReach& reach);
+    void endFreeSpace(const FreeSpaceOutcome& wipe);
     // What the run as a whole could not do (a journal left as it was), by a
     // stable code and in words.
     void addNote(const std::string& code, const std::string& text);
@@ -67,6 +71,8 @@ private:
     std::string startedAt_;
     std::string endedAt_;
     std::vector<Entry> entries_;
+    std::optional<Entry> freeSpace_;
+    FreeSpaceReport freeSpaceReport_;
     std::vector<Note> notes_;
 };
 
