@@ -171,9 +171,9 @@ bool combinationAllowed(const Options& o, std::string& error) {
         return false;
     }
     if (o.freeSpace) {
-        if (!o.items.empty() || o.keep || o.segmentOnly || o.report) {
-            error = say("--free-space takes no PATH, --list, --keep, --segment or --report",
-                        "--free-space не сочетается с ПУТЁМ, --list, --keep, --segment и --report");
+        if (!o.items.empty() || o.keep || o.segmentOnly) {
+            error = say("--free-space takes no PATH, --list, --keep or --segment",
+                        "--free-space не сочетается с ПУТЁМ, --list, --keep и --segment");
             return false;
         }
         return true;
@@ -279,9 +279,11 @@ const char* const kRussianUsage = R"(Использование: nirvok-cli [П�
                         очистить свободное место файловой системы ПАПКИ
       --verify          после последнего прохода прочитать каждый файл с диска
                         и сравнить; расхождение считается ошибкой файла
-      --report ФАЙЛ     записать отчёт о работе в ФАЙЛ (JSON): вид, размер,
-                        алгоритм, проходы, проверку, предупреждения, итог и
-                        время каждого элемента и то, что можно утверждать
+      --report ФАЙЛ     записать отчёт о работе в ФАЙЛ (JSON): для каждого
+                        элемента вид, размер, алгоритм, проходы, байты,
+                        проверку, предупреждения, итог и время, и то, что
+                        можно утверждать; поля, по которым работают
+                        сценарии, — коды, одинаковые на любом языке
   -q, --quiet           не показывать строку хода работы
   -h, --help            показать эту справку и выйти
   -V, --version         показать версию и выйти
@@ -298,6 +300,13 @@ const char* const kRussianUsage = R"(Использование: nirvok-cli [П�
 другие жёсткие ссылки; флеш-память); работа всё равно выполняется. При
 запуске от root журналы затронутых файловых систем ext4 затем очищаются,
 чтобы из них исчезли и имена удалённого.
+
+ФАЙЛ отчёта создаётся (скрытым временным файлом рядом с ним) до того, как
+что-либо затронуто, и получает своё имя по окончании работы: если ФАЙЛ нельзя
+записать или он лежит внутри элемента, работа не начинается. Очищенным
+считается только элемент, все байты данных которого перезаписаны на месте без
+предупреждений; сегмент, не покрывший часть файла, ссылка и файл, данные
+которого остались под другими именами, отмечены в итоге.
 
 Ctrl-C прерывает уничтожение текущего элемента (он удаляется, только если
 его покрыл хотя бы один полный проход) или очистку свободного места (её
@@ -345,8 +354,10 @@ which are overwritten and destroyed.
       --verify          read each file back from the disk after its last pass
                         and compare; a difference fails the file
       --report FILE     write a JSON report of the run to FILE: each item's
-                        kind, size, method, passes, verification, warnings,
-                        result and times, and what the run can claim
+                        kind, size, method, passes, bytes, verification,
+                        warnings, result and times, and what the run can
+                        claim; the fields scripts key on hold codes that are
+                        the same in every language
   -q, --quiet           show no progress line
   -h, --help            show this help and exit
   -V, --version         show the version and exit
@@ -363,6 +374,13 @@ in-memory file system, shared or compressed extents, other hard links, flash
 storage); the work is done as asked all the same. Run as root, the journals
 of the ext4 file systems touched are scrubbed afterwards, so that the removed
 names are gone from them too.
+
+The report's FILE is made (as a hidden temporary file beside it) before
+anything is touched, and takes its name when the run ends: a FILE that
+cannot be written, or that lies inside an item, refuses the run. An item is
+counted cleared only when every byte of its data was overwritten in place
+with no warning; a segment that misses part of a file, a link and a file
+whose content lives on under other names say so in their result.
 
 Ctrl-C cancels the item being shredded (it is removed only when one whole
 pass covered it) or the free-space wipe (its files are destroyed); a second

@@ -19,7 +19,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
+#include <map>
+#include <set>
 #include <string_view>
 #include <thread>
 
@@ -73,7 +76,6 @@ TEST(parseOptions, MethodsListsAndSegments) {
         {{"-l", dir / "missing", "x"}, "cannot read list"},
         {{"-f", "/a", "-f", "/b"}, "takes one folder"},
         {{"-f", "/a", "--keep"}, "takes no PATH"},
-        {{"-f", "/a", "--report", "r.json"}, "--report"},
         {{"a", "--report"}, "option --report needs a value"},
         {{"a", "--verify=yes"}, "option --verify takes no value"},
     };
@@ -168,6 +170,19 @@ CliRun runCli(const Args& args, const std::function<void(pid_t)>& whileRunning =
     ::waitpid(pid, &status, 0);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
+}
+
+nlohmann::json readReport(const std::string& path) {
+    const std::vector<std::uint8_t> bytes = test::readFile(path);
+    return nlohmann::json::parse(bytes.begin(), bytes.end());
+}
+
+std::vector<std::string> warningCodes(const nlohmann::json& item) {
+    std::vector<std::string> codes;
+    for (const auto& w : item["warnings"]) {
+        codes.push_back(w["code"]);
+    }
+    return codes;
 }
 
 TEST(NirvokCli, ShredsItemsAndReportsOnlyFailures) {
@@ -524,12 +539,15 @@ TEST(NirvokCli, TermAndHangUpEndTheRunAsTwoCtrlCsWould) {
         ASSERT_TRUE(platform::Os::standard().fileExists(report)) << sig.name;
         const auto json = nlohmann::json::parse(test::readFile(report));
         ASSERT_EQ(json["items"].size(), 1u) << sig.name;
-        EXPECT_EQ(json["items"][0]["result"], "cancelled") << sig.name;
-        EXPECT_EQ(json["items"][0]["reason"],
+        EXPECT_EQ(json["items"][0]["result"]["code"], "cancelled") << sig.name;
+        EXPECT_EQ(json["items"][0]["reason"]["code"], "cancelled-removed") << sig.name;
+        EXPECT_EQ(json["items"][0]["reason"]["text"],
                   "User cancelled after a whole pass: the item was removed")
             << sig.name;
         EXPECT_EQ(json["summary"]["cancelled"], 1) << sig.name;
-        EXPECT_EQ(json["summary"]["notes"], nlohmann::json::array({stopped})) << sig.name;
+        ASSERT_EQ(json["notes"].size(), 1u) << sig.name;
+        EXPECT_EQ(json["notes"][0]["code"], "stopped") << sig.name;
+        EXPECT_EQ(json["notes"][0]["text"], stopped) << sig.name;
     }
 
     // Ctrl-C cancels the first item; SIGTERM during the second acts as a
@@ -662,8 +680,9 @@ TEST(NirvokCli, WarnsBeforeTheWorkVerifiesAndReportsEveryItem) {
 
     const auto json = nlohmann::json::parse(test::readFile(report));
     ASSERT_EQ(json["items"].size(), 3u);
-    const char* fields[] = {"path", "kind", "size", "method", "passes", "verification",
-                            "warnings", "result", "reason", "started", "ended"};
+    const char* fields[] = {"path",     "kind",   "size",   "device",  "method",  "passes",
+                            "bytes_overwritten", "verification", "warnings", "result",
+                            "reason",   "cleared", "started", "ended"};
     for (const auto& item : json["items"]) {
         for (const char* field : fields) {
             EXPECT_TRUE(item.contains(field)) << field << " in " << item.dump();
@@ -674,22 +693,28 @@ TEST(NirvokCli, WarnsBeforeTheWorkVerifiesAndReportsEveryItem) {
     EXPECT_EQ(first["path"], plain);
     EXPECT_EQ(first["kind"], "file");
     EXPECT_EQ(first["size"], 100000);
-    EXPECT_EQ(first["method"], "US DoD 5220.22-M (E)");
-    EXPECT_EQ(first["passes"], 3);
-    EXPECT_EQ(first["verification"], "passed");
+    EXPECT_EQ(first["device"]["file_system"], "ext4");
+    EXPECT_EQ(first["method"]["code"], "dod-e");
+    EXPECT_EQ(first["method"]["text"], "US DoD 5220.22-M (E)");
+    EXPECT_EQ(first["passes"]["written"], 3);
+    EXPECT_EQ(first["bytes_overwritten"], 102400);  // to the end of its last block
+    EXPECT_EQ(first["verification"]["code"], "passed");
     EXPECT_EQ(first["warnings"].size(), 0u);
-    EXPECT_EQ(first["result"], "destroyed");
-    EXPECT_EQ(json["items"][1]["warnings"].size(), 1u);
+    EXPECT_EQ(first["result"]["code"], "destroyed");
+    // Its other name, told before the run and by the run itself.
+    EXPECT_EQ(warningCodes(json["items"][1]), (Args{"hard-links", "hard-links-overwritten"}));
     EXPECT_EQ(json["items"][2]["kind"], "missing");
-    EXPECT_EQ(json["items"][2]["result"], "failed");
-    EXPECT_EQ(json["items"][2]["reason"], "cannot open: No such file or directory");
+    EXPECT_EQ(json["items"][2]["result"]["code"], "failed");
+    EXPECT_EQ(json["items"][2]["reason"]["code"], "cannot-open");
+    EXPECT_EQ(json["items"][2]["reason"]["text"], "cannot open: No such file or directory");
     const auto& summary = json["summary"];
     EXPECT_EQ(summary["items"], 3);
     EXPECT_EQ(summary["destroyed"], 2);
     EXPECT_EQ(summary["failed"], 1);
     EXPECT_EQ(summary["with_warnings"], 1);
     EXPECT_EQ(summary["cleared"], 1);  // the one without a warning
-    EXPECT_NE(summary["claim"].get<std::string>().find("NIST SP 800-88"), std::string::npos);
+    EXPECT_EQ(json["claim"]["code"], "clear");
+    EXPECT_NE(json["claim"]["text"].get<std::string>().find("NIST SP 800-88"), std::string::npos);
 }
 
 // What a run may not have touched on a disk it was refused: the partition
@@ -1340,6 +1365,372 @@ TEST(NirvokCli, ASegmentOverwritesTheBlocksInItsRangeAndLeavesItsHoles) {
                 << "at " << at;
         }
     }
+}
+
+
+// The report claims no more than was written: an item is cleared only when
+// every byte of its data was overwritten in place with no warning, and each
+// warning the terminal showed is in the report under its code.
+TEST(NirvokCliReport, ClaimsOnlyWhatWasWritten) {
+    test::ScratchMount fs(test::ScratchMount::Kind::ext4, 32 << 20);
+    if (!fs.ok()) {
+        GTEST_SKIP() << fs.reason();
+    }
+    const std::string m = fs.mountPoint();
+    const std::string report = m + "/report.json";
+    const struct {
+        Args options;
+        const char* item;
+        const char* result;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {{}, "/plain", "destroyed", {}},
+        {{"-k"}, "/plain", "overwritten", {}},
+        {{"-k", "-s", "20000:100"}, "/plain", "nothing-written", {"segment-past-end"}},
+        {{"-k", "-s", "0:0"}, "/plain", "nothing-written", {"segment-empty"}},
+        {{"-k", "-s", "0:4096"}, "/plain", "overwritten-in-part", {}},
+        {{}, "/link", "nothing-written", {"symbolic-link"}},
+        {{}, "/tree", "nothing-written", {"hard-links-content-kept"}},
+    };
+    for (const auto& c : cases) {
+        const std::string item = m + c.item;
+        SCOPED_TRACE(item + " " + testing::PrintToString(c.options));
+        test::writeFile(m + "/plain", std::string(10000, 'p'));
+        ::unlink((m + "/link").c_str());
+        ASSERT_EQ(::symlink("plain", (m + "/link").c_str()), 0);
+        test::makeDir(m + "/tree");
+        test::writeFile(m + "/tree/linked", std::string(5000, 'l'));
+        ::unlink((m + "/outside").c_str());
+        ASSERT_EQ(::link((m + "/tree/linked").c_str(), (m + "/outside").c_str()), 0);
+
+        Args args{"-q", "--report", report};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(item);
+        const CliRun r = runCli(args);
+        EXPECT_EQ(r.status, 0) << r.output;
+        const auto json = readReport(report);
+        const auto& entry = json["items"][0];
+        EXPECT_EQ(entry["result"]["code"], c.result);
+        EXPECT_EQ(warningCodes(entry), c.warnings);
+        const bool cleared = c.warnings.empty() && (std::string(c.result) == "destroyed" ||
+                                                    std::string(c.result) == "overwritten");
+        EXPECT_EQ(entry["cleared"], cleared);
+        EXPECT_EQ(json["summary"]["cleared"], cleared ? 1 : 0);
+        EXPECT_EQ(json["claim"]["code"], cleared ? "clear" : "none");
+        // Each warning line on the terminal has its text in the report.
+        for (const auto& w : entry["warnings"]) {
+            EXPECT_NE(r.output.find(w["text"].get<std::string>()), std::string::npos) << r.output;
+        }
+        std::filesystem::remove_all(m + "/tree");
+    }
+}
+
+// A report that could not be written refuses the run before anything is
+// touched, with the reason; one that can goes under its name only when the
+// run is over, replacing what had it, and nothing else is left beside it.
+TEST(NirvokCliReport, ABadReportPathRefusesTheRunBeforeAnythingIsTouched) {
+    test::TempDir dir;
+    test::makeDir(dir / "tree");
+    test::writeFile(dir / "tree/a", "aaaa");
+    test::writeFile(dir / "file", "ffff");
+    const struct {
+        std::string report;
+        std::string reason;
+    } cases[] = {
+        {"", "the report path is empty"},
+        {dir.path(), "it is a folder"},
+        {dir / "no/such/r.json", "No such file or directory"},
+        {"/dev/full", "it is not a regular file"},
+        {dir / "tree/r.json", "it lies inside " + dir / "tree" + ", which this run destroys"},
+        {dir / "file", "it lies inside " + dir / "file" + ", which this run destroys"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.report);
+        const CliRun r = runCli({"-q", "--report", c.report, dir / "file", dir / "tree"});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.output, "nirvok-cli: cannot write the report " + c.report + ": " + c.reason + "\n");
+        EXPECT_EQ(test::listNames(dir.path()), (Args{"file", "tree"}));
+        EXPECT_EQ(test::listNames(dir / "tree"), Args{"a"});
+        EXPECT_EQ(test::readFile(dir / "file").size(), 4u);
+    }
+
+    test::writeFile(dir / "r.json", "an older report");
+    const CliRun r = runCli({"-q", "--report", dir / "r.json", dir / "file", dir / "tree"});
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(test::listNames(dir.path()), Args{"r.json"});
+    EXPECT_EQ(readReport(dir / "r.json")["summary"]["items"], 2);
+}
+
+// What a script keys on is the same in every language; only the texts
+// beside the codes change.
+TEST(NirvokCliReport, CodesAreTheSameInRussianAndEnglish) {
+    test::TempDir dir;
+    nlohmann::json reports[2];
+    const Args environments[2] = {{"LC_ALL=", "LC_MESSAGES=", "LANG=en_US.UTF-8"},
+                                  {"LC_ALL=", "LC_MESSAGES=", "LANG=ru_RU.UTF-8"}};
+    for (int k = 0; k < 2; ++k) {
+        test::writeFile(dir / "plain", std::string(3000, 'p'));
+        ::unlink((dir / "link").c_str());
+        ASSERT_EQ(::symlink("plain", (dir / "link").c_str()), 0);
+        const CliRun r = runCli({"-q", "-m", "gutmann", "--report", dir / "r.json", dir / "plain",
+                                 dir / "link", dir / "missing"},
+                                nullptr, environments[k]);
+        EXPECT_EQ(r.status, 1) << r.output;
+        reports[k] = readReport(dir / "r.json");
+    }
+    const auto codes = [](const nlohmann::json& report) {
+        std::vector<std::string> out{report["claim"]["code"]};
+        for (const auto& item : report["items"]) {
+            out.push_back(item["method"]["code"]);
+            out.push_back(item["result"]["code"]);
+            out.push_back(item["verification"]["code"]);
+            out.push_back(item["reason"].is_null() ? "-" : item["reason"]["code"].get<std::string>());
+            for (const std::string& w : warningCodes(item)) {
+                out.push_back(w);
+            }
+        }
+        return out;
+    };
+    EXPECT_EQ(codes(reports[0]), codes(reports[1]));
+    EXPECT_EQ(reports[0]["items"][0]["method"]["code"], "gutmann");
+    EXPECT_EQ(reports[0]["items"][2]["reason"]["code"], "cannot-open");
+    EXPECT_EQ(reports[0]["language"], "en");
+    EXPECT_EQ(reports[1]["language"], "ru");
+    EXPECT_NE(reports[0]["items"][2]["result"]["text"], reports[1]["items"][2]["result"]["text"]);
+}
+
+std::string fromBase64(const std::string& text) {
+    const std::string digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    std::uint32_t bits = 0;
+    int count = 0;
+    for (const char c : text) {
+        if (c == '=') {
+            break;
+        }
+        bits = (bits << 6) | static_cast<std::uint32_t>(digits.find(c));
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            out += static_cast<char>((bits >> count) & 0xFF);
+        }
+    }
+    return out;
+}
+
+// A name that is not UTF-8 can be had back from the report byte for byte.
+TEST(NirvokCliReport, ANameThatIsNotUtf8IsKeptExactly) {
+    test::TempDir dir;
+    const std::string odd = dir / "caf\xe9-\xff\xfe";
+    test::writeFile(odd, "data");
+    test::writeFile(dir / "plain", "data");
+    const CliRun r = runCli({"-q", "--report", dir / "r.json", odd, dir / "plain"});
+    EXPECT_EQ(r.status, 0) << r.output;
+    const auto json = readReport(dir / "r.json");
+    EXPECT_EQ(fromBase64(json["items"][0]["path_base64"]), odd);
+    EXPECT_FALSE(json["items"][1].contains("path_base64"));
+    EXPECT_EQ(json["items"][1]["path"], dir / "plain");
+    EXPECT_EQ(fromBase64(json["command_line_base64"][4]), odd);
+}
+
+
+// The fields doc/report-schema.md documents: their types, whether they may
+// be missing, and the codes they may hold.
+struct SchemaField {
+    std::set<std::string> types;
+    bool optional = false;
+    std::set<std::string> codes;
+};
+
+std::map<std::string, SchemaField> readSchema() {
+    const std::vector<std::uint8_t> bytes = test::readFile(NIRVOK_REPORT_SCHEMA);
+    std::istringstream lines(std::string(bytes.begin(), bytes.end()));
+    std::map<std::string, SchemaField> fields;
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with("| `")) {
+            continue;
+        }
+        for (std::size_t at = 0; (at = line.find("\\|", at)) != std::string::npos;) {
+            line.replace(at, 2, "/");
+        }
+        std::vector<std::string> cells;
+        std::istringstream row(line.substr(1));
+        for (std::string cell; std::getline(row, cell, '|');) {
+            cells.push_back(cell);
+        }
+        EXPECT_GE(cells.size(), 4u) << line;
+        if (cells.size() < 4) {
+            continue;
+        }
+        const auto quoted = [](const std::string& text) {
+            std::set<std::string> out;
+            for (std::size_t at = text.find('`'); at != std::string::npos; at = text.find('`', at)) {
+                const std::size_t end = text.find('`', at + 1);
+                out.insert(text.substr(at + 1, end - at - 1));
+                at = end + 1;
+            }
+            return out;
+        };
+        SchemaField f;
+        f.optional = cells[1].find("optional") != std::string::npos;
+        for (const char* type : {"integer", "string", "boolean", "object", "array", "null"}) {
+            if (cells[1].find(type) != std::string::npos) {
+                f.types.insert(type);
+            }
+        }
+        f.codes = quoted(cells[3]);
+        fields[*quoted(cells[0]).begin()] = f;
+    }
+    return fields;
+}
+
+std::string typeOf(const nlohmann::json& value) {
+    return value.is_number_integer() ? "integer"
+           : value.is_string()       ? "string"
+           : value.is_boolean()      ? "boolean"
+           : value.is_object()       ? "object"
+           : value.is_array()        ? "array"
+           : value.is_null()         ? "null"
+                                     : "other";
+}
+
+// Checks `value`, found at `path`, and all it holds against the schema.
+void checkAgainst(const std::map<std::string, SchemaField>& schema, const nlohmann::json& value,
+                  const std::string& path) {
+    if (value.is_object()) {
+        const std::string prefix = path.empty() ? "" : path + ".";
+        for (const auto& [name, field] : schema) {
+            const bool child = name.starts_with(prefix) &&
+                               name.find_first_of(".[", prefix.size()) == std::string::npos;
+            if (child && !field.optional) {
+                EXPECT_TRUE(value.contains(name.substr(prefix.size()))) << name << " missing";
+            }
+        }
+        for (const auto& [key, inner] : value.items()) {
+            checkAgainst(schema, inner, prefix + key);
+        }
+    }
+    if (path.empty()) {
+        return;
+    }
+    const auto field = schema.find(path);
+    if (field == schema.end()) {
+        ADD_FAILURE() << path << " is not in the schema";
+        return;
+    }
+    EXPECT_TRUE(field->second.types.contains(typeOf(value))) << path << " is " << typeOf(value);
+    if (value.is_string() && !field->second.codes.empty()) {
+        EXPECT_TRUE(field->second.codes.contains(value.get<std::string>())) << path << " = " << value;
+    }
+    if (value.is_array()) {
+        for (const auto& element : value) {
+            checkAgainst(schema, element, path + "[]");
+        }
+    }
+}
+
+// Every kind of run writes a report that follows the schema document: a
+// file, a tree, a link, a missing item, a segment, a device, and a
+// free-space wipe, which also tells the leftovers of a killed wipe it
+// destroyed and the look-alike it left alone.
+TEST(NirvokCliReport, EveryReportFollowsItsSchema) {
+    const auto schema = readSchema();
+    ASSERT_GT(schema.size(), 50u);
+    test::ScratchMount fs(test::ScratchMount::Kind::ext4, 16 << 20);
+    if (!fs.ok()) {
+        GTEST_SKIP() << fs.reason();
+    }
+    const std::string m = fs.mountPoint();
+    const std::string report = m + "/report.json";
+    test::LoopDevice device(1 << 20);
+    std::vector<Args> runs = {
+        {"-q", "--verify", m + "/file", m + "/tree", m + "/link", m + "/missing", m + "/\xff"},
+        {"-q", "-k", "-s", "0:4096", m + "/kept"},
+        {"-q", "-m", "zeros", "-f", m},
+    };
+    if (device.ok()) {
+        runs.push_back({"-q", "-m", "zeros", device.device()});
+    }
+    test::writeFile(m + "/file", std::string(9000, 'f'));
+    test::writeFile(m + "/kept", std::string(9000, 'k'));
+    test::writeFile(m + "/\xff", "odd");
+    test::makeDir(m + "/tree");
+    test::writeFile(m + "/tree/a", "aaaa");
+    ASSERT_EQ(::symlink("file", (m + "/link").c_str()), 0);
+    // The folder of a wipe that was killed, and one that only looks like it.
+    const std::string leftover = m + "/~QRWfree7.tmp";
+    ASSERT_EQ(::mkdir(leftover.c_str(), 0700), 0);
+    test::writeFile(leftover + "/.nirvok-free-space",
+                    "Nirvok free-space wipe: fill files only, destroyed when the wipe ends.\n");
+    test::makeDir(m + "/~QRWfree8.tmp");
+    test::writeFile(m + "/~QRWfree8.tmp/mine", "a user's own");
+    for (Args args : runs) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        args.insert(args.begin() + 1, {"--report", report});
+        const CliRun r = runCli(args);
+        EXPECT_NE(r.status, 2) << r.output;
+        const auto json = readReport(report);
+        checkAgainst(schema, json, "");
+        EXPECT_EQ(json["program"]["name"], "nirvok-cli");
+        EXPECT_EQ(json["user"]["uid"], ::geteuid());
+        EXPECT_EQ(json["command_line"].size(), args.size() + 1);
+        EXPECT_LE(json["started"].get<std::string>(), json["ended"].get<std::string>());
+    }
+    if (device.ok()) {  // the last run
+        EXPECT_EQ(readReport(report)["items"][0]["result"]["code"], "overwritten");
+    }
+}
+
+// A free-space wipe tells what it wrote, what it could not reach, the
+// leftovers it destroyed and what it left alone.
+TEST(NirvokCliReport, AFreeSpaceWipeWritesItsReportToo) {
+    test::ScratchMount fs(test::ScratchMount::Kind::ext4, 16 << 20);
+    if (!fs.ok()) {
+        GTEST_SKIP() << fs.reason();
+    }
+    const std::string m = fs.mountPoint();
+    const std::string leftover = m + "/~QRWfree7.tmp";
+    ASSERT_EQ(::mkdir(leftover.c_str(), 0700), 0);
+    test::writeFile(leftover + "/.nirvok-free-space",
+                    "Nirvok free-space wipe: fill files only, destroyed when the wipe ends.\n");
+    test::makeDir(m + "/~QRWfree8.tmp");
+    test::writeFile(m + "/~QRWfree8.tmp/mine", "a user's own");
+    const CliRun r = runCli({"-q", "-m", "zeros", "--report", m + "/w.json", "-f", m});
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(test::listNames(m), (Args{"lost+found", "w.json", "~QRWfree8.tmp"}));
+    const auto json = readReport(m + "/w.json");
+    EXPECT_EQ(json["kind"], "free-space");
+    const auto& wipe = json["free_space"];
+    EXPECT_EQ(wipe["volume"], m);
+    EXPECT_EQ(wipe["device"]["file_system"], "ext4");
+    EXPECT_EQ(wipe["result"]["code"], "wiped");
+    EXPECT_GT(wipe["bytes_overwritten"].get<std::uint64_t>(), 8u << 20);  // most of the 16 MiB
+    EXPECT_EQ(wipe["leftovers_removed"], nlohmann::json::array({{{"path", leftover}}}));
+    EXPECT_EQ(wipe["left_alone"], nlohmann::json::array({{{"path", m + "/~QRWfree8.tmp"}}}));
+    EXPECT_EQ(json["items"].size(), 0u);
+}
+
+
+// A folder lists each of its files with what became of it, and their totals.
+TEST(NirvokCliReport, AFolderListsItsFilesAndTheirTotals) {
+    test::TempDir dir;
+    test::makeDir(dir / "tree");
+    test::makeDir(dir / "tree/sub");
+    test::writeFile(dir / "tree/a", "aaaa");
+    test::writeFile(dir / "tree/sub/b", std::string(5000, 'b'));
+    const CliRun r = runCli({"-q", "--report", dir / "r.json", dir / "tree"});
+    EXPECT_EQ(r.status, 0) << r.output;
+    const auto item = readReport(dir / "r.json")["items"][0];
+    std::map<std::string, std::pair<std::uint64_t, std::string>> files;
+    for (const auto& f : item["files"]) {
+        files[f["path"]] = {f["size"], f["result"]["code"]};
+    }
+    EXPECT_EQ(files, (std::map<std::string, std::pair<std::uint64_t, std::string>>{
+                         {dir / "tree/a", {4, "destroyed"}}, {dir / "tree/sub/b", {5000, "destroyed"}}}));
+    EXPECT_EQ(item["totals"]["files"], 2);
+    EXPECT_EQ(item["totals"]["size"], 5004);
+    EXPECT_EQ(item["totals"]["failed"], 0);
+    EXPECT_EQ(item["totals"]["bytes_overwritten"], item["bytes_overwritten"]);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "cli/CliOptions.h"
 #include "cli/TerminalFrontEnd.h"
 #include "front/Reach.h"
+#include "front/ReportFile.h"
 #include "front/RunOutcome.h"
 #include "front/RunReport.h"
 #include "front/Version.h"
@@ -81,8 +82,17 @@ std::string stopLine(const cli::TerminalFrontEnd& frontEnd, bool cancelled,
     return line;
 }
 
-int wipeFreeSpace(TShredder& shredder, cli::TerminalFrontEnd& frontEnd, const std::string& volume) {
+std::string reportFailure(const std::string& path, const std::string& reason) {
+    return say("cannot write the report ", "не удалось записать отчёт ") + path + ": " + reason;
+}
+
+int wipeFreeSpace(TShredder& shredder, cli::TerminalFrontEnd& frontEnd, const cli::Options& options,
+                  RunReport& report, ReportFile* reportFile) {
+    const std::string& volume = *options.freeSpace;
+    const ItemReach reach = checkReach(volume);
+    report.beginFreeSpace(volume, reach);
     const FreeSpaceOutcome wipe = wipeFreeSpace(shredder, volume, *currentLanguage());
+    report.endFreeSpace(wipe);
     const ItemOutcome& outcome = wipe.outcome;
     frontEnd.clearLine();
     if (outcome.result != ShredResult::success) {
@@ -94,9 +104,17 @@ int wipeFreeSpace(TShredder& shredder, cli::TerminalFrontEnd& frontEnd, const st
     if (const std::string line = stopLine(frontEnd, outcome.result == ShredResult::cancelled, 0);
         !line.empty()) {
         printLine(line);
+        report.addNote("stopped", line);
     }
     for (const std::string& note : wipe.journalNotes) {
         printLine(note);
+        report.addNote("journal-not-scrubbed", note);
+    }
+    if (reportFile) {
+        if (const std::string failed = reportFile->commit(report.json()); !failed.empty()) {
+            printLine(reportFailure(*options.report, failed));
+            return 1;
+        }
     }
     return exitStatus(outcome.result, false, frontEnd);
 }
@@ -115,13 +133,9 @@ std::vector<ItemReach> checkItems(const std::vector<std::string>& items) {
     return reach;
 }
 
-bool writeReport(const std::string& path, const std::string& text) {
-    return !platform::Os::defaultOs().writeWholeFile(path, text);
-}
-
-int shredItems(TShredder& shredder, cli::TerminalFrontEnd& frontEnd, const cli::Options& options) {
+int shredItems(TShredder& shredder, cli::TerminalFrontEnd& frontEnd, const cli::Options& options,
+               RunReport& report, ReportFile* reportFile) {
     const std::vector<ItemReach> reach = checkItems(options.items);
-    RunReport report(TShredder::MethodTitle(options.method));
     JournalScrub journals;
     RunOutcome run;
     RunItems items(options.items);
@@ -131,10 +145,11 @@ int shredItems(TShredder& shredder, cli::TerminalFrontEnd& frontEnd, const cli::
         const std::string& item = options.items[i];
         report.begin(item, reach[i]);
         ItemOutcome outcome;
-        if (!items.alreadyDone(i)) {
+        const bool alreadyDone = items.alreadyDone(i);
+        if (!alreadyDone) {
             outcome = shredListedItem(shredder, item, options.segmentOnly, options.keep);
         }
-        report.end(outcome);
+        report.end(outcome, alreadyDone);
         frontEnd.clearLine();
         if (outcome.result != ShredResult::success) {
             // A message about a path inside the item names that path itself.
@@ -155,15 +170,17 @@ int shredItems(TShredder& shredder, cli::TerminalFrontEnd& frontEnd, const cli::
     if (const std::string line = stopLine(frontEnd, cancelled, options.items.size() - done);
         !line.empty()) {
         printLine(line);
-        report.addNote(line);
+        report.addNote("stopped", line);
     }
     for (const std::string& note : journals.scrub(*currentLanguage())) {
         printLine(note);
-        report.addNote(note);
+        report.addNote("journal-not-scrubbed", note);
     }
-    if (options.report && !writeReport(*options.report, report.json())) {
-        printLine(say("cannot write the report ", "не удалось записать отчёт ") + *options.report);
-        return 1;
+    if (reportFile) {
+        if (const std::string failed = reportFile->commit(report.json()); !failed.empty()) {
+            printLine(reportFailure(*options.report, failed));
+            return 1;
+        }
     }
     return exitStatus(run.result(), stopped, frontEnd);
 }
@@ -211,10 +228,24 @@ int run(int argc, char** argv) {
         shredder.IntSegmentOffset = options->segmentOffset;
         shredder.IntSegmentLength = options->segmentLength;
     }
+    // The report's file is made before anything is touched: a report that
+    // cannot be written refuses the run, as a usage error does.
+    RunReport report(RunFacts{"nirvok-cli", std::vector<std::string>(argv, argv + argc), options->method,
+                              shredder.PassCount(), options->keep},
+                     *currentLanguage());
+    ReportFile reportFile;
+    if (options->report) {
+        if (const std::string refused = reportFile.open(*options->report, options->items); !refused.empty()) {
+            printLine(reportFailure(*options->report, refused));
+            return 2;
+        }
+    }
     cli::TerminalFrontEnd frontEnd(platform::Stream::error,
                                    !options->quiet && platform::Os::defaultOs().isTerminal(platform::Stream::error));
-    return options->freeSpace ? wipeFreeSpace(shredder, frontEnd, *options->freeSpace)
-                              : shredItems(shredder, frontEnd, *options);
+    return options->freeSpace ? wipeFreeSpace(shredder, frontEnd, *options, report,
+                                              options->report ? &reportFile : nullptr)
+                              : shredItems(shredder, frontEnd, *options, report,
+                                           options->report ? &reportFile : nullptr);
 }
 
 }  // namespace

@@ -227,10 +227,13 @@ ShredResult FreeSpaceWiper::removeLeftoverFolders(const pf::Folder& top, const s
             case Found::leftover:
                 // One that cannot go stays marked for the next wipe; a
                 // cancelled one ends this wipe.
-                if (destroyWipeFolder(top, e.name, e.info.id, pf::joinPath(volume, e.name),
-                                      silent ? FillFiles::overwriteSilently : FillFiles::overwrite) ==
-                    ShredResult::cancelled) {
-                    return ShredResult::cancelled;
+                switch (destroyWipeFolder(top, e.name, e.info.id, pf::joinPath(volume, e.name),
+                                          silent ? FillFiles::overwriteSilently : FillFiles::overwrite)) {
+                    case ShredResult::cancelled: return ShredResult::cancelled;
+                    case ShredResult::success:
+                        out_.report.leftoversRemoved.push_back(pf::joinPath(volume, e.name));
+                        break;
+                    case ShredResult::failure: break;
                 }
                 break;
             case Found::lookAlike:

@@ -96,7 +96,7 @@ bool Overwriter::writePass(detail::RequestWriter& writer, const std::string& pat
 bool Overwriter::writePasses(const pf::File& file, const std::string& path,
                              const std::vector<pf::ByteRange>& ranges, TKVXProgressDialog& dialog,
                              const TKVXProgressDialog* parentDialog, std::int32_t& passesDone,
-                             ShredOutcome& out) {
+                             std::uint64_t bytesLeft, ShredOutcome& out) {
     const ShredSettings& settings = context_.settings;
     TShredBlock& passBuffer = context_.passBuffer;
     // Whatever way the passes end (a failure, a cancel), the item's record
@@ -107,8 +107,10 @@ bool Overwriter::writePasses(const pf::File& file, const std::string& path,
         ShredOutcome& out;
         const std::int32_t& passes;
         const V& verification;
-        ~Record() { out.recordPasses(passes, verification); }
-    } record{out, passesDone, verification};
+        std::uint64_t perPass;
+        std::uint64_t left;
+        ~Record() { out.recordPasses(passes, verification, perPass, left); }
+    } record{out, passesDone, verification, bytesIn(ranges), bytesLeft};
     const std::int32_t passCount = settings.passCount;
     const std::string title =
         settings.customData ? TranslateText("Custom") : TShredder::MethodTitle(settings.method);
@@ -303,12 +305,17 @@ ShredOutcome Overwriter::overwriteAt(const pf::Folder& dir, const std::string& n
                                                : ShredResult::success;
     if (e.kind == EntryOverwrite::Kind::otherName) {
         e.out.result = unlinkOtherName(e);
-        return std::move(e.out);
+    } else {
+        if (e.overwritten() && e.info.type == pf::EntryType::regular) {
+            e.out.contentDestroyed(e.info.id.device, e.info.id.inode);
+        }
+        e.out.result = removeOverwritten(e, result);
     }
-    if (e.overwritten() && e.info.type == pf::EntryType::regular) {
-        e.out.contentDestroyed(e.info.id.device, e.info.id.inode);
+    // This outcome is this entry's alone: its counts are the file's.
+    if (e.info.type == pf::EntryType::regular) {
+        e.out.record.files.push_back({e.shown, e.info.size, e.out.record.bytesOverwritten,
+                                      e.out.record.bytesLeft, e.out.result});
     }
-    e.out.result = removeOverwritten(e, result);
     return std::move(e.out);
 }
 
@@ -512,6 +519,7 @@ void Overwriter::writeContent(EntryOverwrite& e, std::uint64_t size, TKVXProgres
     std::vector<pf::ByteRange> ranges =
         e.isDevice() ? (size > 0 ? std::vector<pf::ByteRange>{{0, size}} : std::vector<pf::ByteRange>{})
                    : passRanges(e.file, rounded, clusterSize);
+    const std::uint64_t whole = bytesIn(ranges);
     if (segmentOnly) {
         // The segment within the file's length, up to the end of its last
         // unit; the holes in it stay holes.
@@ -540,7 +548,8 @@ void Overwriter::writeContent(EntryOverwrite& e, std::uint64_t size, TKVXProgres
     // write.
     const std::uint64_t reach = std::max(rounded, ranges.empty() ? 0 : ranges.back().end());
     e.passReach = reach;
-    if (!writePasses(e.file, e.shown, ranges, dialog, e.request.parentDialog, e.passesDone, e.out)) {
+    if (!writePasses(e.file, e.shown, ranges, dialog, e.request.parentDialog, e.passesDone,
+                     whole - bytesIn(ranges), e.out)) {
         e.stage = EntryOverwrite::Stage::failed;
         return;
     }
@@ -592,7 +601,7 @@ ShredResult Overwriter::unlinkOtherName(EntryOverwrite& e) {
     }
     e.out.warn(e.shown, "has other names (hard links): its content lives on under them; only this name "
                         "was removed");
-    e.out.linkedNameRemoved(e.info.id.device, e.info.id.inode);
+    e.out.linkedNameRemoved(e.info.id.device, e.info.id.inode, e.info.size);
     return ShredResult::success;
 }
 

@@ -51,11 +51,12 @@ private:
     // Every pass over the runs `ranges`, each on the device before the next.
     // False when one failed (the error noted); raises EUserCancelled on
     // cancellation. `passesDone` counts the whole passes, and the record of
-    // `out` gets them however the passes end.
+    // `out` gets them however the passes end, with the bytes of `ranges` and
+    // `bytesLeft`, the file's data outside them.
     bool writePasses(const platform::File& file, const std::string& path,
                      const std::vector<platform::ByteRange>& ranges, TKVXProgressDialog& dialog,
                      const TKVXProgressDialog* parentDialog, std::int32_t& passesDone,
-                     ShredOutcome& out);
+                     std::uint64_t bytesLeft, ShredOutcome& out);
     // One pass over the runs `ranges` of the file, request after request.
     bool writePass(detail::RequestWriter& writer, const std::string& path,
                    const std::vector<platform::ByteRange>& ranges, std::int32_t pass,

@@ -62,6 +62,9 @@ void mergeRecord(TShredder::ItemRecord& into, const TShredder::ItemRecord& from)
     if (rank(from.verification) > rank(into.verification)) {
         into.verification = from.verification;
     }
+    into.bytesOverwritten += from.bytesOverwritten;
+    into.bytesLeft += from.bytesLeft;
+    into.files.insert(into.files.end(), from.files.begin(), from.files.end());
 }
 
 UserInterface& facadeInterface() {
@@ -75,15 +78,21 @@ void ShredOutcome::fail(const std::string& path, const std::string& action, std:
     }
 }
 
-void ShredOutcome::recordPasses(std::int32_t passesDone, Verification verification) {
+void ShredOutcome::recordPasses(std::int32_t passesDone, Verification verification,
+                                std::uint64_t bytesPerPass, std::uint64_t bytesLeft) {
     TShredder::ItemRecord passes;
     passes.passesDone = passesDone;
     passes.verification = verification;
+    // Bytes a pass that was cut short wrote are not counted: only a whole
+    // pass leaves nothing of the old data in its range.
+    passes.bytesOverwritten = passesDone > 0 ? bytesPerPass : 0;
+    passes.bytesLeft = bytesLeft;
     mergeRecord(record, passes);
 }
 
-void ShredOutcome::linkedNameRemoved(std::uint64_t device, std::uint64_t inode) {
-    linkedNames_.push_back({device, inode, warnings.size() - 1});
+void ShredOutcome::linkedNameRemoved(std::uint64_t device, std::uint64_t inode, std::uint64_t bytes) {
+    linkedNames_.push_back({device, inode, warnings.size() - 1, bytes});
+    record.bytesLeft += bytes;
 }
 
 void ShredOutcome::contentDestroyed(std::uint64_t device, std::uint64_t inode) {
@@ -92,6 +101,7 @@ void ShredOutcome::contentDestroyed(std::uint64_t device, std::uint64_t inode) {
     for (const LinkedName& n : linkedNames_) {
         if (n.device == device && n.inode == inode && n.warning < warnings.size()) {
             warnings[n.warning].action = kLastNameOverwritten;
+            record.bytesLeft -= std::min(record.bytesLeft, n.bytes);
         }
     }
     destroyed_.push_back({device, inode});

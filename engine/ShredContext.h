@@ -109,9 +109,11 @@ struct ShredOutcome {
         warnings.push_back({path, action, {}});
     }
     // Notes the passes over one file.
-    void recordPasses(std::int32_t passesDone, TShredder::ItemRecord::Verification verification);
+    void recordPasses(std::int32_t passesDone, TShredder::ItemRecord::Verification verification,
+                      std::uint64_t bytesPerPass, std::uint64_t bytesLeft);
     // A name removed while its file had others, with its warning.
-    void linkedNameRemoved(std::uint64_t device, std::uint64_t inode);
+    // `bytes`, the file's data, count as not covered until then.
+    void linkedNameRemoved(std::uint64_t device, std::uint64_t inode, std::uint64_t bytes);
     // The content of that file was overwritten under its last name: the
     // warnings of its names removed before no longer say it lives on.
     void contentDestroyed(std::uint64_t device, std::uint64_t inode);
@@ -126,6 +128,7 @@ private:
         std::uint64_t device;
         std::uint64_t inode;
         std::size_t warning;  // index in warnings
+        std::uint64_t bytes;  // its data, counted in record.bytesLeft
     };
     struct FileKey {
         std::uint64_t device;

@@ -132,6 +132,9 @@ struct FreeSpaceReport {
     // Folders at the top of the volume that look like a wipe's but are not
     // certainly one (another owner, other content, no marker): left alone.
     std::vector<std::string> foreignFolders;
+    // Folders of wipes that were killed, found and destroyed, their files
+    // overwritten first.
+    std::vector<std::string> leftoversRemoved = {};
 };
 
 // What ShredItem is asked to do, each flag by its name.
@@ -222,6 +225,22 @@ public:
         enum class Verification { notRequested, passed, failed, notApplicable };
         std::optional<std::int32_t> passesDone;  // none: no file of it was written
         Verification verification = Verification::notRequested;
+        // Bytes of data each pass covered, over every file of the item that
+        // had at least one whole pass, and bytes of data its files hold that
+        // no pass was to cover (outside a segment): a report says from these
+        // whether all of an item was overwritten, part of it or none.
+        std::uint64_t bytesOverwritten = 0;
+        std::uint64_t bytesLeft = 0;
+        // Each file of the item, in the order it was met, with the same
+        // counts of its own: what a report lists of a folder.
+        struct File {
+            std::string path;  // as shown, from the item's name
+            std::uint64_t size = 0;
+            std::uint64_t bytesOverwritten = 0;
+            std::uint64_t bytesLeft = 0;
+            ShredResult result = ShredResult::success;
+        };
+        std::vector<File> files;
     };
     ItemRecord itemRecord;
 

@@ -2,20 +2,266 @@
 
 #include <nlohmann/json.hpp>
 
+#include "front/Version.h"
 #include "sys/platform/Os.h"
 
 namespace nirvok {
 
 namespace pf = platform;
+using Json = nlohmann::ordered_json;
 
-RunReport::RunReport(std::string method) : method_(std::move(method)) {}
+namespace {
+
+// A code and the text beside it in the user's language.
+Json coded(const std::string& code, const std::string& text) { return Json{{"code", code}, {"text", text}}; }
+
+const char* pick(Language language, const char* english, const char* russian) {
+    return language == Language::russian ? russian : english;
+}
+
+bool validUtf8(const std::string& text) {
+    std::size_t i = 0;
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    while (i < text.size()) {
+        const unsigned char c = byte(i);
+        std::size_t more = 0;
+        std::uint32_t point = 0;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            more = 1;
+            point = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            more = 2;
+            point = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            more = 3;
+            point = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + more >= text.size()) {
+            return false;
+        }
+        for (std::size_t k = 1; k <= more; ++k) {
+            if ((byte(i + k) & 0xC0) != 0x80) {
+                return false;
+            }
+            point = (point << 6) | (byte(i + k) & 0x3F);
+        }
+        // Overlong forms, surrogates and points past Unicode's end.
+        if ((more == 2 && point < 0x800) || (more == 3 && (point < 0x10000 || point > 0x10FFFF)) ||
+            (point >= 0xD800 && point <= 0xDFFF)) {
+            return false;
+        }
+        i += more + 1;
+    }
+    return true;
+}
+
+std::string base64(const std::string& bytes) {
+    static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    std::size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+        const std::uint32_t v = (static_cast<unsigned char>(bytes[i]) << 16) |
+                                (static_cast<unsigned char>(bytes[i + 1]) << 8) |
+                                static_cast<unsigned char>(bytes[i + 2]);
+        out += {kDigits[v >> 18], kDigits[(v >> 12) & 63], kDigits[(v >> 6) & 63], kDigits[v & 63]};
+    }
+    if (i + 1 == bytes.size()) {
+        const std::uint32_t v = static_cast<unsigned char>(bytes[i]) << 16;
+        out += {kDigits[v >> 18], kDigits[(v >> 12) & 63], '=', '='};
+    } else if (i + 2 == bytes.size()) {
+        const std::uint32_t v = (static_cast<unsigned char>(bytes[i]) << 16) |
+                                (static_cast<unsigned char>(bytes[i + 1]) << 8);
+        out += {kDigits[v >> 18], kDigits[(v >> 12) & 63], kDigits[(v >> 6) & 63], '='};
+    }
+    return out;
+}
+
+// A path under `key`: names are bytes, so one that is not UTF-8 is written
+// readable (each byte that is not replaced by U+FFFD when dumped) and, under
+// `key`_base64, exactly.
+void putPath(Json& object, const std::string& key, const std::string& path) {
+    object[key] = path;
+    if (!validUtf8(path)) {
+        object[key + "_base64"] = base64(path);
+    }
+}
+
+std::string reachCode(ReachWarning w) {
+    switch (w) {
+        case ReachWarning::copyOnWrite: return "copy-on-write";
+        case ReachWarning::sharedExtents: return "shared-extents";
+        case ReachWarning::encodedExtents: return "encoded-extents";
+        case ReachWarning::inlineData: return "inline-data";
+        case ReachWarning::unknownExtents: return "unknown-extents";
+        case ReachWarning::hardLinks: return "hard-links";
+        case ReachWarning::flash: return "flash";
+        case ReachWarning::memory: return "memory";
+        case ReachWarning::network: return "network";
+    }
+    return "unknown";
+}
+
+// The engine's warnings by their English text, which never changes with the
+// language; one not named here keeps the code its words make.
+std::string engineWarningCode(const std::string& action) {
+    static const struct {
+        const char* start;
+        const char* code;
+    } kCodes[] = {
+        {"the segment lies past the end of the file's data", "segment-past-data"},
+        {"the segment lies past the end of the file", "segment-past-end"},
+        {"the segment is empty", "segment-empty"},
+        {"the segment lies in a hole", "segment-in-hole"},
+        {"has other names (hard links): the content overwritten", "hard-links-overwritten"},
+        {"has other names (hard links): its content lives on", "hard-links-content-kept"},
+        {"had other names (hard links) in the same tree", "hard-links-all-in-tree"},
+        {"is a symbolic link", "symbolic-link"},
+    };
+    for (const auto& c : kCodes) {
+        if (action.starts_with(c.start)) {
+            return c.code;
+        }
+    }
+    return actionCode(action);
+}
+
+// How the file system of an item treats an overwrite in place, from what the
+// checks before the run found.
+std::string fileSystemKind(const ItemReach& reach) {
+    if (reach.fileSystem.empty()) {
+        return "unknown";
+    }
+    for (const ReachWarning w : reach.warnings) {
+        if (w == ReachWarning::copyOnWrite) return "copy-on-write";
+        if (w == ReachWarning::memory) return "memory";
+        if (w == ReachWarning::network) return "network";
+    }
+    return "in-place";
+}
+
+const char* verificationCode(TShredder::ItemRecord::Verification v) {
+    using V = TShredder::ItemRecord::Verification;
+    switch (v) {
+        case V::notRequested: return "not-requested";
+        case V::passed: return "passed";
+        case V::failed: return "failed";
+        case V::notApplicable: return "not-possible";
+    }
+    return "not-requested";
+}
+
+const char* verificationText(TShredder::ItemRecord::Verification v, Language l) {
+    using V = TShredder::ItemRecord::Verification;
+    switch (v) {
+        case V::notRequested: return pick(l, "not requested", "не запрошена");
+        case V::passed: return pick(l, "the last pass read back the same", "последний проход прочитан тот же");
+        case V::failed: return pick(l, "the last pass read back different", "последний проход прочитан другим");
+        case V::notApplicable: return pick(l, "not possible for this data", "для этих данных невозможна");
+    }
+    return "";
+}
+
+struct Result {
+    std::string code;
+    const char* text;
+};
+
+// What became of an item: only what was written counts. A link, a segment
+// that missed the data, or a file no whole pass covered is never
+// "destroyed".
+Result itemResult(const std::string& kind, const ItemOutcome& o, bool alreadyDone, bool keep,
+                  Language l) {
+    if (o.result == ShredResult::failure) {
+        return {"failed", pick(l, "failed", "не удалось")};
+    }
+    if (o.result == ShredResult::cancelled) {
+        return {"cancelled", pick(l, "cancelled", "отменено")};
+    }
+    if (alreadyDone) {
+        return {"already-done", pick(l, "went with an item destroyed before in this run",
+                                     "уничтожено ранее в этом прогоне вместе с другим элементом")};
+    }
+    const TShredder::ItemRecord& r = o.record;
+    const bool hadData = r.bytesLeft > 0 || (kind == "device");
+    if (kind == "link" || (r.bytesOverwritten == 0 && hadData)) {
+        return {"nothing-written", pick(l, "nothing was overwritten", "ничего не перезаписано")};
+    }
+    if (r.bytesLeft > 0) {
+        return {"overwritten-in-part", pick(l, "only part of its data was overwritten",
+                                            "перезаписана лишь часть данных")};
+    }
+    if (keep || kind == "device") {
+        return {"overwritten", pick(l, "overwritten in place and kept", "перезаписано на месте и оставлено")};
+    }
+    return {"destroyed", pick(l, "overwritten in place and removed", "перезаписано на месте и удалено")};
+}
+
+// What became of one file of a folder, by the same rules as an item.
+Result fileResult(const TShredder::ItemRecord::File& f, bool keep, Language l) {
+    if (f.result == ShredResult::failure) {
+        return {"failed", pick(l, "failed", "не удалось")};
+    }
+    if (f.result == ShredResult::cancelled) {
+        return {"cancelled", pick(l, "cancelled", "отменено")};
+    }
+    if (f.bytesOverwritten == 0 && f.bytesLeft > 0) {
+        return {"nothing-written", pick(l, "nothing was overwritten", "ничего не перезаписано")};
+    }
+    if (f.bytesLeft > 0) {
+        return {"overwritten-in-part", pick(l, "only part of its data was overwritten",
+                                            "перезаписана лишь часть данных")};
+    }
+    if (keep) {
+        return {"overwritten", pick(l, "overwritten in place and kept", "перезаписано на месте и оставлено")};
+    }
+    return {"destroyed", pick(l, "overwritten in place and removed", "перезаписано на месте и удалено")};
+}
+
+}  // namespace
+
+namespace {
+
+const char* unreachedCode(FreeSpaceReport::Unreached u) {
+    using U = FreeSpaceReport::Unreached;
+    switch (u) {
+        case U::none: return "none";
+        case U::reserved: return "reserved";
+        case U::quota: return "quota";
+        case U::files: return "no-free-inode";
+        case U::refused: return "refused";
+    }
+    return "refused";
+}
+
+}  // namespace
+
+std::string methodCode(TShredMethod method) {
+    switch (method) {
+        case TShredMethod::smZeros: return "zeros";
+        case TShredMethod::smOnes: return "ones";
+        case TShredMethod::smPseudorandom: return "random";
+        case TShredMethod::smRCMP: return "rcmp";
+        case TShredMethod::smUSDOD_E: return "dod-e";
+        case TShredMethod::smUSDOD_ECE: return "dod-ece";
+        case TShredMethod::smGutmann: return "gutmann";
+    }
+    return "unknown";
+}
+
+RunReport::RunReport(RunFacts facts, Language language, pf::Os& os)
+    : os_(os), facts_(std::move(facts)), language_(language), startedAt_(os.utcTimestampNow()) {}
 
 void RunReport::begin(const std::string& path, const ItemReach& reach) {
     Entry e;
     e.path = path;
     e.reach = reach;
     e.kind = "missing";
-    if (const auto info = pf::Os::defaultOs().entryInfo(path)) {
+    if (const auto info = os_.entryInfo(path)) {
         switch (info->type) {
             case pf::EntryType::regular:
                 e.kind = "file";
@@ -27,92 +273,246 @@ void RunReport::begin(const std::string& path, const ItemReach& reach) {
             default: e.kind = "other"; break;
         }
         if (info->type == pf::EntryType::blockDevice) {
-            if (const auto length = pf::Os::defaultOs().blockDeviceLength(path)) {
+            if (const auto length = os_.blockDeviceLength(path)) {
                 e.size = *length;
             }
         }
     }
-    e.startedAt = pf::Os::defaultOs().utcTimestampNow();
+    e.startedAt = os_.utcTimestampNow();
     entries_.push_back(std::move(e));
 }
 
-void RunReport::end(const ItemOutcome& outcome) {
+void RunReport::end(const ItemOutcome& outcome, bool alreadyDone) {
     if (entries_.empty()) {
         return;
     }
     entries_.back().outcome = outcome;
-    entries_.back().endedAt = pf::Os::defaultOs().utcTimestampNow();
+    entries_.back().alreadyDone = alreadyDone;
+    entries_.back().endedAt = os_.utcTimestampNow();
 }
 
-namespace {
-
-const char* resultName(ShredResult r) {
-    return r == ShredResult::success ? "destroyed" : r == ShredResult::failure ? "failed" : "cancelled";
+void RunReport::beginFreeSpace(const std::string& volume, const ItemReach& reach) {
+    Entry e;
+    e.path = volume;
+    e.kind = "free-space";
+    e.reach = reach;
+    e.startedAt = os_.utcTimestampNow();
+    freeSpace_ = std::move(e);
 }
 
-const char* verificationName(TShredder::ItemRecord::Verification v) {
-    using V = TShredder::ItemRecord::Verification;
-    switch (v) {
-        case V::notRequested: return "not requested";
-        case V::passed: return "passed";
-        case V::failed: return "failed";
-        case V::notApplicable: return "not possible for this data";
+void RunReport::endFreeSpace(const FreeSpaceOutcome& wipe) {
+    if (!freeSpace_) {
+        return;
     }
-    return "";
+    freeSpace_->outcome = wipe.outcome;
+    freeSpace_->endedAt = os_.utcTimestampNow();
+    freeSpaceReport_ = wipe.report;
 }
 
-}  // namespace
+void RunReport::addNote(const std::string& code, const std::string& text) { notes_.push_back({code, text}); }
 
-std::string RunReport::json() const {
-    // Fields in the order a reader expects them.
-    using json = nlohmann::ordered_json;
-    json items = json::array();
+std::string RunReport::json() {
+    if (endedAt_.empty()) {
+        endedAt_ = os_.utcTimestampNow();
+    }
+    const Language l = language_;
+    Json items = Json::array();
     int destroyed = 0;
     int failed = 0;
     int cancelled = 0;
     int warned = 0;
     int clear = 0;
+    std::uint64_t bytes = 0;
     for (const Entry& e : entries_) {
-        json warnings = json::array();
+        Json warnings = Json::array();
         for (const ReachWarning w : e.reach.warnings) {
-            warnings.push_back(describeReach(w, e.reach, Language::english));
+            warnings.push_back(coded(reachCode(w), describeReach(w, e.reach, l)));
         }
+        for (std::size_t k = 0; k < e.outcome.warnings.size(); ++k) {
+            const ShredError& w = e.outcome.warnings[k];
+            Json warning = coded(engineWarningCode(w.action),
+                                 k < e.outcome.notes.size() ? e.outcome.notes[k] : w.action);
+            if (!w.path.empty() && w.path != e.path) {
+                putPath(warning, "path", w.path);
+            }
+            warnings.push_back(std::move(warning));
+        }
+        const Result result = itemResult(e.kind, e.outcome, e.alreadyDone, facts_.keep, l);
+        // Cleared: every byte of its data overwritten in place, and nothing
+        // that makes that doubtful.
+        const bool cleared = (result.code == "destroyed" || result.code == "overwritten") &&
+                             warnings.empty() && e.kind != "missing" && e.kind != "other";
         const ShredResult r = e.outcome.result;
-        destroyed += r == ShredResult::success ? 1 : 0;
+        destroyed += result.code == "destroyed" || result.code == "overwritten" ? 1 : 0;
         failed += r == ShredResult::failure ? 1 : 0;
         cancelled += r == ShredResult::cancelled ? 1 : 0;
-        warned += e.reach.warnings.empty() ? 0 : 1;
-        clear += r == ShredResult::success && e.reach.warnings.empty() ? 1 : 0;
-        items.push_back({
-            {"path", e.path},
-            {"kind", e.kind},
-            {"size", e.size ? json(*e.size) : json(nullptr)},
-            {"method", method_},
-            {"passes", e.outcome.record.passesDone ? json(*e.outcome.record.passesDone) : json(nullptr)},
-            {"verification", verificationName(e.outcome.record.verification)},
-            {"warnings", warnings},
-            {"result", resultName(r)},
-            {"reason", e.outcome.message},
-            {"started", e.startedAt},
-            {"ended", e.endedAt},
-        });
+        warned += warnings.empty() ? 0 : 1;
+        clear += cleared ? 1 : 0;
+        bytes += e.outcome.record.bytesOverwritten;
+        Json item;
+        putPath(item, "path", e.path);
+        item["kind"] = e.kind;
+        item["size"] = e.size ? Json(*e.size) : Json(nullptr);
+        // The medium under the item, as far as the checks before the run
+        // looked at it.
+        item["device"] = Json{{"file_system", e.reach.fileSystem.empty() ? Json(nullptr) : Json(e.reach.fileSystem)},
+                              {"file_system_kind", fileSystemKind(e.reach)}};
+        item["method"] = coded(methodCode(facts_.method), TShredder::MethodTitle(facts_.method));
+        item["passes"] = Json{{"planned", facts_.passes},
+                              {"written", e.outcome.record.passesDone ? Json(*e.outcome.record.passesDone)
+                                                                      : Json(0)}};
+        item["bytes_overwritten"] = e.outcome.record.bytesOverwritten;
+        item["bytes_not_covered"] = e.outcome.record.bytesLeft;
+        item["verification"] = coded(verificationCode(e.outcome.record.verification),
+                                     verificationText(e.outcome.record.verification, l));
+        item["warnings"] = std::move(warnings);
+        item["result"] = coded(result.code, result.text);
+        item["reason"] = e.outcome.reasonCode.empty() ? Json(nullptr)
+                                                      : coded(e.outcome.reasonCode, e.outcome.message);
+        if (e.outcome.error.code) {
+            item["reason"]["errno"] = e.outcome.error.code.value();
+        }
+        item["cleared"] = cleared;
+        if (e.kind == "folder") {
+            Json files = Json::array();
+            std::uint64_t size = 0;
+            std::uint64_t written = 0;
+            std::uint64_t left = 0;
+            int failedFiles = 0;
+            for (const TShredder::ItemRecord::File& f : e.outcome.record.files) {
+                const Result fr = fileResult(f, facts_.keep, l);
+                Json file;
+                putPath(file, "path", f.path);
+                file["size"] = f.size;
+                file["bytes_overwritten"] = f.bytesOverwritten;
+                file["result"] = coded(fr.code, fr.text);
+                files.push_back(std::move(file));
+                size += f.size;
+                written += f.bytesOverwritten;
+                left += f.bytesLeft;
+                failedFiles += f.result == ShredResult::failure ? 1 : 0;
+            }
+            item["files"] = std::move(files);
+            item["totals"] = Json{{"files", e.outcome.record.files.size()},
+                                  {"size", size},
+                                  {"bytes_overwritten", written},
+                                  {"bytes_not_covered", left},
+                                  {"failed", failedFiles}};
+        }
+        item["started"] = e.startedAt;
+        item["ended"] = e.endedAt;
+        items.push_back(std::move(item));
     }
-    std::string claim;
+    Json claim;
     if (clear == 0) {
-        claim = "No item can be claimed cleared.";
+        claim = coded("none", pick(l, "No item can be claimed cleared.",
+                                   "Ни об одном элементе нельзя сказать, что он очищен."));
     } else {
-        claim = std::to_string(clear) + " of " + std::to_string(entries_.size()) +
-                " item(s) had their logical blocks overwritten in place on file systems that raised "
-                "no warning: at most a \"clear\" of those blocks in the sense of NIST SP 800-88. "
-                "Copies kept elsewhere (journals, remapped cells, backups, snapshots) are not covered.";
+        const std::string counts = std::to_string(clear) + pick(l, " of ", " из ") + std::to_string(entries_.size());
+        claim = coded("clear",
+                      counts + pick(l,
+                                    " item(s) had every byte of their data overwritten in place on file "
+                                    "systems that raised no warning: at most a \"clear\" of their logical "
+                                    "blocks in the sense of NIST SP 800-88. Copies kept elsewhere (journals, "
+                                    "remapped cells, backups, snapshots) are not covered.",
+                                    " элемент(ов) перезаписаны на месте целиком, на файловых системах без "
+                                    "предупреждений: это не больше чем «clear» их логических блоков в смысле "
+                                    "NIST SP 800-88. Копии в других местах (журналы, переназначенные ячейки, "
+                                    "резервные копии, снимки) не затронуты."));
+        claim["items"] = clear;
     }
-    json summary = {
+    Json summary = {
         {"items", entries_.size()}, {"destroyed", destroyed}, {"failed", failed},
         {"cancelled", cancelled},   {"with_warnings", warned}, {"cleared", clear},
-        {"claim", claim},           {"notes", notes_},
+        {"bytes_overwritten", bytes},
     };
-    // Paths are bytes: what is not UTF-8 is replaced rather than refused.
-    return json{{"items", items}, {"summary", summary}}.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+    Json wipe;
+    if (freeSpace_) {
+        const Entry& e = *freeSpace_;
+        const ShredResult r = e.outcome.result;
+        putPath(wipe, "volume", e.path);
+        wipe["device"] = Json{{"file_system", e.reach.fileSystem.empty() ? Json(nullptr) : Json(e.reach.fileSystem)},
+                              {"file_system_kind", fileSystemKind(e.reach)}};
+        wipe["method"] = coded(methodCode(facts_.method), TShredder::MethodTitle(facts_.method));
+        wipe["passes"] = Json{{"planned", facts_.passes},
+                              {"written", e.outcome.record.passesDone ? Json(*e.outcome.record.passesDone) : Json(0)}};
+        wipe["bytes_overwritten"] = e.outcome.record.bytesOverwritten;
+        Json warnings = Json::array();
+        for (const ReachWarning w : e.reach.warnings) {
+            warnings.push_back(coded(reachCode(w), describeReach(w, e.reach, l)));
+        }
+        wipe["warnings"] = std::move(warnings);
+        const std::vector<std::string> said = freeSpaceNotes(freeSpaceReport_, l);
+        const bool unreached = freeSpaceReport_.unreachedBytes > 0 &&
+                               freeSpaceReport_.reason != FreeSpaceReport::Unreached::none;
+        wipe["not_reached"] = Json{{"bytes", unreached ? freeSpaceReport_.unreachedBytes : 0},
+                                   {"reason", unreached ? coded(unreachedCode(freeSpaceReport_.reason), said.front())
+                                                        : Json(nullptr)}};
+        Json alone = Json::array();
+        for (const std::string& folder : freeSpaceReport_.foreignFolders) {
+            Json entry;
+            putPath(entry, "path", folder);
+            alone.push_back(std::move(entry));
+        }
+        wipe["left_alone"] = std::move(alone);
+        Json leftovers = Json::array();
+        for (const std::string& folder : freeSpaceReport_.leftoversRemoved) {
+            Json entry;
+            putPath(entry, "path", folder);
+            leftovers.push_back(std::move(entry));
+        }
+        wipe["leftovers_removed"] = std::move(leftovers);
+        const Result result =
+            r == ShredResult::failure     ? Result{"failed", pick(l, "failed", "не удалось")}
+            : r == ShredResult::cancelled ? Result{"cancelled", pick(l, "cancelled", "отменено")}
+                                          : Result{"wiped", pick(l, "the free space was overwritten and freed again",
+                                                                 "свободное место перезаписано и снова освобождено")};
+        wipe["result"] = coded(result.code, result.text);
+        wipe["reason"] = e.outcome.reasonCode.empty() ? Json(nullptr) : coded(e.outcome.reasonCode, e.outcome.message);
+        if (e.outcome.error.code) {
+            wipe["reason"]["errno"] = e.outcome.error.code.value();
+        }
+        wipe["started"] = e.startedAt;
+        wipe["ended"] = e.endedAt;
+    }
+    Json notes = Json::array();
+    for (const Note& n : notes_) {
+        notes.push_back(coded(n.code, n.text));
+    }
+    Json commandLine = Json::array();
+    Json commandLineBytes = Json::array();
+    bool exact = true;
+    for (const std::string& a : facts_.commandLine) {
+        commandLine.push_back(a);
+        commandLineBytes.push_back(base64(a));
+        exact = exact && validUtf8(a);
+    }
+    const std::uint32_t uid = os_.currentUser();
+    const auto userName = os_.userName(uid);
+    const auto host = os_.hostName();
+    Json report = {
+        {"schema", kReportSchema},
+        {"program", {{"name", facts_.program}, {"version", versionNumber()}}},
+        {"host", host ? Json(*host) : Json(nullptr)},
+        {"user", {{"uid", uid}, {"name", userName ? Json(*userName) : Json(nullptr)}}},
+        {"command_line", commandLine},
+        {"language", l == Language::russian ? "ru" : "en"},
+        {"started", startedAt_},
+        {"ended", endedAt_},
+        {"kind", freeSpace_ ? "free-space" : "items"},
+        {"items", items},
+        {"free_space", freeSpace_ ? wipe : Json(nullptr)},
+        {"summary", summary},
+        {"claim", claim},
+        {"notes", notes},
+    };
+    if (!exact) {
+        // Arguments are bytes too: all of them exactly, in their order.
+        report["command_line_base64"] = std::move(commandLineBytes);
+    }
+    // Text that is not UTF-8 (a name within a message) is shown with U+FFFD;
+    // the names themselves are kept exactly beside it.
+    return report.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
 }  // namespace nirvok

@@ -14,4 +14,6 @@ std::string versionText(std::string_view program) {
     return text;
 }
 
+std::string versionNumber() { return NIRVOK_VERSION; }
+
 }  // namespace nirvok

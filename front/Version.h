@@ -10,4 +10,7 @@ namespace nirvok {
 // copyright, the licence and the warranty, in the current language.
 std::string versionText(std::string_view program);
 
+// The version alone ("1.4.0"), as a report records it.
+std::string versionNumber();
+
 }  // namespace nirvok

@@ -29,6 +29,8 @@ constexpr CallEntry kCalls[] = {
     {Call::blockDeviceLength, "blockDeviceLength", false},
     {Call::blockDeviceUsers, "blockDeviceUsers", false},
     {Call::currentUser, "currentUser", true},
+    {Call::userName, "userName", false},
+    {Call::hostName, "hostName", false},
     {Call::raiseOpenFileLimit, "raiseOpenFileLimit", false},
     {Call::startProgram, "startProgram", false},
     {Call::randomBytes, "randomBytes", false},
@@ -50,6 +52,7 @@ constexpr CallEntry kCalls[] = {
     {Call::unlink, "unlink", false},
     {Call::removeFolder, "removeFolder", false},
     {Call::rename, "rename", false},
+    {Call::renameReplacing, "renameReplacing", false},
     {Call::setReadOnlyAt, "setReadOnlyAt", false},
     {Call::changeMode, "changeMode", false},
     {Call::readFile, "readFile", false},
@@ -227,6 +230,10 @@ public:
     std::error_code renameAtNoReplace(std::string_view from, std::string_view to) const override {
         NIRVOK_ASK(Call::rename, from);
         return inner_->renameAtNoReplace(from, to);
+    }
+    std::error_code renameAtReplacing(std::string_view from, std::string_view to) const override {
+        NIRVOK_ASK(Call::renameReplacing, from);
+        return inner_->renameAtReplacing(from, to);
     }
     std::error_code setReadOnlyAt(std::string_view name, bool readOnly) const override {
         NIRVOK_ASK(Call::setReadOnlyAt, name);
@@ -414,6 +421,20 @@ Result<std::vector<DeviceUser>> FaultOs::blockDeviceUsers(std::uint64_t device) 
 std::uint32_t FaultOs::currentUser() {
     (void)ask(Call::currentUser, "");
     return base_.currentUser();
+}
+
+Result<std::string> FaultOs::userName(std::uint32_t uid) {
+    if (const std::error_code ec = ask(Call::userName, "")) {
+        return ec;
+    }
+    return base_.userName(uid);
+}
+
+Result<std::string> FaultOs::hostName() {
+    if (const std::error_code ec = ask(Call::hostName, "")) {
+        return ec;
+    }
+    return base_.hostName();
 }
 
 std::error_code FaultOs::raiseOpenFileLimit() {

@@ -37,6 +37,8 @@ enum class Call {
     blockDeviceLength,
     blockDeviceUsers,
     currentUser,
+    userName,
+    hostName,
     raiseOpenFileLimit,
     startProgram,
     randomBytes,
@@ -59,6 +61,7 @@ enum class Call {
     unlink,            // Folder::unlinkAt
     removeFolder,      // Folder::rmdirAt
     rename,            // Folder::renameAtNoReplace
+    renameReplacing,   // Folder::renameAtReplacing
     setReadOnlyAt,     // Folder::setReadOnlyAt
     changeMode,        // Folder::chmodAt
     readFile,          // Folder::readFileAt
@@ -142,6 +145,8 @@ public:
     Result<std::vector<DeviceUser>> blockDeviceUsers(std::uint64_t device) override;
 
     std::uint32_t currentUser() override;
+    Result<std::string> userName(std::uint32_t uid) override;
+    Result<std::string> hostName() override;
     std::error_code raiseOpenFileLimit() override;
     std::error_code startProgram(const std::vector<std::string>& argv) override;
     std::error_code randomBytes(void* data, std::size_t size) override;

@@ -110,6 +110,10 @@ std::error_code Folder::rmdirAt(std::string_view name) const { NIRVOK_FORWARD(rm
 std::error_code Folder::renameAtNoReplace(std::string_view from, std::string_view to) const {
     NIRVOK_FORWARD(renameAtNoReplace(from, to));
 }
+
+std::error_code Folder::renameAtReplacing(std::string_view from, std::string_view to) const {
+    NIRVOK_FORWARD(renameAtReplacing(from, to));
+}
 std::error_code Folder::setReadOnlyAt(std::string_view name, bool readOnly) const {
     NIRVOK_FORWARD(setReadOnlyAt(name, readOnly));
 }

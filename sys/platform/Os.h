@@ -345,6 +345,7 @@ public:
     virtual std::error_code unlinkAt(std::string_view name) const = 0;
     virtual std::error_code rmdirAt(std::string_view name) const = 0;
     virtual std::error_code renameAtNoReplace(std::string_view from, std::string_view to) const = 0;
+    virtual std::error_code renameAtReplacing(std::string_view from, std::string_view to) const = 0;
     virtual std::error_code setReadOnlyAt(std::string_view name, bool readOnly) const = 0;
     virtual std::error_code chmodAt(std::string_view name, unsigned mode) const = 0;
     virtual std::error_code readFileAt(std::string_view name, std::size_t limit,
@@ -427,6 +428,11 @@ public:
     // replacing an existing entry; a file system that cannot rename without
     // replacing answers its own error and nothing changes.
     std::error_code renameAtNoReplace(std::string_view from, std::string_view to) const;
+
+    // Renames `from` to `to` within this folder in one step, replacing what
+    // `to` names unless that is a folder (EISDIR): whoever opens `to` finds
+    // either the old entry or the new one, never neither.
+    std::error_code renameAtReplacing(std::string_view from, std::string_view to) const;
 
     // Makes `name` read-only (every write bit removed) or not (the owner
     // write bit added); a link is left as it is, and an entry that already
@@ -617,6 +623,12 @@ public:
 
     // The user the program runs as (its effective user id).
     virtual std::uint32_t currentUser() = 0;
+
+    // The login name of user `uid` in the user database (ENOENT when it
+    // has none), and this machine's host name: what a report names the
+    // person and the machine by.
+    virtual Result<std::string> userName(std::uint32_t uid) = 0;
+    virtual Result<std::string> hostName() = 0;
 
     // Raises this process's limit of open files to the most it may have, so
     // that a deep tree, one handle per level, is walked whole.

@@ -153,6 +153,12 @@ TEST(Folder, RemovesRenamesAndRestoresOwnerAccess) {
     ASSERT_FALSE(os().openFolder(dir.path(), top));
     EXPECT_EQ(top.renameAtNoReplace("a", "b"), std::errc::file_exists);
     EXPECT_FALSE(top.renameAtNoReplace("a", "c"));
+    test::writeFile(dir / "e", "older");
+    EXPECT_EQ(top.renameAtReplacing("c", "d"), std::errc::is_a_directory);
+    EXPECT_FALSE(top.renameAtReplacing("c", "e"));
+    const std::vector<std::uint8_t> moved = test::readFile(dir / "e");
+    EXPECT_EQ(std::string(moved.begin(), moved.end()), "from");
+    EXPECT_FALSE(top.renameAtReplacing("e", "c"));
     EXPECT_EQ(top.unlinkAt("d"), std::errc::is_a_directory);
     EXPECT_FALSE(top.unlinkAt("c"));
     EXPECT_FALSE(top.rmdirAt("d"));

@@ -222,6 +222,19 @@ public:
         return {};
     }
 
+    std::error_code renameAtReplacing(std::string_view from, std::string_view to) const override {
+        if (const std::error_code ec = checkName(to)) {
+            return ec;
+        }
+        if (const std::error_code ec = checkName(from)) {
+            return ec;
+        }
+        if (::renameat(fd_.get(), std::string(from).c_str(), fd_.get(), std::string(to).c_str()) != 0) {
+            return lastPosixError();
+        }
+        return {};
+    }
+
     std::error_code setReadOnlyAt(std::string_view name, bool readOnly) const override {
         if (const std::error_code ec = checkName(name)) {
             return ec;

@@ -171,6 +171,8 @@ public:
     Result<std::vector<DeviceUser>> blockDeviceUsers(std::uint64_t device) override;
 
     std::uint32_t currentUser() override;
+    Result<std::string> userName(std::uint32_t uid) override;
+    Result<std::string> hostName() override;
     std::error_code raiseOpenFileLimit() override;
     std::error_code startProgram(const std::vector<std::string>& argv) override;
     std::error_code randomBytes(void* data, std::size_t size) override;

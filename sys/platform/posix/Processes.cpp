@@ -6,11 +6,13 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <pwd.h>
 #include <unistd.h>
 
 extern char** environ;
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +33,35 @@ Os& Os::standard() {
 namespace posix {
 
 std::uint32_t PosixOs::currentUser() { return ::geteuid(); }
+
+Result<std::string> PosixOs::userName(std::uint32_t uid) {
+    long hint = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(static_cast<std::size_t>(hint > 0 ? hint : 1024));
+    for (;;) {
+        struct passwd entry {};
+        struct passwd* found = nullptr;
+        const int rc = ::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found);
+        if (rc == ERANGE && buffer.size() < (1u << 20)) {
+            buffer.resize(buffer.size() * 2);
+            continue;
+        }
+        if (rc != 0) {
+            return std::error_code(rc, std::generic_category());
+        }
+        if (found == nullptr) {
+            return std::make_error_code(std::errc::no_such_file_or_directory);
+        }
+        return std::string(entry.pw_name);
+    }
+}
+
+Result<std::string> PosixOs::hostName() {
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0) {
+        return lastPosixError();
+    }
+    return std::string(name);
+}
 
 std::error_code PosixOs::raiseOpenFileLimit() {
     struct rlimit limit {};
