@@ -1,5 +1,6 @@
 #include "front/RunReport.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "front/Version.h"
@@ -102,6 +103,7 @@ std::string reachCode(ReachWarning w) {
         case ReachWarning::flash: return "flash";
         case ReachWarning::memory: return "memory";
         case ReachWarning::network: return "network";
+        case ReachWarning::loopDevice: return "loop-device";
     }
     return "unknown";
 }
@@ -133,6 +135,12 @@ std::string engineWarningCode(const std::string& action) {
 // How the file system of an item treats an overwrite in place, from what the
 // checks before the run found.
 std::string fileSystemKind(const ItemReach& reach) {
+    if (reach.device) {
+        // Written raw, block by block, unless the device is a file's content.
+        const bool loop = std::find(reach.warnings.begin(), reach.warnings.end(), ReachWarning::loopDevice) !=
+                          reach.warnings.end();
+        return loop ? "unknown" : "in-place";
+    }
     if (reach.fileSystem.empty()) {
         return "unknown";
     }
@@ -142,6 +150,34 @@ std::string fileSystemKind(const ItemReach& reach) {
         if (w == ReachWarning::network) return "network";
     }
     return "in-place";
+}
+
+// The medium under an item, as the checks before the run found it: its file
+// system, and the block device with what the disk tells of itself (null
+// where it tells nothing, or where there is no block device: tmpfs, nfs).
+Json deviceObject(const ItemReach& reach) {
+    const auto text = [](const std::string& s) { return s.empty() ? Json(nullptr) : Json(s); };
+    const auto flag = [](const std::optional<bool>& b) { return b ? Json(*b) : Json(nullptr); };
+    Json out{{"file_system", text(reach.fileSystem)}, {"file_system_kind", fileSystemKind(reach)}};
+    const platform::MediumFacts m = reach.medium.value_or(platform::MediumFacts{});
+    putPath(out, "node", m.device);
+    if (m.device.empty()) {
+        out["node"] = nullptr;
+    }
+    out["name"] = text(m.deviceName);
+    out["partition_of"] = m.partition ? text(m.disk) : Json(nullptr);
+    out["vendor"] = text(m.vendor);
+    out["model"] = text(m.model);
+    out["serial"] = text(m.serial);
+    out["wwid"] = text(m.wwid);
+    out["rotational"] = flag(m.rotational);
+    out["discard"] = flag(m.discard);
+    if (m.loop) {
+        putPath(out, "backing_file", m.backingFile);
+    } else {
+        out["backing_file"] = nullptr;
+    }
+    return out;
 }
 
 const char* verificationCode(TShredder::ItemRecord::Verification v) {
@@ -355,8 +391,7 @@ std::string RunReport::json() {
         item["size"] = e.size ? Json(*e.size) : Json(nullptr);
         // The medium under the item, as far as the checks before the run
         // looked at it.
-        item["device"] = Json{{"file_system", e.reach.fileSystem.empty() ? Json(nullptr) : Json(e.reach.fileSystem)},
-                              {"file_system_kind", fileSystemKind(e.reach)}};
+        item["device"] = deviceObject(e.reach);
         item["method"] = coded(methodCode(facts_.method), TShredder::MethodTitle(facts_.method));
         item["passes"] = Json{{"planned", facts_.passes},
                               {"written", e.outcome.record.passesDone ? Json(*e.outcome.record.passesDone)
@@ -431,8 +466,7 @@ std::string RunReport::json() {
         const Entry& e = *freeSpace_;
         const ShredResult r = e.outcome.result;
         putPath(wipe, "volume", e.path);
-        wipe["device"] = Json{{"file_system", e.reach.fileSystem.empty() ? Json(nullptr) : Json(e.reach.fileSystem)},
-                              {"file_system_kind", fileSystemKind(e.reach)}};
+        wipe["device"] = deviceObject(e.reach);
         wipe["method"] = coded(methodCode(facts_.method), TShredder::MethodTitle(facts_.method));
         wipe["passes"] = Json{{"planned", facts_.passes},
                               {"written", e.outcome.record.passesDone ? Json(*e.outcome.record.passesDone) : Json(0)}};
