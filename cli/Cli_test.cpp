@@ -1676,8 +1676,19 @@ TEST(NirvokCliReport, EveryReportFollowsItsSchema) {
         EXPECT_EQ(json["command_line"].size(), args.size() + 1);
         EXPECT_LE(json["started"].get<std::string>(), json["ended"].get<std::string>());
     }
-    if (device.ok()) {  // the last run
-        EXPECT_EQ(readReport(report)["items"][0]["result"]["code"], "overwritten");
+    if (device.ok()) {  // the last run: the device itself, judged as the loop device it is
+        const auto item = readReport(report)["items"][0];
+        EXPECT_EQ(item["result"]["code"], "overwritten");
+        EXPECT_EQ(item["device"]["node"], device.device());
+        EXPECT_EQ(item["device"]["name"], platform::namePart(device.device()));
+        EXPECT_TRUE(item["device"]["backing_file"].is_string());
+        EXPECT_EQ(item["device"]["file_system_kind"], "unknown");
+        bool loopWarned = false;
+        for (const auto& w : item["warnings"]) {
+            loopWarned = loopWarned || w["code"] == "loop-device";
+            EXPECT_NE(w["code"], "memory");
+        }
+        EXPECT_TRUE(loopWarned) << item["warnings"].dump();
     }
 }
 
