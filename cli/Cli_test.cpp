@@ -1633,6 +1633,18 @@ void checkAgainst(const std::map<std::string, SchemaField>& schema, const nlohma
 // file, a tree, a link, a missing item, a segment, a device, and a
 // free-space wipe, which also tells the leftovers of a killed wipe it
 // destroyed and the look-alike it left alone.
+// On volume `m`: the folder of a wipe that was killed (~QRWfree7.tmp, with
+// its marker) and one that only looks like it (~QRWfree8.tmp, a user's file
+// in it).
+void makeWipeLeftovers(const std::string& m) {
+    const std::string leftover = m + "/~QRWfree7.tmp";
+    ASSERT_EQ(::mkdir(leftover.c_str(), 0700), 0);
+    test::writeFile(leftover + "/.nirvok-free-space",
+                    "Nirvok free-space wipe: fill files only, destroyed when the wipe ends.\n");
+    test::makeDir(m + "/~QRWfree8.tmp");
+    test::writeFile(m + "/~QRWfree8.tmp/mine", "a user's own");
+}
+
 TEST(NirvokCliReport, EveryReportFollowsItsSchema) {
     const auto schema = readSchema();
     ASSERT_GT(schema.size(), 50u);
@@ -1657,13 +1669,7 @@ TEST(NirvokCliReport, EveryReportFollowsItsSchema) {
     test::makeDir(m + "/tree");
     test::writeFile(m + "/tree/a", "aaaa");
     ASSERT_EQ(::symlink("file", (m + "/link").c_str()), 0);
-    // The folder of a wipe that was killed, and one that only looks like it.
-    const std::string leftover = m + "/~QRWfree7.tmp";
-    ASSERT_EQ(::mkdir(leftover.c_str(), 0700), 0);
-    test::writeFile(leftover + "/.nirvok-free-space",
-                    "Nirvok free-space wipe: fill files only, destroyed when the wipe ends.\n");
-    test::makeDir(m + "/~QRWfree8.tmp");
-    test::writeFile(m + "/~QRWfree8.tmp/mine", "a user's own");
+    makeWipeLeftovers(m);
     for (Args args : runs) {
         SCOPED_TRACE(testing::PrintToString(args));
         args.insert(args.begin() + 1, {"--report", report});
@@ -1700,12 +1706,8 @@ TEST(NirvokCliReport, AFreeSpaceWipeWritesItsReportToo) {
         GTEST_SKIP() << fs.reason();
     }
     const std::string m = fs.mountPoint();
+    makeWipeLeftovers(m);
     const std::string leftover = m + "/~QRWfree7.tmp";
-    ASSERT_EQ(::mkdir(leftover.c_str(), 0700), 0);
-    test::writeFile(leftover + "/.nirvok-free-space",
-                    "Nirvok free-space wipe: fill files only, destroyed when the wipe ends.\n");
-    test::makeDir(m + "/~QRWfree8.tmp");
-    test::writeFile(m + "/~QRWfree8.tmp/mine", "a user's own");
     const CliRun r = runCli({"-q", "-m", "zeros", "--report", m + "/w.json", "-f", m});
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(test::listNames(m), (Args{"lost+found", "w.json", "~QRWfree8.tmp"}));
