@@ -24,6 +24,7 @@
 #include <QUrl>
 #include <cstdio>
 
+#include "app/Certificate.h"
 #include "app/Disk.h"
 #include "app/HandOver.h"
 #include "app/Manual.h"
@@ -190,6 +191,14 @@ void TForm1::buildButtons() {
     Button2 = new QPushButton(tr("Справка"), this);
     Button2->setGeometry(424, 256, 75, 25);
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    SaveReportButton = new QToolButton(this);
+    SaveReportButton->setObjectName("SaveReportButton");
+    SaveReportButton->setGeometry(448, 228, 49, 24);
+    SaveReportButton->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    SaveReportButton->setToolTip(tr("Сохранить отчёт…"));
+    SaveReportButton->setAccessibleName(tr("Сохранить отчёт…"));
+    SaveReportButton->setEnabled(false);
+    connect(SaveReportButton, &QToolButton::clicked, this, &TForm1::SaveReportClick);
 }
 
 void TForm1::buildStatusBar() {
@@ -324,6 +333,38 @@ void TForm1::ListBox1Click() { presenter_.listClicked(!ListBox1->selectedItems()
 void TForm1::Button2Click() { presenter_.helpClicked(); }
 
 void TForm1::Button3Click() { presenter_.freeSpaceClicked(); }
+
+void TForm1::SaveReportClick() { presenter_.saveReportClicked(); }
+
+void TForm1::setSaveReportEnabled(bool enabled) { SaveReportButton->setEnabled(enabled); }
+
+std::optional<ReportTarget> TForm1::askReportFile() {
+    const QString json = tr("Отчёт - json (*.json)");
+    const QString pdf = tr("Акт для подписи - pdf (*.pdf)");
+    QString filter = json;
+    QString path = QFileDialog::getSaveFileName(this, tr("Сохранить отчёт…"), QString(), json + ";;" + pdf, &filter);
+    if (path.isEmpty()) {
+        return std::nullopt;
+    }
+    // The extension typed wins; else the filter chosen decides, and names
+    // the file after it.
+    ReportFormat format = filter == pdf ? ReportFormat::pdf : ReportFormat::json;
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == "pdf") {
+        format = ReportFormat::pdf;
+    } else if (suffix == "json") {
+        format = ReportFormat::json;
+    } else {
+        path += format == ReportFormat::pdf ? ".pdf" : ".json";
+    }
+    return ReportTarget{QFile::encodeName(path).toStdString(), format};
+}
+
+std::string TForm1::writeCertificate(const std::string& path, const std::string& report) {
+    return nirvok::writeCertificate(QFile::decodeName(QByteArray::fromStdString(path)),
+                                    QByteArray::fromStdString(report))
+        .toStdString();
+}
 
 void TForm1::showList(const std::vector<ListRow>& rows) {
     ListBox1->clear();

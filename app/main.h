@@ -73,6 +73,7 @@ public:
     void ListBox1Click();
     void Button2Click();
     void Button3Click();
+    void SaveReportClick();
 
     // The value of the checked radio button (1 to 5), or 0 when none is.
     int checkedAlgorithm() const { return presenter_.algorithm(); }
@@ -97,6 +98,8 @@ public:
     QLabel* Panel1 = nullptr;
     QPushButton* Button3 = nullptr;
     QPushButton* Button2 = nullptr;
+    // «Сохранить отчёт…»: on once a run has left its report.
+    QToolButton* SaveReportButton = nullptr;
     QStatusBar* StatusBar1 = nullptr;
     QTimer* Timer1 = nullptr;
     TShredder Shredder1;
@@ -138,6 +141,9 @@ private:
     // The list and the status line say a run's start and end already.
     void workStarted() override {}
     void workFinished(ShredResult) override {}
+    void setSaveReportEnabled(bool enabled) override;
+    std::optional<ReportTarget> askReportFile() override;
+    std::string writeCertificate(const std::string& path, const std::string& report) override;
     bool isActive() override { return isActiveWindow(); }
     void notifyFinished(ShredResult result) override;
     void closeWindow() override;

@@ -6,6 +6,7 @@
 #include "engine/RootPolicy.h"
 #include "front/Algorithms.h"
 #include "front/ListFile.h"
+#include "front/ReportFile.h"
 #include "front/Reach.h"
 #include "front/RunOutcome.h"
 #include "front/VisibleText.h"
@@ -228,7 +229,16 @@ void MainPresenter::deleteClicked() {
     view_.workStarted();
     std::vector<std::string> notes;
     bool any = false;
-    const ShredResult result = runItems(items, notes, any);
+    if (const auto a = algorithmByValue(algorithm_)) {
+        shredder_.IntMethod = a->method;
+    }
+    RunReport report(RunFacts{"nirvok", {"nirvok"}, shredder_.IntMethod, shredder_.PassCount(), false},
+                     language(), shredder_.os());
+    const ShredResult result = runItems(items, notes, any, report);
+    if (any) {
+        report_ = report.json();
+        view_.setSaveReportEnabled(true);
+    }
     items_.clear();
     std::vector<ListRow> rows;
     if (any) {
@@ -270,7 +280,7 @@ bool MainPresenter::reachConfirmed(const std::vector<std::string>& items) {
 }
 
 ShredResult MainPresenter::runItems(const std::vector<std::string>& items, std::vector<std::string>& notes,
-                                    bool& any) {
+                                    bool& any, RunReport& report) {
     // Whatever starts work or changes the list stays off while the run goes
     // on, and comes back however the run ends.
     struct Running {
@@ -291,9 +301,6 @@ ShredResult MainPresenter::runItems(const std::vector<std::string>& items, std::
     RunOutcome run;
     {
         const Running running(*this);
-        if (const auto a = algorithmByValue(algorithm_)) {
-            shredder_.IntMethod = a->method;
-        }
         RunItems plan(items);
         RunProgress progress(items);
         for (std::size_t i = 0; i < items.size(); ++i) {
@@ -303,11 +310,14 @@ ShredResult MainPresenter::runItems(const std::vector<std::string>& items, std::
             cancelItem_ = false;
             progress.startItem(i);
             view_.showStatus(progress.text(language()));
+            report.begin(items[i], checkReach(items[i]));
             if (plan.alreadyDone(i)) {
+                report.end({}, true);
                 run.add(ShredResult::success);
                 continue;
             }
             const ItemOutcome outcome = shredListedItem(shredder_, items[i], false, false);
+            report.end(outcome);
             if (outcome.raised) {
                 view_.showErrorText(outcome.message);
             }
@@ -321,7 +331,35 @@ ShredResult MainPresenter::runItems(const std::vector<std::string>& items, std::
     }
     any = !run.empty();
     notes = journals.scrub(language());
+    for (const std::string& note : notes) {
+        report.addNote("journal-not-scrubbed", note);
+    }
     return run.result();
+}
+
+void MainPresenter::saveReportClicked() {
+    if (running_ || !report_) {
+        return;
+    }
+    const std::optional<ReportTarget> target = view_.askReportFile();
+    if (!target) {
+        return;
+    }
+    std::string failed;
+    if (target->format == ReportFormat::pdf) {
+        failed = view_.writeCertificate(target->path, *report_);
+    } else {
+        ReportFile file(shredder_.os());
+        failed = file.open(target->path, {});
+        if (failed.empty()) {
+            failed = file.commit(*report_);
+        }
+    }
+    if (!failed.empty()) {
+        view_.showErrorText(visibleText((language() == Language::english ? "cannot write the report "
+                                                                         : "не удалось записать отчёт ") +
+                                        target->path + ": " + failed));
+    }
 }
 
 void MainPresenter::listClicked(bool onLine) {

@@ -11,6 +11,7 @@
 
 #include "engine/Shredder.h"
 #include "front/Language.h"
+#include "front/RunReport.h"
 #include "front/Settings.h"
 #include "front/WorkNotice.h"
 
@@ -41,6 +42,16 @@ struct ListRow {
 };
 
 // The errors the window shows, each with its own words.
+// The forms a run's report is saved in: the JSON record scripts read, or a
+// one-page certificate a person signs, drawn from that same record.
+enum class ReportFormat { json, pdf };
+
+// Where the user chose to save a report, and in which form.
+struct ReportTarget {
+    std::string path;
+    ReportFormat format = ReportFormat::json;
+};
+
 enum class MainError {
     choiceUnreadable,    // subject: the choice file; detail: the system's reason
     choiceNotInteger,    // subject: the choice file; detail: its line, quoted
@@ -86,6 +97,14 @@ public:
     // A run begins and ends.
     virtual void workStarted() = 0;
     virtual void workFinished(ShredResult result) = 0;
+    // «Сохранить отчёт…»: on once a run has left a report to save.
+    virtual void setSaveReportEnabled(bool enabled) = 0;
+    // Asks where to save the report and in which form; none when the user
+    // gives up.
+    virtual std::optional<ReportTarget> askReportFile() = 0;
+    // Draws the one-page certificate of `report` (the JSON record) into the
+    // file `path`; answers "" or why it could not be written.
+    virtual std::string writeCertificate(const std::string& path, const std::string& report) = 0;
     // Whether the window is the one the user works in.
     virtual bool isActive() = 0;
     // Tells the desktop how a run ended: one that took long and ended while
@@ -136,18 +155,22 @@ public:
     void listClicked(bool onLine);
     void helpClicked();
     void freeSpaceClicked();
+    // Saves the report of the last run where the user chooses.
+    void saveReportClicked();
 
     bool canChangeList() const { return !running_; }
     bool running() const { return running_; }
     int algorithm() const { return algorithm_; }
     const std::vector<std::string>& items() const { return items_; }
+    // The JSON report of the last run, none before the first.
+    const std::optional<std::string>& lastReport() const { return report_; }
 
 private:
     void showItems(const std::vector<std::string>& items, bool counted);
     bool reachConfirmed(const std::vector<std::string>& items);
     // Runs the items; the outcome and the journal's notes.
     ShredResult runItems(const std::vector<std::string>& items, std::vector<std::string>& notes,
-                         bool& any);
+                         bool& any, RunReport& report);
 
     MainView& view_;
     TShredder& shredder_;
@@ -155,6 +178,7 @@ private:
     WorkNotice notice_;
     std::vector<std::string> items_;
     std::vector<std::string> pendingHandOver_;
+    std::optional<std::string> report_;
     int algorithm_ = 0;
     bool running_ = false;
     bool stopAndClose_ = false;

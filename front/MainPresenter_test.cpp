@@ -67,6 +67,10 @@ struct FakeWindow : MainView {
     bool isMinimized = false;
     std::optional<std::pair<int, int>> movedTo;
     bool minimizedNow = false;
+    bool saveReportEnabled = false;
+    std::optional<ReportTarget> reportTarget;
+    std::vector<std::pair<std::string, std::string>> certificates;  // path, report
+    std::string certificateError;
     // Runs during a run, at each status line: events that arrive meanwhile.
     std::function<void()> duringRun;
 
@@ -102,6 +106,12 @@ struct FakeWindow : MainView {
     void showFreeSpace() override { ++freeSpaceShown; }
     void workStarted() override {}
     void workFinished(ShredResult result) override { finished = result; }
+    void setSaveReportEnabled(bool enabled) override { saveReportEnabled = enabled; }
+    std::optional<ReportTarget> askReportFile() override { return reportTarget; }
+    std::string writeCertificate(const std::string& path, const std::string& report) override {
+        certificates.emplace_back(path, report);
+        return certificateError;
+    }
     bool isActive() override { return active; }
     void notifyFinished(ShredResult result) override { notified.push_back(result); }
     void closeWindow() override { closed = true; }
@@ -217,6 +227,55 @@ TEST(MainPresenter, ARunShredsTheListAndShowsItsWorstOutcome) {
 }
 
 // What the window refuses, or asks about, before anything is touched.
+TEST(MainPresenter, AfterARunItsReportIsSavedAsJsonOrHandedToTheCertificate) {
+    test::TempDir dir;
+    test::writeFile(dir / "a", "secret");
+    Main m;
+    m.presenter.created();
+    m.presenter.algorithmChosen(1);
+
+    // Nothing to save before a run: the button stays off and a click asks
+    // nothing.
+    m.view.reportTarget = ReportTarget{dir / "early.json", ReportFormat::json};
+    m.presenter.saveReportClicked();
+    EXPECT_FALSE(m.view.saveReportEnabled);
+    EXPECT_FALSE(platform::Os::standard().fileExists(dir / "early.json"));
+
+    m.presenter.dropped({dir / "a", dir / "missing"});
+    m.presenter.deleteClicked();
+    EXPECT_TRUE(m.view.saveReportEnabled);
+
+    // The JSON file holds the run's items with their result codes.
+    m.view.reportTarget = ReportTarget{dir / "report.json", ReportFormat::json};
+    m.presenter.saveReportClicked();
+    const std::vector<std::uint8_t> bytes = test::readFile(dir / "report.json");
+    const std::string json(bytes.begin(), bytes.end());
+    EXPECT_NE(json.find("\"schema\""), std::string::npos);
+    EXPECT_NE(json.find("\"path\": \"" + (dir / "a") + "\""), std::string::npos);
+    EXPECT_NE(json.find("\"path\": \"" + (dir / "missing") + "\""), std::string::npos);
+    EXPECT_NE(json.find("\"code\": \"destroyed\""), std::string::npos);
+    EXPECT_NE(json.find("\"code\": \"failed\""), std::string::npos);
+    EXPECT_EQ(m.view.errorTexts, Names{});
+
+    // A PDF is drawn by the window from the same record.
+    m.view.reportTarget = ReportTarget{dir / "report.pdf", ReportFormat::pdf};
+    m.presenter.saveReportClicked();
+    ASSERT_EQ(m.view.certificates.size(), 1u);
+    EXPECT_EQ(m.view.certificates[0].first, dir / "report.pdf");
+    EXPECT_EQ(m.view.certificates[0].second, json);
+
+    // A file that cannot be written is said with its reason; a dialog given
+    // up on writes nothing.
+    m.view.reportTarget = ReportTarget{dir / "no/such/r.json", ReportFormat::json};
+    m.presenter.saveReportClicked();
+    ASSERT_EQ(m.view.errorTexts.size(), 1u);
+    EXPECT_NE(m.view.errorTexts[0].find(dir / "no/such/r.json"), std::string::npos);
+    m.view.reportTarget.reset();
+    m.presenter.saveReportClicked();
+    EXPECT_EQ(m.view.errorTexts.size(), 1u);
+    EXPECT_EQ(m.view.certificates.size(), 1u);
+}
+
 TEST(MainPresenter, RefusalsAndTheReachQuestionComeBeforeTheRun) {
     test::TempDir dir;
     test::writeFile(dir / "first", "kept");

@@ -50,6 +50,18 @@
 <context>
     <name>nirvok::TForm1</name>
     <message>
+        <source>Сохранить отчёт…</source>
+        <translation>Save report…</translation>
+    </message>
+    <message>
+        <source>Отчёт - json (*.json)</source>
+        <translation>Report - json (*.json)</translation>
+    </message>
+    <message>
+        <source>Акт для подписи - pdf (*.pdf)</source>
+        <translation>Certificate to sign - pdf (*.pdf)</translation>
+    </message>
+    <message>
         <source>Перетащите сюда файлы или папки для удаления</source>
         <translation>Drop files or folders to destroy here</translation>
     </message>
@@ -229,6 +241,89 @@ The wipe is not recommended for SSDs!</translation>
     <message>
         <source>&amp;Отмена</source>
         <translation>&amp;Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>nirvok::Certificate</name>
+    <message>
+        <source>Акт уничтожения данных</source>
+        <translation>Certificate of data destruction</translation>
+    </message>
+    <message>
+        <source>Программа</source>
+        <translation>Program</translation>
+    </message>
+    <message>
+        <source>Начало и конец</source>
+        <translation>Started and ended</translation>
+    </message>
+    <message>
+        <source>Пользователь</source>
+        <translation>User</translation>
+    </message>
+    <message>
+        <source>Компьютер</source>
+        <translation>Computer</translation>
+    </message>
+    <message>
+        <source>Метод</source>
+        <translation>Method</translation>
+    </message>
+    <message>
+        <source>%1 проход(ов)</source>
+        <translation>%1 pass(es)</translation>
+    </message>
+    <message>
+        <source>Элементы</source>
+        <translation>Items</translation>
+    </message>
+    <message>
+        <source>Путь</source>
+        <translation>Path</translation>
+    </message>
+    <message>
+        <source>Носитель</source>
+        <translation>Medium</translation>
+    </message>
+    <message>
+        <source>Итог</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>Предупреждения</source>
+        <translation>Warnings</translation>
+    </message>
+    <message>
+        <source>Заключение</source>
+        <translation>Claim</translation>
+    </message>
+    <message>
+        <source>Ф. И. О.</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Подпись</source>
+        <translation>Signature</translation>
+    </message>
+    <message>
+        <source>Дата</source>
+        <translation>Date</translation>
+    </message>
+    <message>
+        <source>отчёт повреждён</source>
+        <translation>the report is damaged</translation>
+    </message>
+    <message>
+        <source>это папка</source>
+        <translation>it is a folder</translation>
+    </message>
+    <message>
+        <source>файл не удалось создать</source>
+        <translation>the file could not be made</translation>
+    </message>
+    <message>
+        <source>файл не удалось записать</source>
+        <translation>the file could not be written</translation>
     </message>
 </context>
 </TS>
