@@ -1,5 +1,6 @@
 #include "app/Certificate.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -111,6 +112,8 @@ QString writeCertificate(const QString& path, const QByteArray& report) {
         return QCoreApplication::translate("nirvok::Certificate", "файл не удалось создать");
     }
     QTextDocument doc;
+    // Laid out in the writer's own dots, so that points are points on paper.
+    doc.documentLayout()->setPaintDevice(&writer);
     QFont font("DejaVu Sans");
     font.setPointSizeF(9);
     doc.setDefaultFont(font);
