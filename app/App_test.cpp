@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/Certificate.h"
 #include "app/Disk.h"
 #include "app/Manual.h"
 #include "app/main.h"
@@ -612,6 +613,51 @@ TEST(TForm3, HelpTextAndItsEdits) {
     form.show();
     form.hide();
     EXPECT_TRUE(form.Memo1->toPlainText().endsWith("заметка"));
+}
+
+}  // namespace
+}  // namespace nirvok
+
+namespace nirvok {
+namespace {
+
+// The number of pages a PDF file holds, by its page objects.
+int pdfPages(const std::string& path) {
+    QFile file(QString::fromStdString(path));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray pdf = file.readAll();
+    EXPECT_TRUE(pdf.startsWith("%PDF-"));
+    int pages = 0;
+    for (auto it = QRegularExpression("/Type\\s*/Page[^s]").globalMatch(QString::fromLatin1(pdf)); it.hasNext();
+         it.next()) {
+        ++pages;
+    }
+    return pages;
+}
+
+// The certificate stays on one page for a free-space wipe and for a run
+// over more items than a page holds at its usual size; a report that is
+// not JSON is refused.
+TEST(Certificate, OnePageForAWipeAndForALongRun) {
+    test::TempDir dir;
+    const QByteArray wipe = R"({"schema": 1, "program": {"name": "nirvok", "version": "2.2.0.0"},
+        "free_space": {"volume": "/mnt/vol", "method": {"code": "random", "text": "Random data"},
+                       "passes": {"planned": 1, "written": 1}, "result": {"code": "wiped", "text": "wiped"}},
+        "claim": {"code": "none", "text": "none"}, "items": []})";
+    EXPECT_EQ(writeCertificate(QString::fromStdString(dir / "wipe.pdf"), wipe), QString());
+    EXPECT_EQ(pdfPages(dir / "wipe.pdf"), 1);
+
+    QByteArray many = R"({"schema": 1, "items": [)";
+    for (int i = 0; i < 120; ++i) {
+        many += (i ? "," : "") + QByteArray(R"({"path": "/mnt/vol/a rather long folder name/file)") +
+                QByteArray::number(i) + R"(.dat", "result": {"code": "destroyed", "text": "overwritten"}})";
+    }
+    many += "]}";
+    EXPECT_EQ(writeCertificate(QString::fromStdString(dir / "many.pdf"), many), QString());
+    EXPECT_EQ(pdfPages(dir / "many.pdf"), 1);
+
+    EXPECT_NE(writeCertificate(QString::fromStdString(dir / "bad.pdf"), "not json"), QString());
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(dir / "bad.pdf")));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -58,7 +60,14 @@ QString Certificate::html(const QJsonObject& r) {
     row(tr("Пользователь"),
         user.value("name").toString() + " (uid " + QString::number(user.value("uid").toInt()) + ")");
     row(tr("Компьютер"), r.value("host").toString());
-    const QJsonArray items = r.value("items").toArray();
+    // A free-space wipe is drawn as one more line: its volume in place of a
+    // path.
+    QJsonArray items = r.value("items").toArray();
+    if (r.value("free_space").isObject()) {
+        QJsonObject wipe = r.value("free_space").toObject();
+        wipe.insert("path", tr("Свободное место: %1").arg(wipe.value("volume").toString()));
+        items.append(wipe);
+    }
     if (!items.isEmpty()) {
         const QJsonObject first = items.first().toObject();
         row(tr("Метод"), codeText(first.value("method")) + " — " +
@@ -133,6 +142,28 @@ QString writeCertificate(const QString& path, const QByteArray& report) {
         return QCoreApplication::translate("nirvok::Certificate", "файл не удалось записать");
     }
     return {};
+}
+
+std::optional<ReportTarget> askReportTarget(QWidget* parent) {
+    const QString json = Certificate::tr("Отчёт - json (*.json)");
+    const QString pdf = Certificate::tr("Акт для подписи - pdf (*.pdf)");
+    QString filter = json;
+    QString path = QFileDialog::getSaveFileName(parent, Certificate::tr("Сохранить отчёт…"), QString(), json + ";;" + pdf, &filter);
+    if (path.isEmpty()) {
+        return std::nullopt;
+    }
+    // The extension typed wins; else the filter chosen decides, and names
+    // the file after it.
+    ReportFormat format = filter == pdf ? ReportFormat::pdf : ReportFormat::json;
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == "pdf") {
+        format = ReportFormat::pdf;
+    } else if (suffix == "json") {
+        format = ReportFormat::json;
+    } else {
+        path += format == ReportFormat::pdf ? ".pdf" : ".json";
+    }
+    return ReportTarget{QFile::encodeName(path).toStdString(), format};
 }
 
 }  // namespace nirvok

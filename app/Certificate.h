@@ -5,11 +5,20 @@
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
+
+#include "front/ReportSave.h"
+
+class QWidget;
 
 namespace nirvok {
 
 // Draws the certificate of `report` (a run's JSON report) into the PDF file
 // `path`; answers "" or why it could not be written, in the user's language.
 QString writeCertificate(const QString& path, const QByteArray& report);
+
+// The save dialog of a report over `parent`: where, and JSON or PDF by the
+// extension typed or else by the filter chosen; none when given up.
+std::optional<ReportTarget> askReportTarget(QWidget* parent);
 
 }  // namespace nirvok

@@ -7,6 +7,7 @@
 #include <QStorageInfo>
 #include <QStyle>
 
+#include "app/Certificate.h"
 #include "app/Notify.h"
 #include "ui/KVXDialogs.h"
 
@@ -77,6 +78,14 @@ TForm2::TForm2(QWidget* parent)
     Button1->setObjectName("Button1");
     Button1->setGeometry(160, 184, 75, 25);
     connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
+    SaveReportButton = new QToolButton(this);
+    SaveReportButton->setObjectName("SaveReportButton");
+    SaveReportButton->setGeometry(243, 184, 30, 25);
+    SaveReportButton->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    SaveReportButton->setToolTip(tr("Сохранить отчёт…"));
+    SaveReportButton->setAccessibleName(tr("Сохранить отчёт…"));
+    SaveReportButton->setEnabled(false);
+    connect(SaveReportButton, &QToolButton::clicked, this, [this] { presenter_.saveReportClicked(); });
     const QString home = QDir::homePath();
     presenter_.offer(mountedVolumes(), QFile::encodeName(home).toStdString(),
                      QFile::encodeName(QStorageInfo(home).rootPath()).toStdString(),
@@ -109,6 +118,18 @@ void TForm2::reject() {
 }
 
 void TForm2::setWipeEnabled(bool enabled) { Button1->setEnabled(enabled); }
+
+std::optional<ReportTarget> TForm2::askReportFile() { return askReportTarget(this); }
+
+std::string TForm2::writeCertificate(const std::string& path, const std::string& report) {
+    return nirvok::writeCertificate(QFile::decodeName(QByteArray::fromStdString(path)),
+                                    QByteArray::fromStdString(report))
+        .toStdString();
+}
+
+void TForm2::showErrorText(const std::string& text) {
+    TaskMessageDlg(text, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
+}
 
 QString TForm2::headlineOf(ShredResult result) {
     return result == ShredResult::success   ? tr("Очистка завершена успешно!")

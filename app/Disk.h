@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 #include <QString>
 #include <optional>
 #include <vector>
@@ -37,6 +38,8 @@ public:
     QLabel* Label2 = nullptr;
     QComboBox* DriveComboBox1 = nullptr;
     QPushButton* Button1 = nullptr;
+    // «Сохранить отчёт…»: on once a wipe has left its report.
+    QToolButton* SaveReportButton = nullptr;
     TShredder Shredder1;
 
 protected:
@@ -49,6 +52,10 @@ private:
     bool isActive() override { return isActiveWindow(); }
     void notifyWipeOutcome(ShredResult result, const std::vector<std::string>& notes) override;
     void showWipeOutcome(ShredResult result, const std::vector<std::string>& notes) override;
+    void setSaveReportEnabled(bool enabled) override { SaveReportButton->setEnabled(enabled); }
+    std::optional<ReportTarget> askReportFile() override;
+    std::string writeCertificate(const std::string& path, const std::string& report) override;
+    void showErrorText(const std::string& text) override;
     // How a wipe ended, in the dialog's language.
     static QString headlineOf(ShredResult result);
 

@@ -338,27 +338,7 @@ void TForm1::SaveReportClick() { presenter_.saveReportClicked(); }
 
 void TForm1::setSaveReportEnabled(bool enabled) { SaveReportButton->setEnabled(enabled); }
 
-std::optional<ReportTarget> TForm1::askReportFile() {
-    const QString json = tr("Отчёт - json (*.json)");
-    const QString pdf = tr("Акт для подписи - pdf (*.pdf)");
-    QString filter = json;
-    QString path = QFileDialog::getSaveFileName(this, tr("Сохранить отчёт…"), QString(), json + ";;" + pdf, &filter);
-    if (path.isEmpty()) {
-        return std::nullopt;
-    }
-    // The extension typed wins; else the filter chosen decides, and names
-    // the file after it.
-    ReportFormat format = filter == pdf ? ReportFormat::pdf : ReportFormat::json;
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == "pdf") {
-        format = ReportFormat::pdf;
-    } else if (suffix == "json") {
-        format = ReportFormat::json;
-    } else {
-        path += format == ReportFormat::pdf ? ".pdf" : ".json";
-    }
-    return ReportTarget{QFile::encodeName(path).toStdString(), format};
-}
+std::optional<ReportTarget> TForm1::askReportFile() { return askReportTarget(this); }
 
 std::string TForm1::writeCertificate(const std::string& path, const std::string& report) {
     return nirvok::writeCertificate(QFile::decodeName(QByteArray::fromStdString(path)),

@@ -2,7 +2,9 @@
 
 #include <utility>
 
+#include "front/Reach.h"
 #include "front/RunOutcome.h"
+#include "front/RunReport.h"
 
 namespace nirvok {
 
@@ -89,7 +91,17 @@ void FreeSpacePresenter::wipe(const std::string& folder) {
     const Wiping wiping(*this);
     notice_.started();
     view_.workStarted();
-    FreeSpaceOutcome wipe = wipeFreeSpace(shredder_, folder, currentLanguage().value_or(Language::russian));
+    const Language language = currentLanguage().value_or(Language::russian);
+    RunReport report(RunFacts{"nirvok", {"nirvok"}, shredder_.IntMethod, shredder_.PassCount(), false}, language,
+                     shredder_.os());
+    report.beginFreeSpace(folder, checkReach(folder));
+    FreeSpaceOutcome wipe = wipeFreeSpace(shredder_, folder, language);
+    report.endFreeSpace(wipe);
+    for (const std::string& note : wipe.journalNotes) {
+        report.addNote("journal-not-scrubbed", note);
+    }
+    report_ = report.json();
+    view_.setSaveReportEnabled(true);
     // What the wipe could not reach, or left alone, is said with the result;
     // then where the fill files' names may stay in the journal.
     std::vector<std::string> notes = std::move(wipe.outcome.notes);
@@ -98,6 +110,23 @@ void FreeSpacePresenter::wipe(const std::string& folder) {
         view_.notifyWipeOutcome(wipe.outcome.result, notes);
     }
     view_.showWipeOutcome(wipe.outcome.result, notes);
+}
+
+void FreeSpacePresenter::saveReportClicked() {
+    if (wiping_ || !report_) {
+        return;
+    }
+    const std::optional<ReportTarget> target = view_.askReportFile();
+    if (!target) {
+        return;
+    }
+    const std::string failed = saveReport(shredder_.os(), *target, *report_,
+                                          [this](const std::string& path, const std::string& text) {
+                                              return view_.writeCertificate(path, text);
+                                          });
+    if (!failed.empty()) {
+        view_.showErrorText(failed);
+    }
 }
 
 bool FreeSpacePresenter::closeRequested() {

@@ -4,10 +4,12 @@
 // FreeSpaceView is told and forwards its events.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/Shredder.h"
+#include "front/ReportSave.h"
 #include "front/WorkNotice.h"
 
 namespace nirvok {
@@ -59,6 +61,16 @@ public:
     // How the wipe ended, with what it could not reach or left alone and
     // where names may stay in the journal, one note each.
     virtual void showWipeOutcome(ShredResult result, const std::vector<std::string>& notes) = 0;
+    // «Сохранить отчёт…»: on once a wipe has left a report to save.
+    virtual void setSaveReportEnabled(bool enabled) = 0;
+    // Asks where to save the report and in which form; none when the user
+    // gives up.
+    virtual std::optional<ReportTarget> askReportFile() = 0;
+    // Draws the one-page certificate of `report` (the JSON record) into the
+    // file `path`; answers "" or why it could not be written.
+    virtual std::string writeCertificate(const std::string& path, const std::string& report) = 0;
+    // An error said as it stands (already in the user's language).
+    virtual void showErrorText(const std::string& text) = 0;
 };
 
 class FreeSpacePresenter {
@@ -79,6 +91,10 @@ public:
     // cancels the wipe instead, and the dialog stays to say how it ended.
     bool closeRequested();
     bool wiping() const { return wiping_; }
+    // Saves the report of the last wipe where the user chooses.
+    void saveReportClicked();
+    // The JSON report of the last wipe, none before the first.
+    const std::optional<std::string>& lastReport() const { return report_; }
 
 private:
     FreeSpaceView& view_;
@@ -86,6 +102,7 @@ private:
     WorkNotice notice_;
     bool wiping_ = false;
     bool cancelRequested_ = false;
+    std::optional<std::string> report_;
 };
 
 }  // namespace nirvok

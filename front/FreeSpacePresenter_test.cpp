@@ -69,6 +69,17 @@ struct FakeDialog : FreeSpaceView {
     void showWipeOutcome(ShredResult result, const std::vector<std::string>& notes) override {
         outcomes.emplace_back(result, notes);
     }
+    bool saveReportEnabled = false;
+    std::optional<ReportTarget> reportTarget;
+    std::vector<std::string> certificates;  // the reports drawn
+    std::vector<std::string> errors;
+    void setSaveReportEnabled(bool on) override { saveReportEnabled = on; }
+    std::optional<ReportTarget> askReportFile() override { return reportTarget; }
+    std::string writeCertificate(const std::string&, const std::string& report) override {
+        certificates.push_back(report);
+        return {};
+    }
+    void showErrorText(const std::string& text) override { errors.push_back(text); }
 };
 
 TEST(wipeMessage, EachNoteIsAParagraphBelowTheHeadline) {
@@ -94,9 +105,31 @@ TEST(FreeSpacePresenter, AWipeSaysHowItEndedWithTheSameNotesAsTheCommandLine) {
     TShredder shredder;
     FreeSpacePresenter presenter(dialog, shredder);
 
+    // Nothing to save before a wipe.
+    const test::TempDir dir;
+    dialog.reportTarget = ReportTarget{dir / "early.json", ReportFormat::json};
+    presenter.saveReportClicked();
+    EXPECT_FALSE(dialog.saveReportEnabled);
+    EXPECT_FALSE(platform::Os::standard().fileExists(dir / "early.json"));
+
     // A folder of the user's that only looks like a wipe's is left, and said.
     test::makeDir(mnt.mountPoint() + "/~QRWfree5.tmp");
     presenter.wipe(mnt.mountPoint());
+
+    // The wipe's report: saved as JSON, telling the volume wiped and the
+    // folder left, or handed to the window for the certificate.
+    EXPECT_TRUE(dialog.saveReportEnabled);
+    dialog.reportTarget = ReportTarget{dir / "wipe.json", ReportFormat::json};
+    presenter.saveReportClicked();
+    const std::vector<std::uint8_t> bytes = test::readFile(dir / "wipe.json");
+    const std::string json(bytes.begin(), bytes.end());
+    EXPECT_NE(json.find("\"free_space\""), std::string::npos);
+    EXPECT_NE(json.find("\"volume\": \"" + mnt.mountPoint() + "\""), std::string::npos);
+    EXPECT_NE(json.find("~QRWfree5.tmp"), std::string::npos);
+    dialog.reportTarget = ReportTarget{dir / "wipe.pdf", ReportFormat::pdf};
+    presenter.saveReportClicked();
+    EXPECT_EQ(dialog.certificates, std::vector<std::string>{json});
+    EXPECT_EQ(dialog.errors, std::vector<std::string>{});
     ASSERT_EQ(dialog.outcomes.size(), 1u);
     EXPECT_EQ(dialog.outcomes[0].first, ShredResult::success);
     EXPECT_EQ(dialog.outcomes[0].second,

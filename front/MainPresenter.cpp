@@ -6,7 +6,6 @@
 #include "engine/RootPolicy.h"
 #include "front/Algorithms.h"
 #include "front/ListFile.h"
-#include "front/ReportFile.h"
 #include "front/Reach.h"
 #include "front/RunOutcome.h"
 #include "front/VisibleText.h"
@@ -345,20 +344,12 @@ void MainPresenter::saveReportClicked() {
     if (!target) {
         return;
     }
-    std::string failed;
-    if (target->format == ReportFormat::pdf) {
-        failed = view_.writeCertificate(target->path, *report_);
-    } else {
-        ReportFile file(shredder_.os());
-        failed = file.open(target->path, {});
-        if (failed.empty()) {
-            failed = file.commit(*report_);
-        }
-    }
+    const std::string failed = saveReport(shredder_.os(), *target, *report_,
+                                          [this](const std::string& path, const std::string& report) {
+                                              return view_.writeCertificate(path, report);
+                                          });
     if (!failed.empty()) {
-        view_.showErrorText(visibleText((language() == Language::english ? "cannot write the report "
-                                                                         : "не удалось записать отчёт ") +
-                                        target->path + ": " + failed));
+        view_.showErrorText(failed);
     }
 }
 

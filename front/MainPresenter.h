@@ -11,6 +11,7 @@
 
 #include "engine/Shredder.h"
 #include "front/Language.h"
+#include "front/ReportSave.h"
 #include "front/RunReport.h"
 #include "front/Settings.h"
 #include "front/WorkNotice.h"
@@ -42,16 +43,6 @@ struct ListRow {
 };
 
 // The errors the window shows, each with its own words.
-// The forms a run's report is saved in: the JSON record scripts read, or a
-// one-page certificate a person signs, drawn from that same record.
-enum class ReportFormat { json, pdf };
-
-// Where the user chose to save a report, and in which form.
-struct ReportTarget {
-    std::string path;
-    ReportFormat format = ReportFormat::json;
-};
-
 enum class MainError {
     choiceUnreadable,    // subject: the choice file; detail: the system's reason
     choiceNotInteger,    // subject: the choice file; detail: its line, quoted

@@ -54,14 +54,6 @@
         <translation>Save report…</translation>
     </message>
     <message>
-        <source>Отчёт - json (*.json)</source>
-        <translation>Report - json (*.json)</translation>
-    </message>
-    <message>
-        <source>Акт для подписи - pdf (*.pdf)</source>
-        <translation>Certificate to sign - pdf (*.pdf)</translation>
-    </message>
-    <message>
         <source>Перетащите сюда файлы или папки для удаления</source>
         <translation>Drop files or folders to destroy here</translation>
     </message>
@@ -179,6 +171,10 @@ The current item will be cancelled, the next ones will not be destroyed.</transl
 <context>
     <name>nirvok::TForm2</name>
     <message>
+        <source>Сохранить отчёт…</source>
+        <translation>Save report…</translation>
+    </message>
+    <message>
         <source>Зачистка свободно места на диске от остаточных данных,
 для предотвращения их возможного восстановления. Не
 затрагивает и не стирает пользовательские данные.
@@ -245,6 +241,22 @@ The wipe is not recommended for SSDs!</translation>
 </context>
 <context>
     <name>nirvok::Certificate</name>
+    <message>
+        <source>Свободное место: %1</source>
+        <translation>Free space: %1</translation>
+    </message>
+    <message>
+        <source>Сохранить отчёт…</source>
+        <translation>Save report…</translation>
+    </message>
+    <message>
+        <source>Акт для подписи - pdf (*.pdf)</source>
+        <translation>Certificate to sign - pdf (*.pdf)</translation>
+    </message>
+    <message>
+        <source>Отчёт - json (*.json)</source>
+        <translation>Report - json (*.json)</translation>
+    </message>
     <message>
         <source>Акт уничтожения данных</source>
         <translation>Certificate of data destruction</translation>
