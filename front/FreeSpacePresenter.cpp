@@ -116,17 +116,7 @@ void FreeSpacePresenter::saveReportClicked() {
     if (wiping_ || !report_) {
         return;
     }
-    const std::optional<ReportTarget> target = view_.askReportFile();
-    if (!target) {
-        return;
-    }
-    const std::string failed = saveReport(shredder_.os(), *target, *report_,
-                                          [this](const std::string& path, const std::string& text) {
-                                              return view_.writeCertificate(path, text);
-                                          });
-    if (!failed.empty()) {
-        view_.showErrorText(failed);
-    }
+    saveReportAsked(shredder_.os(), view_, *report_);
 }
 
 bool FreeSpacePresenter::closeRequested() {

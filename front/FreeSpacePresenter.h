@@ -44,7 +44,7 @@ std::vector<Volume> volumesToOffer(const std::vector<MountedVolume>& mounted, co
 // dialog's language, and below it each note as a paragraph of its own.
 std::string wipeMessage(std::string headline, const std::vector<std::string>& notes);
 
-class FreeSpaceView {
+class FreeSpaceView : public ReportSaveView {
 public:
     virtual ~FreeSpaceView() = default;
     // Adds a volume to the drop-down, and selects it.
@@ -63,14 +63,6 @@ public:
     virtual void showWipeOutcome(ShredResult result, const std::vector<std::string>& notes) = 0;
     // «Сохранить отчёт…»: on once a wipe has left a report to save.
     virtual void setSaveReportEnabled(bool enabled) = 0;
-    // Asks where to save the report and in which form; none when the user
-    // gives up.
-    virtual std::optional<ReportTarget> askReportFile() = 0;
-    // Draws the one-page certificate of `report` (the JSON record) into the
-    // file `path`; answers "" or why it could not be written.
-    virtual std::string writeCertificate(const std::string& path, const std::string& report) = 0;
-    // An error said as it stands (already in the user's language).
-    virtual void showErrorText(const std::string& text) = 0;
 };
 
 class FreeSpacePresenter {

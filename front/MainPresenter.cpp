@@ -340,17 +340,7 @@ void MainPresenter::saveReportClicked() {
     if (running_ || !report_) {
         return;
     }
-    const std::optional<ReportTarget> target = view_.askReportFile();
-    if (!target) {
-        return;
-    }
-    const std::string failed = saveReport(shredder_.os(), *target, *report_,
-                                          [this](const std::string& path, const std::string& report) {
-                                              return view_.writeCertificate(path, report);
-                                          });
-    if (!failed.empty()) {
-        view_.showErrorText(failed);
-    }
+    saveReportAsked(shredder_.os(), view_, *report_);
 }
 
 void MainPresenter::listClicked(bool onLine) {

@@ -53,7 +53,7 @@ enum class MainError {
     dotName,             // subject: the item
 };
 
-class MainView {
+class MainView : public ReportSaveView {
 public:
     virtual ~MainView() = default;
     // Replaces the whole list.
@@ -70,8 +70,6 @@ public:
     // The status line: a run's progress, or none for the standing warning.
     virtual void showStatus(const std::optional<std::string>& text) = 0;
     virtual void showError(MainError error, const std::string& subject, const std::string& detail) = 0;
-    // An error said as it stands (already in the user's language).
-    virtual void showErrorText(const std::string& text) = 0;
     virtual void beep() = 0;
     // The hint of the list: the text of its selected line.
     virtual void showSelectionHint() = 0;
@@ -90,12 +88,6 @@ public:
     virtual void workFinished(ShredResult result) = 0;
     // «Сохранить отчёт…»: on once a run has left a report to save.
     virtual void setSaveReportEnabled(bool enabled) = 0;
-    // Asks where to save the report and in which form; none when the user
-    // gives up.
-    virtual std::optional<ReportTarget> askReportFile() = 0;
-    // Draws the one-page certificate of `report` (the JSON record) into the
-    // file `path`; answers "" or why it could not be written.
-    virtual std::string writeCertificate(const std::string& path, const std::string& report) = 0;
     // Whether the window is the one the user works in.
     virtual bool isActive() = 0;
     // Tells the desktop how a run ended: one that took long and ended while
