@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMap>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QMimeData>
@@ -28,6 +29,8 @@
 #include "app/main.h"
 #include "sys/platform/Os.h"
 #include "tests/support/TestSupport.h"
+#include "ui/KVXDialogs.h"
+#include "ui/qt/KVXControls.h"
 #include "ui/qt/QtFrontEnd.h"
 
 namespace nirvok {
@@ -443,7 +446,7 @@ TEST(QtFrontEnd, EachMessageButtonAnswersItsOwnValue) {
             ASSERT_NE(box, nullptr);
             QAbstractButton* button = box->button(press);
             for (QAbstractButton* b : box->buttons()) {
-                button = (press == QMessageBox::NoButton && b->text() == "Все") ? b : button;
+                button = (press == QMessageBox::NoButton && b->text().remove('&') == "Все") ? b : button;
             }
             ASSERT_NE(button, nullptr);
             button->click();
@@ -513,10 +516,10 @@ TEST(Windows, SpeakRussianUnderARussianLocaleAndEnglishUnderAnyOther) {
                 for (const QString& t : texts) {
                     EXPECT_FALSE(t.contains(cyrillic)) << t.toStdString();
                 }
-                EXPECT_TRUE(texts.contains("Shred") && texts.contains("Nirvok 2.2") &&
+                EXPECT_TRUE(texts.contains("&Shred") && texts.contains("Nirvok 2.2") &&
                             texts.contains("Estimated time left:"));
             } else {
-                EXPECT_TRUE(texts.contains("Удалить") && texts.contains("Нирвок 2.2") &&
+                EXPECT_TRUE(texts.contains("Уда&лить") && texts.contains("Нирвок 2.2") &&
                             texts.contains("Примерное время работы:"));
             }
         }
@@ -524,6 +527,116 @@ TEST(Windows, SpeakRussianUnderARussianLocaleAndEnglishUnderAnyOther) {
         QApplication::removeTranslator(&qt);
     }
     setLanguage(std::nullopt);
+}
+
+// The catalogue's translator of a language, installed for the scope.
+struct InstalledLanguage {
+    QTranslator qt;
+    QTranslator own;
+    explicit InstalledLanguage(Language language) {
+        setLanguage(language);
+        EXPECT_TRUE(loadTranslations(language, qt, own));
+        QApplication::installTranslator(&qt);
+        QApplication::installTranslator(&own);
+    }
+    ~InstalledLanguage() {
+        QApplication::removeTranslator(&own);
+        QApplication::removeTranslator(&qt);
+        setLanguage(std::nullopt);
+    }
+};
+
+TEST(Windows, CountedTextsTakeTheFormOfTheirNumber) {
+    const struct {
+        Language language;
+        int n;
+        const char* files;
+        const char* passes;
+    } cases[] = {
+        {Language::russian, 1, "1 файл/папка", "1 проход"},
+        {Language::russian, 2, "2 файла/папки", "2 прохода"},
+        {Language::russian, 5, "5 файлов/папок", "5 проходов"},
+        {Language::russian, 11, "11 файлов/папок", "11 проходов"},
+        {Language::russian, 21, "21 файл/папка", "21 проход"},
+        {Language::russian, 22, "22 файла/папки", "22 прохода"},
+        {Language::russian, 25, "25 файлов/папок", "25 проходов"},
+        {Language::english, 1, "1 file/folder", "1 pass"},
+        {Language::english, 2, "2 files/folders", "2 passes"},
+    };
+    test::TempDir settings;
+    for (const auto& c : cases) {
+        const InstalledLanguage installed(c.language);
+        EXPECT_EQ(QCoreApplication::translate("nirvok::TForm1", "%n файл(ов)/папок", nullptr, c.n), c.files);
+        EXPECT_EQ(QCoreApplication::translate("nirvok::Certificate", "%n проход(ов)", nullptr, c.n), c.passes);
+        if (c.n == 2) {  // and as the window shows it
+            TForm1 form({}, QString::fromStdString(settings.path()));
+            form.WMDropFiles({"/tmp/a", "/tmp/b"});
+            EXPECT_EQ(form.Label4->text(), c.files);
+        }
+    }
+}
+
+// What a control's caption says of its Alt+letter key (the letter after
+// "&"), or for an icon-only button its Alt+letter shortcut.
+QChar altKeyOf(const QWidget* w) {
+    if (const auto* button = qobject_cast<const QAbstractButton*>(w)) {
+        if (button->text().isEmpty()) {
+            const QKeyCombination key = button->shortcut()[0];
+            return key.keyboardModifiers() == Qt::AltModifier ? QChar(static_cast<char16_t>(key.key())) : QChar();
+        }
+        return mnemonicOf(button->text());
+    }
+    return mnemonicOf(static_cast<const QLabel*>(w)->text());
+}
+
+// Every button and every label of a control in `window` has an Alt key,
+// and no two share one (on either keyboard layout).
+void expectOwnAltKeys(const QWidget* window, int atLeast) {
+    QMap<QChar, QString> keys;  // key -> the control that has it
+    for (const QWidget* w : window->findChildren<QWidget*>()) {
+        const auto* label = qobject_cast<const QLabel*>(w);
+        if (w->window() != window ||
+            (qobject_cast<const QAbstractButton*>(w) == nullptr && (label == nullptr || label->buddy() == nullptr))) {
+            continue;
+        }
+        const QString name = w->objectName() + " " + w->accessibleName() + " " +
+                             (label ? label->text() : static_cast<const QAbstractButton*>(w)->text());
+        const QChar letter = altKeyOf(w);
+        ASSERT_FALSE(letter.isNull()) << name.toStdString() << " has no Alt key";
+        const QChar key = mnemonicKey(letter);
+        EXPECT_FALSE(keys.contains(key)) << "Alt+" << QString(letter).toStdString() << " twice: "
+                                         << keys.value(key).toStdString() << " and " << name.toStdString();
+        keys.insert(key, name);
+    }
+    EXPECT_GE(keys.size(), atLeast) << window->windowTitle().toStdString();
+}
+
+TEST(Windows, EveryControlHasAnAltKeyOfItsOwnInBothLanguages) {
+    // С (Cyrillic) is typed with the key of C: one key, whatever the layout.
+    EXPECT_EQ(mnemonicKey(QChar(u'с')), QChar('C'));
+    EXPECT_EQ(mnemonicKey(QChar(u'Д')), QChar('L'));
+    EXPECT_EQ(mnemonicKey(QChar('g')), QChar('G'));
+    test::TempDir settings;
+    for (const Language language : {Language::english, Language::russian}) {
+        const InstalledLanguage installed(language);
+        Desktop desktop;
+        desktop.fe.taskDialogHook = nullptr;  // the real box
+        const TForm1 main({}, QString::fromStdString(settings.path()));
+        const TForm2 freeSpace;
+        expectOwnAltKeys(&main, 11);
+        expectOwnAltKeys(&freeSpace, 1);
+        // The question before a run, with the program's own buttons.
+        bool asked = false;
+        QTimer::singleShot(0, [&asked] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            expectOwnAltKeys(box, 2);
+            asked = true;
+            box->reject();
+        });
+        (void)askToContinue("?", "?", TForm1::tr("Продолжить").toStdString(), TForm1::tr("Отмена").toStdString());
+        EXPECT_TRUE(asked);
+    }
 }
 
 TEST(TKVProgressBarIndeterminate, SweepsAtTheStoredPaceFromTheNextStart) {

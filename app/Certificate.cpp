@@ -71,7 +71,7 @@ QString Certificate::html(const QJsonObject& r) {
     if (!items.isEmpty()) {
         const QJsonObject first = items.first().toObject();
         row(tr("Метод"), codeText(first.value("method")) + " — " +
-                             tr("%1 проход(ов)").arg(first.value("passes").toObject().value("planned").toInt()));
+                             tr("%n проход(ов)", nullptr, first.value("passes").toObject().value("planned").toInt()));
     }
     h += "</table>";
     h += "<p><b>" + esc(tr("Элементы")) + "</b></p>";

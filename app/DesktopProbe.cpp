@@ -4,10 +4,15 @@
 //   message <text>        a message box appeared
 //   list <text>           a line was added to the main window's list
 //   status <text>         the main window's status line changed
+//   pass <text>           the pass text beside «Удалить» changed
+//   focus <name>          the keyboard went to another control: its caption
+//                         without the "&" of its Alt key, else its
+//                         accessible name, else its object name
 // NIRVOK_PROBE_SLOW_WRITES=MS makes every data write take MS milliseconds
 // longer, so that a run lasts long enough to be cancelled by hand.
 #include <unistd.h>
 
+#include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QFile>
@@ -39,19 +44,18 @@ public:
                                      }
                                  });
             }
-            if (auto* status = w->findChild<QLabel*>("StatusPanel")) {
-                // Polled: a label tells no one of its changes. The timer also
-                // fires inside a run's message pump.
-                auto* timer = new QTimer(this);
-                QObject::connect(timer, &QTimer::timeout, this, [this, status] {
-                    if (status->text() != lastStatus_) {
-                        lastStatus_ = status->text();
-                        write("status", lastStatus_);
-                    }
-                });
-                timer->start(10);
-            }
+            poll(w->findChild<QLabel*>("StatusPanel"), "status");
+            poll(w->findChild<QLabel*>("Panel1"), "pass");
         }
+        QObject::connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+            if (now == nullptr) {
+                return;
+            }
+            const auto* button = qobject_cast<QAbstractButton*>(now);
+            QString name = button != nullptr ? QString(button->text()).remove('&') : QString();
+            name = !name.isEmpty() ? name : !now->accessibleName().isEmpty() ? now->accessibleName() : now->objectName();
+            write("focus", name);
+        });
     }
 
 protected:
@@ -65,13 +69,28 @@ protected:
     }
 
 private:
+    // Polled: a label tells no one of its changes. The timer also fires
+    // inside a run's message pump.
+    void poll(QLabel* label, const char* kind) {
+        if (label == nullptr) {
+            return;
+        }
+        auto* timer = new QTimer(this);
+        QObject::connect(timer, &QTimer::timeout, this, [this, label, kind, last = QString()]() mutable {
+            if (label->text() != last) {
+                last = label->text();
+                write(kind, last);
+            }
+        });
+        timer->start(10);
+    }
+
     void write(const char* kind, QString text) {
         text.replace('\n', "\\n");
         log_.write(QByteArray(kind) + ' ' + text.toUtf8() + '\n');
     }
 
     QFile log_;
-    QString lastStatus_;
 };
 
 }  // namespace

@@ -11,17 +11,22 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMimeData>
 #include <QScreen>
 #include <QSettings>
+#include <QShortcut>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QTranslator>
 #include <QUrl>
+#include <QVBoxLayout>
+#include <climits>
 #include <cstdio>
 
 #include "app/Certificate.h"
@@ -35,6 +40,7 @@
 #include "sys/platform/Os.h"
 #include "ui/Application.h"
 #include "ui/KVXDialogs.h"
+#include "ui/qt/KVXControls.h"
 #include "ui/qt/QtFrontEnd.h"
 
 namespace nirvok {
@@ -101,12 +107,13 @@ TForm1::TForm1(QStringList args, QString settingsFolder)
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                    Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint);
     setFont(verdana(16));
-    setFixedSize(507, 305);
     setAcceptDrops(true);
     buildList();
     buildAlgorithms();
     buildButtons();
     buildStatusBar();
+    buildLayout();
+    giveMnemonics(this);
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(100);
@@ -121,39 +128,37 @@ TForm1::TForm1(QStringList args, QString settingsFolder)
     Timer1->start();
 }
 
+// The window is laid out by the metrics of the font it gets, not at places
+// measured for one font: where the requested face is missing the fallback
+// is wider or narrower, and fixed places then cut captions or leave gaps.
+// The window still has one size (the one its contents ask for): the list
+// scrolls, nothing else would use more room.
 void TForm1::buildList() {
-    Label2 = new QLabel(tr("Список удаляемой информации:"), this);
-    Label2->setGeometry(8, 8, 489, 18);
+    Label2 = new QLabel(tr("Сп&исок удаляемой информации:"), this);
     ListBox1 = new QListWidget(this);
     ListBox1->setObjectName("ListBox1");
-    ListBox1->setGeometry(8, 32, 489, 113);
+    Label2->setBuddy(ListBox1);
+    const QFontMetrics metrics(ListBox1->font());
+    // Room for a usual path and about six lines of the list.
+    ListBox1->setMinimumSize(metrics.averageCharWidth() * 52, metrics.height() * 6 + 2 * ListBox1->frameWidth());
     ListBox1->setUniformItemSizes(true);
     ListBox1->setAcceptDrops(false);  // drops are the window's
     ListBox1->viewport()->installEventFilter(this);
-    Label3 = new QLabel(tr("Всего будет удалено: "), this);
-    Label3->setGeometry(8, 152, 188, 18);
+    Label3 = new QLabel(tr("Всего будет удалено:"), this);
     Label4 = new QLabel(this);
     Label4->setObjectName("Label4");
-    Label4->setGeometry(192, 152, 300, 18);  // room for the count and its words
     Label4->setFont(verdana(16, true));
 }
 
 void TForm1::buildAlgorithms() {
     RadioGroup1 = new QGroupBox(tr(" Алгоритм удаления "), this);
-    RadioGroup1->setGeometry(8, 176, 249, 105);
     RadioGroup1->setFont(verdana(12));
-    // The caption sits on the frame's top line, above the first button, and
-    // not on a line of its own that the first button would cover.
-    RadioGroup1->setStyleSheet(
-        "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 7px; }"
-        "QGroupBox::title { subcontrol-origin: margin; left: 7px; padding: 0 1px; }");
-    const int tops[5] = {192, 208, 224, 240, 256};
-    const int widths[5] = {153, 113, 233, 233, 161};
+    auto* column = new QVBoxLayout(RadioGroup1);
+    column->setSpacing(2);
     for (int i = 0; i < 5; ++i) {
         const Algorithm& a = kAlgorithms[i];
-        auto* rb = new QRadioButton(translate(a.caption), this);
+        auto* rb = new QRadioButton(translate(a.caption), RadioGroup1);
         rb->setObjectName(QString("RadioButton%1").arg(i + 1));
-        rb->setGeometry(16, tops[i], std::max(widths[i], 233), 17);
         rb->setFont(verdana(12));
         rb->setToolTip(translate(a.hint));
         rb->setStyleSheet(QString("QRadioButton { color: %1; }").arg(kCaptionColours[i]));
@@ -163,47 +168,51 @@ void TForm1::buildAlgorithms() {
                 presenter_.algorithmChosen(value);
             }
         });
+        column->addWidget(rb);
         RadioButtons[static_cast<std::size_t>(i)] = rb;
     }
 }
 
 void TForm1::buildButtons() {
-    Button1 = new QPushButton(tr("Удалить"), this);
+    Button1 = new QPushButton(tr("Уда&лить"), this);
     Button1->setObjectName("Button1");
-    Button1->setGeometry(264, 184, 153, 41);
     Button1->setFont(verdana(13));
+    Button1->setMinimumHeight(QFontMetrics(Button1->font()).height() * 2 + 4);
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    // An icon has no letter to underline: the key is named in the hint.
+    const auto withKey = [](QAbstractButton* button, const QString& hint, const QString& key) {
+        button->setShortcut(QKeySequence(key));
+        button->setToolTip(QString("%1 (%2)").arg(hint, button->shortcut().toString(QKeySequence::NativeText)));
+        button->setAccessibleName(hint);
+    };
     SpeedButton1 = new QToolButton(this);
     SpeedButton1->setObjectName("SpeedButton1");
-    SpeedButton1->setGeometry(448, 184, 49, 41);
     SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
     SpeedButton1->setIconSize(QSize(24, 24));
-    SpeedButton1->setToolTip(tr("Загрузить список файлов"));
+    SpeedButton1->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    withKey(SpeedButton1, tr("Загрузить список файлов"), tr("Alt+З"));
     connect(SpeedButton1, &QToolButton::clicked, this, &TForm1::SpeedButton1Click);
     Panel1 = new QLabel(this);
     Panel1->setObjectName("Panel1");
-    Panel1->setGeometry(264, 224, 153, 17);
     Panel1->setFont(verdana(13));
     Panel1->setAlignment(Qt::AlignCenter);
-    Button3 = new QPushButton(tr("Очистка дисков"), this);
-    Button3->setGeometry(264, 256, 153, 25);
+    Button3 = new QPushButton(tr("&Очистка дисков"), this);
     connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
-    Button2 = new QPushButton(tr("Справка"), this);
-    Button2->setGeometry(424, 256, 75, 25);
+    Button2 = new QPushButton(tr("Сп&равка"), this);
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
     SaveReportButton = new QToolButton(this);
     SaveReportButton->setObjectName("SaveReportButton");
-    SaveReportButton->setGeometry(448, 228, 49, 24);
     SaveReportButton->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
-    SaveReportButton->setToolTip(tr("Сохранить отчёт…"));
-    SaveReportButton->setAccessibleName(tr("Сохранить отчёт…"));
+    withKey(SaveReportButton, tr("Сохранить отчёт…"), tr("Alt+Т"));
     SaveReportButton->setEnabled(false);
     connect(SaveReportButton, &QToolButton::clicked, this, &TForm1::SaveReportClick);
+    // F1 wherever the focus is in the window.
+    auto* help = new QShortcut(QKeySequence::HelpContents, this);
+    connect(help, &QShortcut::activated, this, &TForm1::Button2Click);
 }
 
 void TForm1::buildStatusBar() {
     StatusBar1 = new QStatusBar(this);
-    StatusBar1->setGeometry(0, 305 - 19, 507, 19);
     StatusBar1->setSizeGripEnabled(false);
     statusPanel_ = new QLabel(tr(kStatusWarning));
     statusPanel_->setObjectName("StatusPanel");
@@ -212,11 +221,60 @@ void TForm1::buildStatusBar() {
     StatusBar1->addWidget(statusPanel_, 1);
 }
 
+void TForm1::buildLayout() {
+    // The count follows its caption after one space of the caption's font.
+    auto* total = new QHBoxLayout;
+    total->setSpacing(QFontMetrics(Label3->font()).horizontalAdvance(' '));
+    total->addWidget(Label3);
+    total->addWidget(Label4, 1);
+
+    // Right of the algorithms: the delete button with the list button beside
+    // it, the pass text with the report button, and at the foot the free
+    // space and help buttons, level with the group's bottom.
+    auto* actions = new QGridLayout;
+    actions->addWidget(Button1, 0, 0);
+    actions->addWidget(SpeedButton1, 0, 1);
+    actions->addWidget(Panel1, 1, 0);
+    actions->addWidget(SaveReportButton, 1, 1);
+    actions->setRowStretch(2, 1);
+    auto* foot = new QHBoxLayout;
+    foot->addWidget(Button3, 1);
+    foot->addWidget(Button2);
+    actions->addLayout(foot, 3, 0, 1, 2);
+
+    auto* lower = new QHBoxLayout;
+    lower->addWidget(RadioGroup1, 0);
+    lower->addLayout(actions, 1);
+
+    auto* content = new QVBoxLayout;
+    const int margin = style()->pixelMetric(QStyle::PM_LayoutLeftMargin);
+    content->setContentsMargins(margin, margin, margin, margin);
+    content->addWidget(Label2);
+    content->addWidget(ListBox1, 1);
+    content->addLayout(total);
+    content->addLayout(lower);
+
+    auto* window = new QVBoxLayout(this);
+    window->setContentsMargins(0, 0, 0, 0);
+    window->setSpacing(0);
+    window->addLayout(content, 1);
+    window->addWidget(StatusBar1);
+    // One size, the one the contents ask for at this font.
+    window->setSizeConstraint(QLayout::SetFixedSize);
+    window->activate();
+}
+
 TForm1::~TForm1() = default;
 
 void TForm1::setForms(TForm2* form2, TForm3* form3) {
     form2_ = form2;
     form3_ = form3;
+    if (form2_ != nullptr) {
+        // F1 in the free-space window too. That window is modal: the help
+        // opens modal above it, or it could not be scrolled or closed.
+        auto* help = new QShortcut(QKeySequence::HelpContents, form2_);
+        connect(help, &QShortcut::activated, this, [this] { showHelp(true); });
+    }
 }
 
 std::optional<std::string> QtSettingsFiles::readChoiceLine(std::string& error) {
@@ -275,6 +333,9 @@ void TForm1::closeEvent(QCloseEvent* event) {
 void TForm1::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape && presenter_.escapePressed()) {
         event->accept();
+        return;
+    }
+    if (pressFocusedButton(this, event)) {
         return;
     }
     QWidget::keyPressEvent(event);
@@ -365,7 +426,7 @@ void TForm1::showList(const std::vector<ListRow>& rows) {
 
 void TForm1::showCount(std::optional<std::size_t> count) {
     if (count) {
-        Label4->setText(tr("%1 файл(ов)/папок").arg(*count));
+        Label4->setText(tr("%n файл(ов)/папок", nullptr, static_cast<int>(std::min<std::size_t>(*count, INT_MAX))));
     } else {
         Label4->clear();
     }
@@ -526,8 +587,12 @@ bool loadTranslations(Language language, QTranslator& qt, QTranslator& own) {
         // catalogue.
         return own.load(":/i18n/nirvok_en.qm");
     }
+    // The windows are written in Russian; their catalogue holds only the
+    // forms of counted texts (один файл, два файла, пять файлов).
+    const bool counted = own.load(":/i18n/nirvok_ru.qm");
     return qt.load(QLocale(QLocale::Russian, QLocale::Russia), "qtbase", "_",
-                   QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+                   QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+           counted;
 }
 
 int runNirvok(int argc, char** argv, const std::function<void()>& started) {

@@ -113,11 +113,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // The controls, part by part, at their places.
+    // The controls, part by part, then the layout that places them.
     void buildList();
     void buildAlgorithms();
     void buildButtons();
     void buildStatusBar();
+    void buildLayout();
     void showErrorBox(const QString& text);
 
     // MainView: what the presenter has the window show and ask.
@@ -165,9 +166,9 @@ private:
     int beeps_ = 0;
 };
 
-// Loads the texts of the language: Qt's own (standard buttons, the file
-// dialog) for Russian, the windows' catalogue for English. False when the
-// translation is missing.
+// Loads the texts of the language: for Russian Qt's own (standard buttons,
+// the file dialog) and the windows' forms of counted texts, for English the
+// windows' catalogue. False when a translation is missing.
 bool loadTranslations(Language language, QTranslator& qt, QTranslator& own);
 
 // The folder of the choice and placement files for a program in

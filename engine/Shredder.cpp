@@ -32,7 +32,7 @@ const char* const kMethodTitles[kShredMethodCount] = {
     "RCMP (DSX)",
     "US DoD 5220.22-M (E)",
     "US DoD 5220.22-M (ECE)",
-    "Gutmann (35 pass)",
+    "Gutmann (35 passes)",
 };
 
 // The state after `n` more draws, in O(log n) steps: the composition of n

@@ -374,7 +374,7 @@ public:
     const std::vector<ShredError>& warnings() const;
     void clearLastError();
 
-    // The title of a method ("Zeros", ..., "Gutmann (35 pass)").
+    // The title of a method ("Zeros", ..., "Gutmann (35 passes)").
     static std::string MethodTitle(TShredMethod method);
 
     // Number of passes IntMethod runs (IntPasses for the first three methods).

@@ -76,7 +76,7 @@ TEST(TShredder, DefaultsTitlesAndPassCounts) {
         {TShredMethod::smRCMP, "RCMP (DSX)", 3},
         {TShredMethod::smUSDOD_E, "US DoD 5220.22-M (E)", 3},
         {TShredMethod::smUSDOD_ECE, "US DoD 5220.22-M (ECE)", 7},
-        {TShredMethod::smGutmann, "Gutmann (35 pass)", 35},
+        {TShredMethod::smGutmann, "Gutmann (35 passes)", 35},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(TShredder::MethodTitle(c.method), c.title);

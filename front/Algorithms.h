@@ -17,22 +17,22 @@ namespace nirvok {
 struct Algorithm {
     int value;
     TShredMethod method;
-    const char* caption;   // the radio button's caption
+    const char* caption;   // the radio button's caption, "&" before its Alt+letter key
     const char* hint;      // its hint
     const char* passText;  // the pass-count text shown when it is checked
 };
 
 inline constexpr Algorithm kAlgorithms[] = {
-    {1, TShredMethod::smPseudorandom, QT_TRANSLATE_NOOP("nirvok::Algorithms", "Случайные данные"),
+    {1, TShredMethod::smPseudorandom, QT_TRANSLATE_NOOP("nirvok::Algorithms", "Случайные &данные"),
      QT_TRANSLATE_NOOP("nirvok::Algorithms", "1 проход удаления"),
      QT_TRANSLATE_NOOP("nirvok::Algorithms", "в 1 проход")},
-    {2, TShredMethod::smRCMP, "RCMP (DSX)",
+    {2, TShredMethod::smRCMP, "RCMP (&DSX)",
      QT_TRANSLATE_NOOP("nirvok::Algorithms", "3 прохода"), QT_TRANSLATE_NOOP("nirvok::Algorithms", "в 3 прохода")},
-    {3, TShredMethod::smUSDOD_E, "NISPOM US DoD 5220.22-M (E)",
+    {3, TShredMethod::smUSDOD_E, "NISPOM US DoD 5220.22-M (&E)",
      QT_TRANSLATE_NOOP("nirvok::Algorithms", "3 прохода"), QT_TRANSLATE_NOOP("nirvok::Algorithms", "в 3 прохода")},
-    {4, TShredMethod::smUSDOD_ECE, "NISPOM US DoD 5220.22-M (ECE)",
+    {4, TShredMethod::smUSDOD_ECE, "NISPOM US DoD 5220.22-M (E&CE)",
      QT_TRANSLATE_NOOP("nirvok::Algorithms", "7 проходов"), QT_TRANSLATE_NOOP("nirvok::Algorithms", "в 7 проходов")},
-    {5, TShredMethod::smGutmann, "Gutmann",
+    {5, TShredMethod::smGutmann, "&Gutmann",
      QT_TRANSLATE_NOOP("nirvok::Algorithms", "35 проходов"), QT_TRANSLATE_NOOP("nirvok::Algorithms", "в 35 проходов")},
 };
 

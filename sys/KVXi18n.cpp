@@ -46,7 +46,7 @@ constexpr Entry kCatalogue[] = {
     {"RCMP (DSX)", "RCMP (DSX)"},
     {"US DoD 5220.22-M (E)", "US DoD 5220.22-M (E)"},
     {"US DoD 5220.22-M (ECE)", "US DoD 5220.22-M (ECE)"},
-    {"Gutmann (35 pass)", "Gutmann (35 проходов)"},
+    {"Gutmann (35 passes)", "Gutmann (35 проходов)"},
     // What a shred or a wipe could not do.
     {"User cancelled", "Отменено пользователем"},
     {"failed", "ошибка"},

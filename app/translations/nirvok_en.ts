@@ -4,8 +4,8 @@
 <context>
     <name>nirvok::Algorithms</name>
     <message>
-        <source>Случайные данные</source>
-        <translation>Random data</translation>
+        <source>Случайные &amp;данные</source>
+        <translation>&amp;Random data</translation>
     </message>
     <message>
         <source>1 проход удаления</source>
@@ -78,32 +78,40 @@
         <translation>Nirvok 2.2</translation>
     </message>
     <message>
-        <source>Список удаляемой информации:</source>
-        <translation>Data to destroy:</translation>
+        <source>Сп&amp;исок удаляемой информации:</source>
+        <translation>Data &amp;to destroy:</translation>
     </message>
     <message>
-        <source>Всего будет удалено: </source>
-        <translation>To be destroyed: </translation>
+        <source>Всего будет удалено:</source>
+        <translation>To be destroyed:</translation>
     </message>
     <message>
         <source> Алгоритм удаления </source>
         <translation> Algorithm </translation>
     </message>
     <message>
-        <source>Удалить</source>
-        <translation>Shred</translation>
+        <source>Уда&amp;лить</source>
+        <translation>&amp;Shred</translation>
     </message>
     <message>
         <source>Загрузить список файлов</source>
         <translation>Load a list of files</translation>
     </message>
     <message>
-        <source>Очистка дисков</source>
-        <translation>Wipe free space</translation>
+        <source>Alt+З</source>
+        <translation>Alt+L</translation>
     </message>
     <message>
-        <source>Справка</source>
-        <translation>Help</translation>
+        <source>Alt+Т</source>
+        <translation>Alt+P</translation>
+    </message>
+    <message>
+        <source>&amp;Очистка дисков</source>
+        <translation>&amp;Wipe free space</translation>
+    </message>
+    <message>
+        <source>Сп&amp;равка</source>
+        <translation>&amp;Help</translation>
     </message>
     <message>
         <source>Не удалось прочитать файл %1: %2</source>
@@ -119,9 +127,12 @@
         <translation>A run is going on. Stop it and close the program?<byte value="xd"/>
 The current item will be cancelled, the next ones will not be destroyed.</translation>
     </message>
-    <message>
-        <source>%1 файл(ов)/папок</source>
-        <translation>%1 file(s)/folder(s)</translation>
+    <message numerus="yes">
+        <source>%n файл(ов)/папок</source>
+        <translation>
+            <numerusform>%n file/folder</numerusform>
+            <numerusform>%n files/folders</numerusform>
+        </translation>
     </message>
     <message>
         <source>Не удалось открыть список %1: %2</source>
@@ -281,9 +292,12 @@ The wipe is not recommended for SSDs!</translation>
         <source>Метод</source>
         <translation>Method</translation>
     </message>
-    <message>
-        <source>%1 проход(ов)</source>
-        <translation>%1 pass(es)</translation>
+    <message numerus="yes">
+        <source>%n проход(ов)</source>
+        <translation>
+            <numerusform>%n pass</numerusform>
+            <numerusform>%n passes</numerusform>
+        </translation>
     </message>
     <message>
         <source>Элементы</source>

@@ -1,11 +1,17 @@
 #include "ui/qt/KVXControls.h"
 
+#include <QAbstractButton>
 #include <QGuiApplication>
 #include <algorithm>
+#include <QKeyEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
+#include <QSet>
 #include <QStyle>
 #include <QStyleOption>
+#include <QToolButton>
+#include <vector>
 
 #include "ui/KVXStdCtrls.h"
 
@@ -16,6 +22,143 @@ TKVXForm::TKVXForm(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, fla
 void TKVXForm::DoCreate() {
     FormCreate();
     // The per-form translation hook: the program shows its texts as built.
+    giveMnemonics(this);
+}
+
+void TKVXForm::keyPressEvent(QKeyEvent* event) {
+    if (!pressFocusedButton(this, event)) {
+        QDialog::keyPressEvent(event);
+    }
+}
+
+QChar mnemonicKey(QChar letter) {
+    // The Russian layout (JCUKEN) over the Latin keys (QWERTY), place by place.
+    static const QString cyrillic = QStringLiteral("ЙЦУКЕНГШЩЗХЪФЫВАПРОЛДЖЭЯЧСМИТЬБЮЁ");
+    static const QString latin = QStringLiteral("QWERTYUIOP[]ASDFGHJKL;'ZXCVBNM,.`");
+    const QChar upper = letter.toUpper();
+    const auto at = cyrillic.indexOf(upper);
+    return at >= 0 ? latin[at] : upper;
+}
+
+QChar mnemonicOf(const QString& caption) {
+    for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] == '&') {
+            if (caption[i + 1] != '&') {
+                return caption[i + 1];
+            }
+            ++i;  // "&&" draws one ampersand
+        }
+    }
+    return {};
+}
+
+namespace {
+
+// A control that takes an Alt+letter key from its caption: a button with a
+// caption, or a label that hands the focus to its buddy.
+struct Captioned {
+    QWidget* widget;
+    QString caption;
+    bool iconOnly = false;
+};
+
+std::vector<Captioned> captionedControls(QWidget* window) {
+    std::vector<Captioned> out;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (w->window() != window) {
+            continue;  // a window of its own, with keys of its own
+        }
+        if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            out.push_back({w, button->text()});
+            if (button->text().isEmpty() && button->shortcut().isEmpty()) {
+                // An icon: its name chooses the letter, its hint tells it.
+                out.back().caption = button->accessibleName().isEmpty() ? button->toolTip() : button->accessibleName();
+                out.back().iconOnly = true;
+            }
+        } else if (auto* label = qobject_cast<QLabel*>(w); label != nullptr && label->buddy() != nullptr) {
+            out.push_back({w, label->text()});
+        }
+    }
+    return out;
+}
+
+void setCaption(const Captioned& control, qsizetype at) {
+    QWidget* widget = control.widget;
+    if (control.iconOnly) {
+        auto* button = static_cast<QAbstractButton*>(widget);
+        button->setShortcut(QKeySequence(QStringLiteral("Alt+") + control.caption[at].toUpper()));
+        if (!button->toolTip().isEmpty()) {
+            button->setToolTip(QString("%1 (%2)").arg(button->toolTip(),
+                                                      button->shortcut().toString(QKeySequence::NativeText)));
+        }
+        return;
+    }
+    const QString caption = QString(control.caption).insert(at, '&');
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        button->setText(caption);
+    } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+        label->setText(caption);
+    }
+}
+
+// Where to put the mark in `caption`: a word's first letter before any
+// other, and only on a key not yet taken; -1 when every letter's key is.
+qsizetype mnemonicPlace(const QString& caption, const QSet<QChar>& taken) {
+    for (const bool wordStartsOnly : {true, false}) {
+        for (qsizetype i = 0; i < caption.size(); ++i) {
+            const QChar c = caption[i];
+            const bool wordStart = i == 0 || !caption[i - 1].isLetterOrNumber();
+            if (c.isLetterOrNumber() && (wordStart || !wordStartsOnly) && !taken.contains(mnemonicKey(c))) {
+                return i;
+            }
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
+void giveMnemonics(QWidget* window) {
+    const std::vector<Captioned> controls = captionedControls(window);
+    QSet<QChar> taken;
+    for (const Captioned& c : controls) {
+        if (const QChar letter = c.iconOnly ? QChar() : mnemonicOf(c.caption); !letter.isNull()) {
+            taken.insert(mnemonicKey(letter));
+        }
+        if (const auto* button = qobject_cast<const QAbstractButton*>(c.widget)) {
+            const QKeyCombination key = button->shortcut()[0];
+            if (key.keyboardModifiers() == Qt::AltModifier) {
+                taken.insert(mnemonicKey(QChar(static_cast<char16_t>(key.key()))));
+            }
+        }
+    }
+    for (const Captioned& c : controls) {
+        if (c.caption.isEmpty() || (!c.iconOnly && !mnemonicOf(c.caption).isNull())) {
+            continue;
+        }
+        const qsizetype at = mnemonicPlace(c.caption, taken);
+        if (at >= 0) {
+            taken.insert(mnemonicKey(c.caption[at]));
+            setCaption(c, at);
+        }
+    }
+}
+
+bool pressFocusedButton(QWidget* window, QKeyEvent* event) {
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
+        return false;
+    }
+    QWidget* focused = window->focusWidget();
+    if (qobject_cast<QPushButton*>(focused) == nullptr && qobject_cast<QToolButton*>(focused) == nullptr) {
+        return false;
+    }
+    auto* button = static_cast<QAbstractButton*>(focused);
+    if (!button->isEnabled() || !button->isVisible()) {
+        return false;
+    }
+    button->animateClick();
+    event->accept();
+    return true;
 }
 
 void centreOnScreen(QWidget* window) {

@@ -2,11 +2,15 @@
 // them truncating its caption with "..."), and the marquee progress bar.
 #pragma once
 
+#include <QChar>
 #include <QDialog>
 #include <QLabel>
 #include <QFrame>
 #include <QProgressBar>
+#include <QString>
 #include <QTimer>
+
+class QKeyEvent;
 
 namespace nirvok {
 
@@ -18,10 +22,40 @@ public:
     explicit TKVXForm(QWidget* parent = nullptr, Qt::WindowFlags flags = {});
 
 protected:
-    // Runs the form's create handler, then the translation hook.
+    // Runs the form's create handler, then the translation hook, then gives
+    // the controls built so far their Alt+letter keys (giveMnemonics).
     void DoCreate();
     virtual void FormCreate() {}
+    // Enter on a focused tool button presses that button, not the form's
+    // default button (pressFocusedButton).
+    void keyPressEvent(QKeyEvent* event) override;
 };
+
+// The key a mnemonic letter is typed with: its Latin capital, with a
+// Cyrillic letter taken to the key that types it on the Russian layout
+// (С is the key of C, Д the key of L). Two mnemonics on one key would make
+// Alt+that key step between them instead of pressing either, under either
+// layout. Any other character comes back upper-cased.
+QChar mnemonicKey(QChar letter);
+
+// The letter after the mnemonic mark ("&") of a caption, or a null QChar
+// when it has none ("&&" is a plain ampersand).
+QChar mnemonicOf(const QString& caption);
+
+// Gives every button with a caption and every label with a buddy in
+// `window` (not in windows it owns) an Alt+letter key when its caption has
+// none: the first letter of a word, else any letter, whose key (mnemonicKey)
+// no other control of the window uses. Captions that name their own letter
+// keep it; Alt+letter shortcuts set on icon-only buttons count as used. An
+// icon-only button without one gets Alt+ a letter of its accessible name (or
+// hint), named in its hint.
+void giveMnemonics(QWidget* window);
+
+// Enter or Return with a push or tool button focused: presses that button
+// and answers true. A push button in a plain window (not a dialog) ignores
+// Enter, and in a dialog Enter on a tool button would press the dialog's
+// default button instead: a user who moved to a button means that one.
+bool pressFocusedButton(QWidget* window, QKeyEvent* event);
 
 // Puts the window's inside in the middle of its screen's free area. The
 // inside, not the frame: a window manager's frame is not known before the

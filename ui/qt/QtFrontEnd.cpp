@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "ui/qt/KVXControls.h"
+
 namespace nirvok {
 
 namespace {
@@ -97,6 +99,7 @@ int QtFrontEnd::showTaskDialog(const TaskDialogRequest& request) {
     if (request.commonButtons == 0 && own.empty()) {
         box.addButton(QMessageBox::Ok);  // a task dialog's default button
     }
+    giveMnemonics(&box);
     box.exec();
     for (const auto& [button, id] : own) {
         if (button == box.clickedButton()) {
@@ -143,6 +146,7 @@ int QtFrontEnd::messageDlg(const std::string& text, TMsgDlgType type, const TMsg
                                      : box.addButton(row.qt);
         ids.emplace_back(added, row.id);
     }
+    giveMnemonics(&box);
     box.exec();
     for (const auto& [button, id] : ids) {
         if (button == box.clickedButton()) {

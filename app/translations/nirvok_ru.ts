@@ -1,0 +1,26 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ru_RU" sourcelanguage="ru_RU">
+<context>
+    <name>nirvok::Certificate</name>
+    <message numerus="yes">
+        <source>%n проход(ов)</source>
+        <translation>
+            <numerusform>%n проход</numerusform>
+            <numerusform>%n прохода</numerusform>
+            <numerusform>%n проходов</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>nirvok::TForm1</name>
+    <message numerus="yes">
+        <source>%n файл(ов)/папок</source>
+        <translation>
+            <numerusform>%n файл/папка</numerusform>
+            <numerusform>%n файла/папки</numerusform>
+            <numerusform>%n файлов/папок</numerusform>
+        </translation>
+    </message>
+</context>
+</TS>
