@@ -139,8 +139,10 @@ void TForm1::buildList() {
     ListBox1->setObjectName("ListBox1");
     Label2->setBuddy(ListBox1);
     const QFontMetrics metrics(ListBox1->font());
-    // Room for a usual path and about six lines of the list.
+    // Room for a usual path and about six lines of the list; more of a long
+    // list is scrolled to, not made room for.
     ListBox1->setMinimumSize(metrics.averageCharWidth() * 52, metrics.height() * 6 + 2 * ListBox1->frameWidth());
+    ListBox1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     ListBox1->setUniformItemSizes(true);
     ListBox1->setAcceptDrops(false);  // drops are the window's
     ListBox1->viewport()->installEventFilter(this);
@@ -153,13 +155,22 @@ void TForm1::buildList() {
 void TForm1::buildAlgorithms() {
     RadioGroup1 = new QGroupBox(tr(" Алгоритм удаления "), this);
     RadioGroup1->setFont(verdana(12));
+    // The caption sits on the frame's top line, above the first button, and
+    // not on a line of its own that would push the buttons down.
+    RadioGroup1->setStyleSheet(
+        "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 0.5em; }"
+        "QGroupBox::title { subcontrol-origin: margin; left: 7px; padding: 0 1px; }");
     auto* column = new QVBoxLayout(RadioGroup1);
-    column->setSpacing(2);
+    const int line = QFontMetrics(RadioGroup1->font()).height();
+    column->setContentsMargins(line / 2, line, line / 2, line / 3);
+    column->setSpacing(0);
     for (int i = 0; i < 5; ++i) {
         const Algorithm& a = kAlgorithms[i];
         auto* rb = new QRadioButton(translate(a.caption), RadioGroup1);
         rb->setObjectName(QString("RadioButton%1").arg(i + 1));
         rb->setFont(verdana(12));
+        // A line of the caption's font each, as a list of choices reads.
+        rb->setMaximumHeight(std::max(line + 2, style()->pixelMetric(QStyle::PM_ExclusiveIndicatorHeight, nullptr, rb)));
         rb->setToolTip(translate(a.hint));
         rb->setStyleSheet(QString("QRadioButton { color: %1; }").arg(kCaptionColours[i]));
         const int value = a.value;
@@ -237,18 +248,23 @@ void TForm1::buildLayout() {
     actions->addWidget(Panel1, 1, 0);
     actions->addWidget(SaveReportButton, 1, 1);
     actions->setRowStretch(2, 1);
+    const int spacing = QFontMetrics(font()).height() / 3;
+    actions->setSpacing(spacing);
     auto* foot = new QHBoxLayout;
+    foot->setSpacing(spacing);
     foot->addWidget(Button3, 1);
     foot->addWidget(Button2);
     actions->addLayout(foot, 3, 0, 1, 2);
 
     auto* lower = new QHBoxLayout;
+    lower->setSpacing(spacing);
     lower->addWidget(RadioGroup1, 0);
     lower->addLayout(actions, 1);
 
     auto* content = new QVBoxLayout;
     const int margin = style()->pixelMetric(QStyle::PM_LayoutLeftMargin);
     content->setContentsMargins(margin, margin, margin, margin);
+    content->setSpacing(spacing);
     content->addWidget(Label2);
     content->addWidget(ListBox1, 1);
     content->addLayout(total);
@@ -609,9 +625,13 @@ int runNirvok(int argc, char** argv, const std::function<void()>& started) {
     setLanguage(languageFromEnvironment());
     QTranslator qtTexts;
     QTranslator ownTexts;
-    if (loadTranslations(*currentLanguage(), qtTexts, ownTexts)) {
-        QApplication::installTranslator(&qtTexts);
-        QApplication::installTranslator(&ownTexts);
+    // Whatever of them loaded: Qt's own texts may be missing from the
+    // machine, the program's catalogue is built in.
+    (void)loadTranslations(*currentLanguage(), qtTexts, ownTexts);
+    for (QTranslator* texts : {&qtTexts, &ownTexts}) {
+        if (!texts->isEmpty()) {
+            QApplication::installTranslator(texts);
+        }
     }
     QtFrontEnd frontEnd;
     Application().SetTitle(QCoreApplication::translate("nirvok::TForm1", "Нирвок").toStdString());

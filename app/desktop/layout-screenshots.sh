@@ -10,25 +10,37 @@ mkdir -p "$work/Документы"
 echo "отчёт" >"$work/Документы/квартал.txt"
 printf '%s\n' "$work/notes.txt" "$work/Документы" >"$work/list.txt"
 
-app_start 3 "$work/list.txt"
+app_start 3
 main=$(window '^Нирвок 2.2$') || fail "no main window"
-shown "^list $work/Документы" || fail "the list was not loaded"
+sleep 0.5
+# Handed over by a second start, as a file manager does: the count shows.
+(cd "$work" && env -u LC_ALL -u LC_MESSAGES LOCPATH="$work/locales" LANG=ru_RU.UTF-8 \
+   "$work/bin/nirvok" "$work/notes.txt" "$work/Документы")
+shown "^list $work/Документы" || fail "the items were not handed over"
 shot main-ru "$main"
 xdotool key --clearmodifiers alt+Cyrillic_el   # «Удалить» by its key
 shown '^message Перезапись на месте' || fail "no question about the items on tmpfs"
-shot question-ru
+sleep 1; shot question-ru
 xdotool key Escape
+sleep 0.5
+xdotool key --clearmodifiers alt+Cyrillic_o   # «Очистка дисков»
+window '^Очистка дисков$' >/dev/null || fail "no free-space window"
+shot free-space-ru
+xdotool key Escape
+window_gone '^Очистка дисков$' || fail "the free-space window stayed"
 close_window "$main"
 app_wait_exit
 
-(cd "$work" && exec env -u LC_ALL -u LC_MESSAGES LANG=C.UTF-8 "$work/bin/nirvok" 3 "$work/list.txt") &
+(cd "$work" && exec env -u LC_ALL -u LC_MESSAGES LANG=C.UTF-8 "$work/bin/nirvok" 3) &
 APP=$!
 main=$(window '^Nirvok 2.2$') || fail "no English main window"
-shown "^list $work/Документы" || fail "the list was not loaded"
+sleep 0.5
+(cd "$work" && env -u LC_ALL -u LC_MESSAGES LANG=C.UTF-8 "$work/bin/nirvok" "$work/notes.txt")
+shown "^list $work/notes.txt" || fail "the item was not handed over"
 shot main-en "$main"
 xdotool key --clearmodifiers alt+s   # Shred
 shown '^message Overwriting in place' || fail "no English question"
-shot question-en
+sleep 1; shot question-en
 xdotool key Escape
 close_window "$main"
 app_wait_exit
