@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMap>
 #include <QPlainTextEdit>
@@ -19,6 +20,7 @@
 #include <QTranslator>
 #include <QScreen>
 #include <QTimer>
+#include <QToolButton>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -637,6 +639,32 @@ TEST(Windows, EveryControlHasAnAltKeyOfItsOwnInBothLanguages) {
         (void)askToContinue("?", "?", TForm1::tr("Продолжить").toStdString(), TForm1::tr("Отмена").toStdString());
         EXPECT_TRUE(asked);
     }
+}
+
+// In a dialog, Enter goes to the default button unless the focused button
+// takes it: a focused tool button (the report's) must not start a wipe.
+TEST(TKVXForm, EnterPressesTheFocusedButtonNotTheDefaultOne) {
+    TKVXForm form;
+    auto* wipe = new QPushButton("Очистить", &form);
+    wipe->setDefault(true);
+    auto* save = new QToolButton(&form);
+    int wiped = 0;
+    int saved = 0;
+    QObject::connect(wipe, &QPushButton::clicked, [&wiped] { ++wiped; });
+    QObject::connect(save, &QToolButton::clicked, [&saved] { ++saved; });
+    form.show();
+    QApplication::setActiveWindow(&form);
+    save->setFocus();
+    ASSERT_EQ(form.focusWidget(), save);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(save, &enter);
+    EXPECT_EQ(saved, 1);
+    EXPECT_EQ(wiped, 0);
+    save->setEnabled(false);  // the focus moves on; Enter is the dialog's again
+    wipe->setFocus();
+    QKeyEvent again(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(wipe, &again);
+    EXPECT_EQ(wiped, 1);
 }
 
 TEST(TKVProgressBarIndeterminate, SweepsAtTheStoredPaceFromTheNextStart) {

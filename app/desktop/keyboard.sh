@@ -20,31 +20,41 @@ tab_to() {
   done
   [ "$(focused)" = "$1" ]
 }
+# Presses KEY with window ID active until CHECK (a command) holds; a busy
+# server drops a key, or an activation, now and then: three tries.
+press_until() {
+  local id=$1 key=$2 try
+  shift 2
+  for try in 1 2 3; do
+    xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id" 2>/dev/null || true
+    sleep 0.2
+    xdotool key --clearmodifiers "$key"
+    "$@" && return 0
+  done
+  return 1
+}
 app_start
 main=$(window '^Нирвок 2.2$') || fail "no main window"
 shown '^pass в 3 прохода$' || fail "the default algorithm's pass text is missing"
-xdotool windowactivate --sync "$main" 2>/dev/null || true
-xdotool key alt+g
-shown '^pass в 35 проходов$' 5 || fail "Alt+G did not pick Gutmann"
-xdotool key alt+Cyrillic_de
-shown '^pass в 1 проход$' 5 || fail "Alt+Д did not pick «Случайные данные»"
+press_until "$main" alt+g shown '^pass в 35 проходов$' 3 || fail "Alt+G did not pick Gutmann"
+press_until "$main" alt+Cyrillic_de shown '^pass в 1 проход$' 3 || fail "Alt+Д did not pick «Случайные данные»"
 
-xdotool key F1
-help=$(window '^Справка$') || fail "F1 did not open the help"
+press_until "$main" F1 window '^Справка$' 5 >/dev/null || fail "F1 did not open the help"
 xdotool key Escape
 window_gone '^Справка$' || fail "Escape did not close the help"
 
+xdotool windowactivate --sync "$main" 2>/dev/null || true
 tab_to Справка || fail "Tab never reached «Справка» (the keyboard is with '$(focused)')"
 xdotool key Return
 window '^Справка$' >/dev/null || fail "Enter on «Справка» did not open the help"
 xdotool key Escape
 window_gone '^Справка$' || fail "Escape did not close the help"
 
-xdotool key alt+Cyrillic_o
-dialog=$(window '^Очистка дисков$') || fail "Alt+О did not open the free-space window"
-sleep 0.3
-xdotool key F1
-help=$(window '^Справка$') || fail "F1 in the free-space window did not open the help"
+press_until "$main" alt+Cyrillic_o window '^Очистка дисков$' 5 >/dev/null ||
+  fail "Alt+О did not open the free-space window"
+dialog=$(window '^Очистка дисков$')
+press_until "$dialog" F1 window '^Справка$' 5 >/dev/null || fail "F1 in the free-space window did not open the help"
+help=$(window '^Справка$')
 on_top "$help" || fail "the help opened under the free-space window"
 xdotool key Escape
 window_gone '^Справка$' || fail "Escape did not close the help"

@@ -156,7 +156,7 @@ bool pressFocusedButton(QWidget* window, QKeyEvent* event) {
     if (!button->isEnabled() || !button->isVisible()) {
         return false;
     }
-    button->animateClick();
+    button->click();  // as a push button takes its own Enter
     event->accept();
     return true;
 }
