@@ -626,7 +626,7 @@ TEST(Windows, EveryControlHasAnAltKeyOfItsOwnInBothLanguages) {
         const TForm1 main({}, QString::fromStdString(settings.path()));
         const TForm2 freeSpace;
         expectOwnAltKeys(&main, 11);
-        expectOwnAltKeys(&freeSpace, 1);
+        expectOwnAltKeys(&freeSpace, 3);
         // The question before a run, with the program's own buttons.
         bool asked = false;
         QTimer::singleShot(0, [&asked] {

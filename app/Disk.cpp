@@ -74,6 +74,7 @@ TForm2::TForm2(QWidget* parent)
     DriveComboBox1->setGeometry(8, 184, 145, 22);
     // Wide enough to read long mount points when it is open.
     DriveComboBox1->view()->setMinimumWidth(320);
+    Label2->setBuddy(DriveComboBox1);  // its Alt key reaches the volumes
     Button1 = new QPushButton(tr("Очистить"), this);
     Button1->setObjectName("Button1");
     Button1->setGeometry(160, 184, 75, 25);

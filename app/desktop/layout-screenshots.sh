@@ -4,6 +4,19 @@
 skip_unless_sandboxed
 out=/mnt/output
 [ -d "$out" ] || fail "no output folder"
+# Presses KEY with window ID active until CHECK (a command) holds: a busy
+# server drops a key now and then.
+press_until() {
+  local id=$1 key=$2 try
+  shift 2
+  for try in 1 2 3; do
+    xdotool windowactivate --sync "$id" 2>/dev/null || true
+    sleep 0.2
+    xdotool key --clearmodifiers "$key"
+    "$@" && return 0
+  done
+  return 1
+}
 shot() { sleep 0.7; import -window "${2:-root}" "$out/$1.png"; echo "took $1.png"; }
 echo "data" >"$work/notes.txt"
 mkdir -p "$work/Документы"
@@ -18,13 +31,12 @@ sleep 0.5
    "$work/bin/nirvok" "$work/notes.txt" "$work/Документы")
 shown "^list $work/Документы" || fail "the items were not handed over"
 shot main-ru "$main"
-xdotool key --clearmodifiers alt+Cyrillic_el   # «Удалить» by its key
-shown '^message Перезапись на месте' || fail "no question about the items on tmpfs"
+press_until "$main" alt+Cyrillic_el shown '^message Перезапись на месте' 3 ||   # «Удалить» by its key
+  fail "no question about the items on tmpfs"
 sleep 1; shot question-ru
 xdotool key Escape
 sleep 0.5
-xdotool key --clearmodifiers alt+Cyrillic_o   # «Очистка дисков»
-window '^Очистка дисков$' >/dev/null || fail "no free-space window"
+press_until "$main" alt+Cyrillic_o window '^Очистка дисков$' 3 >/dev/null || fail "no free-space window"
 shot free-space-ru
 xdotool key Escape
 window_gone '^Очистка дисков$' || fail "the free-space window stayed"
@@ -38,8 +50,7 @@ sleep 0.5
 (cd "$work" && env -u LC_ALL -u LC_MESSAGES LANG=C.UTF-8 "$work/bin/nirvok" "$work/notes.txt")
 shown "^list $work/notes.txt" || fail "the item was not handed over"
 shot main-en "$main"
-xdotool key --clearmodifiers alt+s   # Shred
-shown '^message Overwriting in place' || fail "no English question"
+press_until "$main" alt+s shown '^message Overwriting in place' 3 || fail "no English question"   # Shred
 sleep 1; shot question-en
 xdotool key Escape
 close_window "$main"
