@@ -2,8 +2,15 @@
 // watcher that writes what the user is shown to the file named by
 // NIRVOK_PROBE_LOG, one line each:
 //   message <text>        a message box appeared
+//   detail <text>         ... and the text under its first line, when it has one
 //   list <text>           a line was added to the main window's list
+//   list-reset            the main window's list was emptied (before it is
+//                         filled anew: its lines are the ones after the last)
 //   status <text>         the main window's status line changed
+//   algorithm <caption>   the main window's checked algorithm changed
+//   menu <a> | <b> ...    a menu opened with these entries ("(off)" after a
+//                         disabled one)
+//   tooltip <text>        a tooltip appeared
 // NIRVOK_PROBE_SLOW_WRITES=MS makes every data write take MS milliseconds
 // longer, so that a run lasts long enough to be cancelled by hand.
 #include <unistd.h>
@@ -13,7 +20,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
+#include <QRadioButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <cstdlib>
 
@@ -38,6 +48,21 @@ public:
                                          write("list", list->item(i)->text());
                                      }
                                  });
+                QObject::connect(list->model(), &QAbstractItemModel::modelReset, this,
+                                 [this] { log_.write("list-reset\n"); });
+            }
+            const QList<QRadioButton*> algorithms = w->findChildren<QRadioButton*>(QRegularExpression("^RadioButton"));
+            if (!algorithms.isEmpty()) {
+                auto* timer = new QTimer(this);
+                QObject::connect(timer, &QTimer::timeout, this, [this, algorithms] {
+                    for (const QRadioButton* rb : algorithms) {
+                        if (rb->isChecked() && rb->text() != lastAlgorithm_) {
+                            lastAlgorithm_ = rb->text();
+                            write("algorithm", lastAlgorithm_);
+                        }
+                    }
+                });
+                timer->start(10);
             }
             if (auto* status = w->findChild<QLabel*>("StatusPanel")) {
                 // Polled: a label tells no one of its changes. The timer also
@@ -59,6 +84,19 @@ protected:
         if (event->type() == QEvent::Show) {
             if (auto* box = qobject_cast<QMessageBox*>(watched)) {
                 write("message", box->text());
+                if (!box->informativeText().isEmpty()) {
+                    write("detail", box->informativeText());
+                }
+            } else if (auto* menu = qobject_cast<QMenu*>(watched)) {
+                QStringList entries;
+                for (const QAction* a : menu->actions()) {
+                    entries << a->text() + (a->isEnabled() ? "" : " (off)");
+                }
+                write("menu", entries.join(" | "));
+            } else if (watched->inherits("QTipLabel")) {
+                if (auto* tip = qobject_cast<QLabel*>(watched)) {
+                    write("tooltip", tip->text());
+                }
             }
         }
         return false;
@@ -72,6 +110,7 @@ private:
 
     QFile log_;
     QString lastStatus_;
+    QString lastAlgorithm_;
 };
 
 }  // namespace
