@@ -14,6 +14,7 @@ head -c 5000 /dev/urandom >"$work/vol/dir/x"
 head -c 5384 /dev/urandom >"$work/vol/dir/y"
 reason='Нет такого файла или каталога'
 [ -f /usr/share/locale/ru/LC_MESSAGES/libc.mo ] || reason='No such file or directory'
+shot() { [ -d /mnt/output ] && import -window root "/mnt/output/$1.png" || true; }
 # What the list shows now: its lines since it was last filled.
 lines() { awk '/^list-reset$/ {n = 0; delete l; next} /^list / {l[++n] = substr($0, 6)} END {for (i = 1; i <= n; i++) print l[i]}' "$NIRVOK_PROBE_LOG"; }
 expect_lines() {
@@ -42,6 +43,7 @@ click "$main" 340 204   # Удалить
 shown '^message Уничтожить 4 ' 5 || fail "no question before a run of handed-over items"
 shown '^detail .*Файлов: 5, папок: 1, всего 16,0 КиБ\.$' 1 || fail "the question does not name the files and bytes"
 top_other_than "$main" >/dev/null || fail "the question is below the main window"
+shot question-before-run
 xdotool key Return   # the default: no
 for _ in $(seq 40); do [ "$(stacking | tail -n 1)" = "$main" ] && break; sleep 0.05; done
 [ "$(stacking | tail -n 1)" = "$main" ] || fail "Enter did not close the question"
@@ -54,6 +56,7 @@ xdotool key Delete
 expect_lines "$work/vol/b" "$work/vol/dir"
 xdotool mousemove --window "$main" 60 "$(row 1)" click 3   # b's context menu
 shown '^menu &Удалить из списка \| &Очистить список$' 5 || fail "no context menu with both entries on"
+shot list-context-menu
 xdotool key Down Return
 expect_lines "$work/vol/dir"
 
