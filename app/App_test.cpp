@@ -426,7 +426,12 @@ TEST(TForm1, ClosingDuringARunAsksThenStopsAfterTheCurrentItem) {
     form.RadioButtons[4]->click();  // Gutmann: long enough to close during it
     form.WMDropFiles({QString::fromStdString(dir / "big"), QString::fromStdString(dir / "second")});
     int presses = 0;
-    QTimer::singleShot(200, &form, [&] {
+    int starts = 0;
+    // Once the first pass is whole, however long it took on a busy machine.
+    form.Shredder1.OnStartingFileOverwritePass = [&](TShredder&, const std::string&, std::int32_t, std::int32_t) {
+        if (++starts != 2) {
+            return;
+        }
         // Nothing that changes the run or its list is on meanwhile.
         EXPECT_FALSE(form.RadioButtons[0]->isEnabled());
         EXPECT_FALSE(form.ClearListAction->isEnabled());
@@ -435,7 +440,7 @@ TEST(TForm1, ClosingDuringARunAsksThenStopsAfterTheCurrentItem) {
         form.Button1Click();  // a second press during the run is refused
         ++presses;
         form.close();
-    });
+    };
     form.Button1Click();
     EXPECT_EQ(presses, 1);
     EXPECT_EQ(desktop.messages.size(), 1u);  // the question
