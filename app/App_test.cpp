@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QMap>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QRegularExpression>
 #include <QMimeData>
 #include <QTranslator>
@@ -159,8 +160,10 @@ TEST(TForm1, ADropReplacesALoadedListAndTheRunShredsExactlyIt) {
     Names left = test::listNames(dir.path());
     EXPECT_EQ(left.size(), 10u);
     EXPECT_EQ(left.front(), "listed0");
+    const QString d = QString::fromStdString(dir.path());
     EXPECT_EQ(listLines(form.ListBox1),
-              (QStringList{"Удаление успешно завершено.", TForm1::kPlaceholder}));
+              (QStringList{"Удаление успешно завершено.", "Уничтожено: " + d + "/d1", "Уничтожено: " + d + "/d2",
+                           "Уничтожено: " + d + "/d3 с пробелом", TForm1::kPlaceholder}));
     EXPECT_FALSE(form.Button1->isEnabled());
     EXPECT_EQ(form.Label4->text(), "");
 }
@@ -212,7 +215,18 @@ TEST(TForm1, TheResultLineReportsTheWorstItem) {
     const int beeps = form.beeps();
     form.Button1Click();
     ::close(fd);
-    EXPECT_EQ(listLines(form.ListBox1), (QStringList{"Ошибка удаления. Err# -1", TForm1::kPlaceholder}));
+    // The failed one named with its reason, and kept for another try.
+    const QString locked = QString::fromStdString(dir / "locked");
+    const QStringList lines = listLines(form.ListBox1);
+    ASSERT_EQ(lines.size(), 5) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines[0], "Ошибка удаления. Err# -1");
+    EXPECT_TRUE(lines[1].startsWith("Не уничтожено: " + locked + " — ")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].endsWith(QString::fromStdString(std::make_error_code(std::errc::device_or_resource_busy).message())))
+        << lines[1].toStdString();
+    EXPECT_EQ(lines.mid(2), (QStringList{"Уничтожено: " + QString::fromStdString(dir / "fine"),
+                                         "Список для следующего удаления:", locked}));
+    EXPECT_EQ(form.Items(), Names{dir / "locked"});
+    EXPECT_TRUE(form.Button1->isEnabled());
     EXPECT_FALSE(platform::Os::standard().fileExists(dir / "fine"));  // the run went on
     EXPECT_EQ(form.beeps(), beeps + 1);
 
@@ -316,6 +330,58 @@ TEST(TForm1, AListClickOnNoItemOnlyBeeps) {
     EXPECT_EQ(form.beeps(), beeps + 1);
 }
 
+// Every line can be read whole: a long path keeps one line, which the list
+// scrolls to, with the whole path as its hint; a line of a run's outcome
+// wraps inside the list's width.
+TEST(TForm1, LongPathsScrollSidewaysAndOutcomeLinesWrap) {
+    Desktop desktop;
+    test::TempDir settings;
+    test::TempDir dir;
+    const std::string missing = dir / (std::string(70, 'n') + "/" + std::string(70, 'm'));
+    TForm1 form({}, QString::fromStdString(settings.path()));
+    form.show();
+    form.WMDropFiles({QString::fromStdString(missing)});
+    QListWidget* list = form.ListBox1;
+    QCoreApplication::processEvents();
+    EXPECT_GT(list->visualItemRect(list->item(0)).width(), list->viewport()->width());
+    EXPECT_GT(list->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(list->item(0)->toolTip(), QString::fromStdString(missing));
+
+    form.Button1Click();  // fails: it is not there
+    QCoreApplication::processEvents();
+    ASSERT_GE(list->count(), 2);
+    EXPECT_TRUE(list->item(1)->text().startsWith("Не уничтожено: "));
+    // Three lines at least for the 150 characters, each inside the list.
+    EXPECT_GE(list->visualItemRect(list->item(1)).height(), 3 * list->fontMetrics().lineSpacing());
+    EXPECT_LE(list->itemDelegate()->sizeHint(QStyleOptionViewItem(), list->model()->index(1, 0)).width(),
+              list->viewport()->width());
+}
+
+// Delete and the list's context menu take out the selected items, or all;
+// neither is on while nothing can be taken out.
+TEST(TForm1, TheContextMenuTakesOutTheSelectedItemsOrAll) {
+    Desktop desktop;
+    test::TempDir settings;
+    TForm1 form({}, QString::fromStdString(settings.path()));
+    form.show();
+    EXPECT_FALSE(form.RemoveFromListAction->isEnabled());
+    EXPECT_FALSE(form.ClearListAction->isEnabled());
+    EXPECT_EQ(form.RemoveFromListAction->shortcut(), QKeySequence(QKeySequence::Delete));
+    form.WMDropFiles({"/tmp/a", "/tmp/b", "/tmp/c"});
+    EXPECT_EQ(form.ListBox1->selectionMode(), QAbstractItemView::ExtendedSelection);
+    form.ListBox1->item(0)->setSelected(true);
+    form.ListBox1->item(2)->setSelected(true);
+    EXPECT_TRUE(form.RemoveFromListAction->isEnabled());
+    form.RemoveFromListAction->trigger();
+    EXPECT_EQ(form.Items(), Names{"/tmp/b"});
+    EXPECT_FALSE(form.RemoveFromListAction->isEnabled());  // nothing selected now
+    EXPECT_TRUE(form.ClearListAction->isEnabled());
+    form.ClearListAction->trigger();
+    EXPECT_EQ(listLines(form.ListBox1), QStringList{TForm1::kPlaceholder});
+    EXPECT_FALSE(form.ClearListAction->isEnabled());
+    EXPECT_FALSE(form.Button1->isEnabled());
+}
+
 TEST(TForm1, ItemsAnOverwriteCannotFullyReachAreNamedBeforeTheRunCancelFirst) {
     Desktop desktop;
     desktop.passReachQuestions = false;
@@ -365,11 +431,21 @@ TEST(TForm1, ClosingDuringARunAsksThenStopsAfterTheCurrentItem) {
     form.RadioButtons[4]->click();  // Gutmann: long enough to close during it
     form.WMDropFiles({QString::fromStdString(dir / "big"), QString::fromStdString(dir / "second")});
     int presses = 0;
-    QTimer::singleShot(200, &form, [&] {
+    int starts = 0;
+    // Once the first pass is whole, however long it took on a busy machine.
+    form.Shredder1.OnStartingFileOverwritePass = [&](TShredder&, const std::string&, std::int32_t, std::int32_t) {
+        if (++starts != 2) {
+            return;
+        }
+        // Nothing that changes the run or its list is on meanwhile.
+        EXPECT_FALSE(form.RadioButtons[0]->isEnabled());
+        EXPECT_FALSE(form.ClearListAction->isEnabled());
+        form.ListBox1->item(1)->setSelected(true);
+        EXPECT_FALSE(form.RemoveFromListAction->isEnabled());
         form.Button1Click();  // a second press during the run is refused
         ++presses;
         form.close();
-    });
+    };
     form.Button1Click();
     EXPECT_EQ(presses, 1);
     EXPECT_EQ(desktop.messages.size(), 1u);  // the question

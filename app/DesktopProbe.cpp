@@ -2,12 +2,19 @@
 // watcher that writes what the user is shown to the file named by
 // NIRVOK_PROBE_LOG, one line each:
 //   message <text>        a message box appeared
+//   detail <text>         ... and the text under its first line, when it has one
 //   list <text>           a line was added to the main window's list
+//   list-reset            the main window's list was emptied (before it is
+//                         filled anew: its lines are the ones after the last)
 //   status <text>         the main window's status line changed
 //   pass <text>           the pass text beside «Удалить» changed
 //   focus <name>          the keyboard went to another control: its caption
 //                         without the "&" of its Alt key, else its
 //                         accessible name, else its object name
+//   algorithm <caption>   the main window's checked algorithm changed
+//   menu <a> | <b> ...    a menu opened with these entries ("(off)" after a
+//                         disabled one)
+//   tooltip <text>        a tooltip appeared
 // NIRVOK_PROBE_SLOW_WRITES=MS makes every data write take MS milliseconds
 // longer, so that a run lasts long enough to be cancelled by hand.
 #include <unistd.h>
@@ -18,7 +25,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
+#include <QRadioButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <cstdlib>
 
@@ -43,6 +53,21 @@ public:
                                          write("list", list->item(i)->text());
                                      }
                                  });
+                QObject::connect(list->model(), &QAbstractItemModel::modelReset, this,
+                                 [this] { log_.write("list-reset\n"); });
+            }
+            const QList<QRadioButton*> algorithms = w->findChildren<QRadioButton*>(QRegularExpression("^RadioButton"));
+            if (!algorithms.isEmpty()) {
+                auto* timer = new QTimer(this);
+                QObject::connect(timer, &QTimer::timeout, this, [this, algorithms] {
+                    for (const QRadioButton* rb : algorithms) {
+                        if (rb->isChecked() && rb->text() != lastAlgorithm_) {
+                            lastAlgorithm_ = rb->text();
+                            write("algorithm", lastAlgorithm_);
+                        }
+                    }
+                });
+                timer->start(10);
             }
             poll(w->findChild<QLabel*>("StatusPanel"), "status");
             poll(w->findChild<QLabel*>("Panel1"), "pass");
@@ -63,6 +88,19 @@ protected:
         if (event->type() == QEvent::Show) {
             if (auto* box = qobject_cast<QMessageBox*>(watched)) {
                 write("message", box->text());
+                if (!box->informativeText().isEmpty()) {
+                    write("detail", box->informativeText());
+                }
+            } else if (auto* menu = qobject_cast<QMenu*>(watched)) {
+                QStringList entries;
+                for (const QAction* a : menu->actions()) {
+                    entries << a->text() + (a->isEnabled() ? "" : " (off)");
+                }
+                write("menu", entries.join(" | "));
+            } else if (watched->inherits("QTipLabel")) {
+                if (auto* tip = qobject_cast<QLabel*>(watched)) {
+                    write("tooltip", tip->text());
+                }
             }
         }
         return false;
@@ -91,6 +129,7 @@ private:
     }
 
     QFile log_;
+    QString lastAlgorithm_;
 };
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "app/main.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -18,11 +20,15 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QScreen>
 #include <QSettings>
 #include <QShortcut>
 #include <QStandardPaths>
 #include <QStyle>
+#include <QStyledItemDelegate>
+#include <QTextLayout>
 #include <QTranslator>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -36,6 +42,7 @@
 #include "app/Notify.h"
 #include "front/Algorithms.h"
 #include "front/DesktopCommand.h"
+#include "front/RunOutcome.h"
 #include "front/VisibleText.h"
 #include "sys/platform/Os.h"
 #include "ui/Application.h"
@@ -67,6 +74,11 @@ QFont verdana(int pixels, bool bold = false) {
     return font;
 }
 
+// What a line of the list holds besides its text: an item's place among
+// the presenter's items, and whether the line wraps.
+constexpr int kItemIndexRole = Qt::UserRole + 1;
+constexpr int kWrapRole = Qt::UserRole + 2;
+
 // Paths are bytes: an item keeps the exact bytes of its path, shown with
 // whatever could hide what it is escaped.
 QListWidgetItem* itemFor(const std::string& path) {
@@ -74,6 +86,83 @@ QListWidgetItem* itemFor(const std::string& path) {
     item->setData(Qt::UserRole, QByteArray::fromStdString(path));
     return item;
 }
+
+// A line of the list that is no item: read, not selected or removed.
+QListWidgetItem* lineFor(const QString& text, bool wrap) {
+    auto* item = new QListWidgetItem(text);
+    item->setFlags(Qt::ItemIsEnabled);
+    item->setData(kWrapRole, wrap);
+    return item;
+}
+
+// Draws the list's lines. An item's path stays on one line however long it
+// is, and the list scrolls sideways to it; a line of a run's outcome wraps
+// at the list's width, inside a long path too, so that it is read whole
+// without scrolling.
+class ListLineDelegate : public QStyledItemDelegate {
+public:
+    explicit ListLineDelegate(QListWidget* list) : QStyledItemDelegate(list), list_(list) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        if (!index.data(kWrapRole).toBool()) {
+            return QStyledItemDelegate::sizeHint(option, index);
+        }
+        QTextLayout layout;
+        const qreal height = lay(layout, index.data().toString(), option.font, wrapWidth());
+        return {wrapWidth() + 2 * margin(), static_cast<int>(std::ceil(height)) + 2};
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        if (!index.data(kWrapRole).toBool()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem o(option);
+        initStyleOption(&o, index);
+        const QString text = o.text;
+        o.text.clear();  // the background, selection and focus as for any line
+        const QStyle* style = o.widget != nullptr ? o.widget->style() : list_->style();
+        style->drawControl(QStyle::CE_ItemViewItem, &o, painter, o.widget);
+        QTextLayout layout;
+        lay(layout, text, o.font, wrapWidth());  // as sizeHint laid it out
+        painter->save();
+        const QVariant foreground = index.data(Qt::ForegroundRole);
+        painter->setPen(foreground.isValid() ? foreground.value<QBrush>().color()
+                                             : o.palette.color(QPalette::Text));
+        layout.draw(painter, QPointF(o.rect.left() + margin(), o.rect.top() + 1));
+        painter->restore();
+    }
+
+private:
+    int margin() const { return list_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list_) + 1; }
+    // The list's inside with its vertical scroll bar, shown or not: a line
+    // laid out before the bar comes never runs under it.
+    int wrapWidth() const {
+        return std::max(1, list_->width() - 2 * list_->frameWidth() -
+                               list_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list_) -
+                               2 * margin());
+    }
+    // Lays `text` out in lines of `width`; returns their height.
+    static qreal lay(QTextLayout& layout, QString text, const QFont& font, int width) {
+        text.replace('\n', QChar::LineSeparator);
+        layout.setText(text);
+        layout.setFont(font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        qreal height = 0;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            line.setPosition(QPointF(0, height));
+            height += line.height();
+        }
+        layout.endLayout();
+        return height;
+    }
+
+    QListWidget* list_;
+};
 
 }  // namespace
 
@@ -143,9 +232,24 @@ void TForm1::buildList() {
     // list is scrolled to, not made room for.
     ListBox1->setMinimumSize(metrics.averageCharWidth() * 52, metrics.height() * 6 + 2 * ListBox1->frameWidth());
     ListBox1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-    ListBox1->setUniformItemSizes(true);
     ListBox1->setAcceptDrops(false);  // drops are the window's
     ListBox1->viewport()->installEventFilter(this);
+    // Each line as wide as its text: a long path is scrolled to, never cut.
+    ListBox1->setTextElideMode(Qt::ElideNone);
+    ListBox1->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    ListBox1->setItemDelegate(new ListLineDelegate(ListBox1));
+    ListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ListBox1->setContextMenuPolicy(Qt::ActionsContextMenu);
+    RemoveFromListAction = new QAction(tr("&Удалить из списка"), ListBox1);
+    RemoveFromListAction->setShortcut(QKeySequence::Delete);
+    RemoveFromListAction->setShortcutContext(Qt::WidgetShortcut);
+    connect(RemoveFromListAction, &QAction::triggered, this, &TForm1::removeSelectedClick);
+    ClearListAction = new QAction(tr("&Очистить список"), ListBox1);
+    connect(ClearListAction, &QAction::triggered, this, &TForm1::clearListClick);
+    ListBox1->addAction(RemoveFromListAction);
+    ListBox1->addAction(ClearListAction);
+    connect(ListBox1, &QListWidget::itemSelectionChanged, this, &TForm1::updateListActions);
+    updateListActions();
     Label3 = new QLabel(tr("Всего будет удалено:"), this);
     Label4 = new QLabel(this);
     Label4->setObjectName("Label4");
@@ -399,13 +503,37 @@ void TForm1::Button1Click() { presenter_.deleteClicked(); }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ListBox1->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        clickOnLine_ = ListBox1->itemAt(static_cast<QMouseEvent*>(event)->position().toPoint()) != nullptr;
         // After the list has handled the click and changed the selection.
         QTimer::singleShot(0, this, &TForm1::ListBox1Click);
     }
     return QWidget::eventFilter(watched, event);
 }
 
-void TForm1::ListBox1Click() { presenter_.listClicked(!ListBox1->selectedItems().isEmpty()); }
+void TForm1::ListBox1Click() {
+    // A line of the outcome cannot be selected, but a click on it is no
+    // click beside the lines.
+    presenter_.listClicked(!ListBox1->selectedItems().isEmpty() || std::exchange(clickOnLine_, false));
+}
+
+void TForm1::removeSelectedClick() {
+    std::vector<std::size_t> indexes;
+    for (const QListWidgetItem* item : ListBox1->selectedItems()) {
+        const QVariant index = item->data(kItemIndexRole);
+        if (index.isValid()) {
+            indexes.push_back(index.value<qulonglong>());
+        }
+    }
+    presenter_.removeItems(indexes);
+}
+
+void TForm1::clearListClick() { presenter_.clearList(); }
+
+void TForm1::updateListActions() {
+    RemoveFromListAction->setEnabled(startersEnabled_ && !ListBox1->selectedItems().isEmpty());
+    // Anything but the lone placeholder can be cleared.
+    ClearListAction->setEnabled(startersEnabled_ && (ListBox1->count() > 1 || !presenter_.items().empty()));
+}
 
 void TForm1::Button2Click() { presenter_.helpClicked(); }
 
@@ -426,17 +554,42 @@ std::string TForm1::writeCertificate(const std::string& path, const std::string&
 void TForm1::showList(const std::vector<ListRow>& rows) {
     ListBox1->clear();
     for (const ListRow& row : rows) {
+        QListWidgetItem* item = nullptr;
         switch (row.kind) {
-            case ListRow::Kind::item: ListBox1->addItem(itemFor(row.text)); break;
-            case ListRow::Kind::result:
-                ListBox1->addItem(tr(row.result == ShredResult::success   ? kResultSuccess
-                                     : row.result == ShredResult::failure ? kResultFailure
-                                                                          : kResultCancelled));
+            case ListRow::Kind::item:
+                item = itemFor(row.text);
+                item->setData(kItemIndexRole, QVariant::fromValue<qulonglong>(row.index));
                 break;
-            case ListRow::Kind::note: ListBox1->addItem(QString::fromStdString(visibleText(row.text))); break;
-            case ListRow::Kind::placeholder: ListBox1->addItem(tr(kPlaceholder)); break;
+            case ListRow::Kind::result:
+                item = lineFor(tr(row.result == ShredResult::success   ? kResultSuccess
+                                  : row.result == ShredResult::failure ? kResultFailure
+                                                                       : kResultCancelled),
+                               true);
+                break;
+            case ListRow::Kind::outcome: {
+                const QString path = QString::fromStdString(visibleText(row.text));
+                const QString detail = QString::fromStdString(visibleText(row.detail));
+                switch (row.fate) {
+                    case ItemFate::destroyed: item = lineFor(tr("Уничтожено: %1").arg(path), true); break;
+                    case ItemFate::failed:
+                        item = lineFor(tr("Не уничтожено: %1 — %2").arg(path, detail), true);
+                        item->setForeground(QColor(0x80, 0, 0));
+                        break;
+                    case ItemFate::cancelled: item = lineFor(tr("Прервано: %1 — %2").arg(path, detail), true); break;
+                    case ItemFate::leftAlone:
+                        item = lineFor(tr("Не тронуто: %1 — удаление остановлено раньше").arg(path), true);
+                        break;
+                }
+                break;
+            }
+            case ListRow::Kind::heading: item = lineFor(tr("Список для следующего удаления:"), true); break;
+            case ListRow::Kind::note: item = lineFor(QString::fromStdString(visibleText(row.text)), true); break;
+            case ListRow::Kind::placeholder: item = lineFor(tr(kPlaceholder), false); break;
         }
+        item->setToolTip(item->text());  // the whole line, however it is cut on the screen
+        ListBox1->addItem(item);
     }
+    updateListActions();
     ListBox1->repaint();
 }
 
@@ -464,6 +617,12 @@ void TForm1::setStartersEnabled(bool enabled) {
     for (QWidget* w : std::array<QWidget*, 3>{Button1, SpeedButton1, Button3}) {
         w->setEnabled(enabled);
     }
+    // The algorithm is the run's: a click during it would show another.
+    for (QRadioButton* rb : RadioButtons) {
+        rb->setEnabled(enabled);
+    }
+    startersEnabled_ = enabled;
+    updateListActions();
 }
 
 void TForm1::showStatus(const std::optional<std::string>& text) {
@@ -483,6 +642,7 @@ void TForm1::showError(MainError error, const std::string& subject, const std::s
         case MainError::listRefused: showErrorBox(tr("Список %1 отклонён целиком: %2").arg(s, d)); break;
         case MainError::rootFolder: showErrorBox(tr("Корневая папка системы не удаляется: %1").arg(s)); break;
         case MainError::dotName: showErrorBox(tr("Папки «.» и «..» не удаляются: %1").arg(s)); break;
+        case MainError::pathsMissing: showErrorBox(tr("Не найдено, в список не внесено:\n%1").arg(s)); break;
     }
 }
 
@@ -507,6 +667,29 @@ bool TForm1::confirmReach(const std::string& affected) {
                              .toStdString(),
                          affected + tr("Продолжить удаление?").toStdString(),
                          tr("Продолжить").toStdString(), tr("Отмена").toStdString()) == IDOK;
+}
+
+bool TForm1::confirmRun(const RunQuestion& question) {
+    const Language language = currentLanguage().value_or(Language::russian);
+    const int count = static_cast<int>(question.items.size());
+    const int named = std::min(count, 8);
+    QString content = tr("В список добавлены элементы из другой программы, после того как вы его меняли.") + "\n\n";
+    for (int i = 0; i < named; ++i) {
+        content += QString::fromStdString(visibleText(question.items[static_cast<std::size_t>(i)])) + "\n";
+    }
+    if (count > named) {
+        content += tr("… и ещё %n", nullptr, count - named) + "\n";
+    }
+    const ItemTally& tally = question.tally;
+    content += "\n" + tr("Файлов: %1, папок: %2, всего %3.")
+                          .arg(tally.files)
+                          .arg(tally.folders)
+                          .arg(QString::fromStdString(formatSize(tally.bytes, language)));
+    if (!tally.complete) {
+        content += " " + tr("Не всё удалось просмотреть: уничтожено будет не меньше.");
+    }
+    return askToContinue(tr("Уничтожить %n элемент(ов) без возможности восстановления?", nullptr, count).toStdString(),
+                         content.toStdString(), tr("Уничтожить").toStdString(), tr("Отмена").toStdString()) == IDOK;
 }
 
 bool TForm1::confirmStop() {

@@ -23,6 +23,7 @@
 #include "front/MainPresenter.h"
 #include "front/Settings.h"
 
+class QAction;
 class QGroupBox;
 class QTranslator;
 
@@ -74,6 +75,10 @@ public:
     void Button2Click();
     void Button3Click();
     void SaveReportClick();
+    // «Удалить из списка» (the Delete key too) and «Очистить список», from
+    // the list's context menu.
+    void removeSelectedClick();
+    void clearListClick();
 
     // The value of the checked radio button (1 to 5), or 0 when none is.
     int checkedAlgorithm() const { return presenter_.algorithm(); }
@@ -102,6 +107,9 @@ public:
     QToolButton* SaveReportButton = nullptr;
     QStatusBar* StatusBar1 = nullptr;
     QTimer* Timer1 = nullptr;
+    // The list's context menu; «Удалить из списка» also answers the Delete key.
+    QAction* RemoveFromListAction = nullptr;
+    QAction* ClearListAction = nullptr;
     TShredder Shredder1;
 
 protected:
@@ -120,6 +128,9 @@ private:
     void buildStatusBar();
     void buildLayout();
     void showErrorBox(const QString& text);
+    // The list's edits are on only outside a run, and only when there is
+    // something to take out.
+    void updateListActions();
 
     // MainView: what the presenter has the window show and ask.
     void showList(const std::vector<ListRow>& rows) override;
@@ -135,6 +146,7 @@ private:
     void showSelectionHint() override;
     void bringForward() override;
     bool confirmReach(const std::string& affected) override;
+    bool confirmRun(const RunQuestion& question) override;
     bool confirmStop() override;
     std::optional<std::string> askListFile() override;
     void showHelp(bool modal) override;
@@ -164,6 +176,9 @@ private:
     TForm2* form2_ = nullptr;
     TForm3* form3_ = nullptr;
     int beeps_ = 0;
+    bool startersEnabled_ = true;
+    // The last click on the list fell on one of its lines.
+    bool clickOnLine_ = false;
 };
 
 // Loads the texts of the language: for Russian Qt's own (standard buttons,

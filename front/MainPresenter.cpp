@@ -20,14 +20,6 @@ Language language() { return currentLanguage().value_or(Language::russian); }
 
 bool isInteger(std::string_view text) { return integerIn(text).has_value(); }
 
-std::vector<ListRow> rowsOf(const std::vector<std::string>& items) {
-    std::vector<ListRow> rows;
-    for (const std::string& item : items) {
-        rows.push_back({ListRow::Kind::item, item, {}});
-    }
-    return rows;
-}
-
 }  // namespace
 
 bool handedOverPaths(const std::vector<StartArgument>& args) {
@@ -112,20 +104,39 @@ bool MainPresenter::escapePressed() {
 }
 
 void MainPresenter::argumentsDue(const std::vector<StartArgument>& args) {
-    // "Open with" from a file manager passes the items themselves: they are
-    // listed as a drop would list them, never shredded by this alone.
-    // Only when every argument names an existing path: "nirvok list.lst 3"
-    // is a mistake to report, not two items to list.
-    const bool allPaths = std::all_of(args.begin(), args.end(), [](const StartArgument& a) { return a.exists; });
-    if (!args.empty() && !isInteger(args[0].text) && allPaths && canChangeList()) {
-        std::vector<std::string> paths;
-        for (const StartArgument& a : args) {
-            paths.push_back(a.text);
-        }
-        dropped(paths);
+    if (args.empty() || !canChangeList()) {
         return;
     }
-    if (args.size() < 2 || args[0].text.empty() || args[1].text.empty() || !canChangeList()) {
+    // "Open with" from a file manager passes the items themselves: they are
+    // listed as a drop would list them, never shredded by this alone. A
+    // number that names nothing marks the algorithm-and-list form instead:
+    // "nirvok list.lst 3" is a mistake to report, not two items to list.
+    const bool numbered = std::any_of(args.begin(), args.end(), [](const StartArgument& a) {
+        return isInteger(a.text) && !a.exists;
+    });
+    if (!isInteger(args[0].text) && !numbered) {
+        std::vector<std::string> paths;
+        std::string missing;
+        for (const StartArgument& a : args) {
+            if (a.text.empty()) {
+                continue;
+            }
+            if (a.exists) {
+                paths.push_back(a.text);
+            } else {
+                missing += (missing.empty() ? "" : "\n") + visibleText(a.text) + " — " + whyMissing(a.text);
+            }
+        }
+        if (!paths.empty()) {
+            dropped(paths);
+        }
+        // Said, so that a mistyped name is not taken for one that was listed.
+        if (!missing.empty()) {
+            view_.showError(MainError::pathsMissing, missing, {});
+        }
+        return;
+    }
+    if (args.size() < 2 || args[0].text.empty() || args[1].text.empty()) {
         return;
     }
     const std::optional<int> number = integerIn(args[0].text);
@@ -142,6 +153,14 @@ void MainPresenter::argumentsDue(const std::vector<StartArgument>& args) {
     loadListFile(args[1].text);
 }
 
+std::string MainPresenter::whyMissing(const std::string& path) {
+    const auto info = shredder_.os().entryInfo(path);
+    if (!info) {
+        return info.error().message();
+    }
+    return language() == Language::russian ? "ссылка на то, чего нет" : "a link to something that is not there";
+}
+
 void MainPresenter::algorithmChosen(int value) {
     if (algorithmByValue(value)) {
         algorithm_ = value;
@@ -149,9 +168,22 @@ void MainPresenter::algorithmChosen(int value) {
     }
 }
 
+void MainPresenter::showRows() {
+    std::vector<ListRow> rows = outcome_;
+    if (items_.empty()) {
+        rows.push_back(ListRow{});
+    } else if (!outcome_.empty()) {
+        rows.push_back({.kind = ListRow::Kind::heading});
+    }
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        rows.push_back({.kind = ListRow::Kind::item, .text = items_[i], .index = i});
+    }
+    view_.showList(rows);
+}
+
 void MainPresenter::showItems(const std::vector<std::string>& items, bool counted) {
     items_ = items;
-    view_.showList(rowsOf(items_));
+    showRows();
     if (counted) {
         view_.showCount(items_.size());
     }
@@ -162,6 +194,8 @@ void MainPresenter::dropped(const std::vector<std::string>& paths) {
     if (!canChangeList()) {
         return;  // the run works on exactly the items it started with
     }
+    outcome_.clear();
+    handedOverUnseen_ = false;
     showItems(paths, true);
 }
 
@@ -174,13 +208,46 @@ void MainPresenter::handedOver(const std::vector<std::string>& paths) {
         pendingHandOver_.insert(pendingHandOver_.end(), paths.begin(), paths.end());  // listed when the run is over
         return;
     }
+    // Added under what is listed, and under the outcome of a run that ended:
+    // a file manager's action does not wipe what the user has yet to read.
     std::vector<std::string> items = items_;
     for (const std::string& path : paths) {
         if (std::find(items.begin(), items.end(), path) == items.end()) {
             items.push_back(path);
+            handedOverUnseen_ = true;
         }
     }
     showItems(items, true);
+}
+
+void MainPresenter::edited() {
+    handedOverUnseen_ = false;  // what the user edits, the user has seen
+    showRows();
+    view_.showCount(items_.empty() ? std::nullopt : std::optional(items_.size()));
+    view_.setDeleteEnabled(!items_.empty());
+}
+
+void MainPresenter::removeItems(const std::vector<std::size_t>& indexes) {
+    if (!canChangeList() || indexes.empty()) {
+        return;
+    }
+    std::vector<std::string> kept;
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        if (std::find(indexes.begin(), indexes.end(), i) == indexes.end()) {
+            kept.push_back(items_[i]);
+        }
+    }
+    items_ = std::move(kept);
+    edited();
+}
+
+void MainPresenter::clearList() {
+    if (!canChangeList()) {
+        return;
+    }
+    items_.clear();
+    outcome_.clear();
+    edited();
 }
 
 void MainPresenter::loadListFile(const std::string& path) {
@@ -192,6 +259,8 @@ void MainPresenter::loadListFile(const std::string& path) {
                         path, describeListProblem(problem, language()));
         return;
     }
+    outcome_.clear();
+    handedOverUnseen_ = false;
     showItems(*lines, false);
 }
 
@@ -221,9 +290,15 @@ void MainPresenter::deleteClicked() {
             return;
         }
     }
+    // Items a file manager added while the user looked elsewhere would go
+    // with the ones the user listed: what will go is named first.
+    if (handedOverUnseen_ && !view_.confirmRun({items, tallyItems(shredder_.os(), items)})) {
+        return;
+    }
     if (!reachConfirmed(items)) {
         return;
     }
+    handedOverUnseen_ = false;
     notice_.started();
     view_.workStarted();
     std::vector<std::string> notes;
@@ -233,31 +308,39 @@ void MainPresenter::deleteClicked() {
     }
     RunReport report(RunFacts{"nirvok", {"nirvok"}, shredder_.IntMethod, shredder_.PassCount(), false},
                      language(), shredder_.os());
-    const ShredResult result = runItems(items, notes, any, report);
+    std::vector<ListRow> fates;
+    const ShredResult result = runItems(items, notes, any, report, fates);
     if (any) {
         report_ = report.json();
         view_.setSaveReportEnabled(true);
     }
+    // What failed or was not reached stays listed for another try; a
+    // cancelled item was the user's choice and is not.
     items_.clear();
-    std::vector<ListRow> rows;
+    outcome_.clear();
     if (any) {
-        rows.push_back({ListRow::Kind::result, {}, result});
+        outcome_.push_back({.kind = ListRow::Kind::result, .result = result});
+    }
+    for (ListRow& fate : fates) {
+        if (fate.fate == ItemFate::failed || fate.fate == ItemFate::leftAlone) {
+            items_.push_back(fate.text);
+        }
+        outcome_.push_back(std::move(fate));
     }
     // Where the removed names may live on, said under the result.
     for (std::string& note : notes) {
-        rows.push_back({ListRow::Kind::note, std::move(note), {}});
+        outcome_.push_back({.kind = ListRow::Kind::note, .text = std::move(note)});
     }
-    rows.push_back(ListRow{});
     view_.beep();
-    view_.showCount(std::nullopt);
-    view_.showList(rows);
+    view_.showCount(items_.empty() ? std::nullopt : std::optional(items_.size()));
+    showRows();
     if (any) {
         view_.workFinished(result);
         if (notice_.due([this] { return view_.isActive(); })) {
             view_.notifyFinished(result);
         }
     }
-    view_.setDeleteEnabled(false);
+    view_.setDeleteEnabled(!items_.empty());
     if (stopAndClose_) {
         view_.closeWindow();
         return;
@@ -279,7 +362,7 @@ bool MainPresenter::reachConfirmed(const std::vector<std::string>& items) {
 }
 
 ShredResult MainPresenter::runItems(const std::vector<std::string>& items, std::vector<std::string>& notes,
-                                    bool& any, RunReport& report) {
+                                    bool& any, RunReport& report, std::vector<ListRow>& fates) {
     // Whatever starts work or changes the list stays off while the run goes
     // on, and comes back however the run ends.
     struct Running {
@@ -313,6 +396,7 @@ ShredResult MainPresenter::runItems(const std::vector<std::string>& items, std::
             if (plan.alreadyDone(i)) {
                 report.end({}, true);
                 run.add(ShredResult::success);
+                fates.push_back({.kind = ListRow::Kind::outcome, .text = items[i], .fate = ItemFate::destroyed});
                 continue;
             }
             const ItemOutcome outcome = shredListedItem(shredder_, items[i], false, false);
@@ -325,8 +409,18 @@ ShredResult MainPresenter::runItems(const std::vector<std::string>& items, std::
                 journals.noteItem(items[i]);
             }
             run.add(outcome.result);
+            fates.push_back({.kind = ListRow::Kind::outcome,
+                             .text = items[i],
+                             .fate = outcome.result == ShredResult::success ? ItemFate::destroyed
+                                     : outcome.result == ShredResult::failure ? ItemFate::failed
+                                                                              : ItemFate::cancelled,
+                             .detail = outcome.message});
             Application().ProcessMessages();
         }
+    }
+    // A run stopped to close the window never reached the rest.
+    for (std::size_t i = fates.size(); i < items.size(); ++i) {
+        fates.push_back({.kind = ListRow::Kind::outcome, .text = items[i], .fate = ItemFate::leftAlone});
     }
     any = !run.empty();
     notes = journals.scrub(language());

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/Shredder.h"
+#include "front/ItemTally.h"
 #include "front/Language.h"
 #include "front/ReportSave.h"
 #include "front/RunReport.h"
@@ -30,16 +31,36 @@ struct StartArgument {
 // is a number (no arguments at all bring that window forward).
 bool handedOverPaths(const std::vector<StartArgument>& args);
 
+// What a run did to one of its items.
+enum class ItemFate {
+    destroyed,
+    failed,     // it stays, and stays listed for another try; `detail` says why
+    cancelled,  // `detail` says what became of it: kept in place, or already removed
+    leftAlone,  // the run stopped before it; it stays listed
+};
+
 // A line of the list.
 struct ListRow {
     enum class Kind {
-        item,         // an item of the next run; `text` is its path (bytes)
+        item,         // an item of the next run; `text` is its path (bytes),
+                      // `index` its place in MainPresenter::items()
         result,       // the outcome of the run that ended: `result`
+        outcome,      // what that run did to one item: `text` its path, `fate`, `detail`
+        heading,      // above the items of the next run, under a run's outcome
         note,         // what the user should know after it; `text`
         placeholder,  // where items are dropped
     } kind = Kind::placeholder;
-    std::string text;
+    std::string text{};
     ShredResult result = ShredResult::success;
+    ItemFate fate = ItemFate::destroyed;
+    std::string detail{};
+    std::size_t index = 0;
+};
+
+// What the question before a run names: the items and what they hold.
+struct RunQuestion {
+    std::vector<std::string> items;
+    ItemTally tally;
 };
 
 // The errors the window shows, each with its own words.
@@ -51,6 +72,7 @@ enum class MainError {
     listRefused,         // subject: the list file; detail: why
     rootFolder,          // subject: the item
     dotName,             // subject: the item
+    pathsMissing,        // subject: one line per path, "path — why"
 };
 
 class MainView : public ReportSaveView {
@@ -77,6 +99,9 @@ public:
     // Asks whether to go on with items an overwrite in place cannot be sure
     // to reach (`affected` names them, with why); the default is no.
     virtual bool confirmReach(const std::string& affected) = 0;
+    // Asks whether to destroy what a run is about to destroy; the default
+    // is no.
+    virtual bool confirmRun(const RunQuestion& question) = 0;
     // Asks, during a run, whether to stop it and close.
     virtual bool confirmStop() = 0;
     // A list file the user picked that exists, or none.
@@ -133,6 +158,10 @@ public:
     void handedOver(const std::vector<std::string>& paths);
     void loadListFile(const std::string& path);
     void loadListClicked();
+    // The user takes items out of the list (by their places in items()), or
+    // clears it, outcome lines and all.
+    void removeItems(const std::vector<std::size_t>& indexes);
+    void clearList();
     void deleteClicked();
     // A click on the list, on a line or not.
     void listClicked(bool onLine);
@@ -144,16 +173,24 @@ public:
     bool canChangeList() const { return !running_; }
     bool running() const { return running_; }
     int algorithm() const { return algorithm_; }
+    // The items of the next run: after a run, those it failed on or did not
+    // reach, then what was handed over since.
     const std::vector<std::string>& items() const { return items_; }
     // The JSON report of the last run, none before the first.
     const std::optional<std::string>& lastReport() const { return report_; }
 
 private:
     void showItems(const std::vector<std::string>& items, bool counted);
+    // The list as it stands: the last run's outcome, then the items.
+    void showRows();
+    // After the user changed the list by hand.
+    void edited();
     bool reachConfirmed(const std::vector<std::string>& items);
-    // Runs the items; the outcome and the journal's notes.
+    std::string whyMissing(const std::string& path);
+    // Runs the items; the outcome, the journal's notes and a line for what
+    // became of each item.
     ShredResult runItems(const std::vector<std::string>& items, std::vector<std::string>& notes,
-                         bool& any, RunReport& report);
+                         bool& any, RunReport& report, std::vector<ListRow>& fates);
 
     MainView& view_;
     TShredder& shredder_;
@@ -161,6 +198,12 @@ private:
     WorkNotice notice_;
     std::vector<std::string> items_;
     std::vector<std::string> pendingHandOver_;
+    // The last run's result, the outcome of each of its items and its
+    // notes, shown above the items until the list is replaced or cleared.
+    std::vector<ListRow> outcome_;
+    // Items came by hand-over since the user last changed the list: the next
+    // run asks first, naming what it will destroy.
+    bool handedOverUnseen_ = false;
     std::optional<std::string> report_;
     int algorithm_ = 0;
     bool running_ = false;

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <tuple>
@@ -54,6 +55,8 @@ struct FakeWindow : MainView {
     int broughtForward = 0;
     std::vector<std::string> reachAsked;
     bool reachAnswer = true;
+    std::vector<RunQuestion> runAsked;
+    bool runAnswer = true;
     bool stopAnswer = true;
     int stopAsked = 0;
     std::optional<std::string> listFile;
@@ -97,6 +100,10 @@ struct FakeWindow : MainView {
         reachAsked.push_back(affected);
         return reachAnswer;
     }
+    bool confirmRun(const RunQuestion& question) override {
+        runAsked.push_back(question);
+        return runAnswer;
+    }
     bool confirmStop() override {
         ++stopAsked;
         return stopAnswer;
@@ -126,15 +133,47 @@ struct FakeWindow : MainView {
     Names lines() const {
         Names out;
         for (const ListRow& r : rows) {
-            out.push_back(r.kind == ListRow::Kind::item          ? r.text
-                          : r.kind == ListRow::Kind::note        ? "note: " + r.text
-                          : r.kind == ListRow::Kind::placeholder ? "placeholder"
-                          : r.result == ShredResult::success     ? "success"
-                          : r.result == ShredResult::failure     ? "failure"
-                                                                 : "cancelled");
+            switch (r.kind) {
+                case ListRow::Kind::item: out.push_back(r.text); break;
+                case ListRow::Kind::note: out.push_back("note: " + r.text); break;
+                case ListRow::Kind::placeholder: out.push_back("placeholder"); break;
+                case ListRow::Kind::heading: out.push_back("heading"); break;
+                case ListRow::Kind::result:
+                    out.push_back(r.result == ShredResult::success   ? "success"
+                                  : r.result == ShredResult::failure ? "failure"
+                                                                     : "cancelled");
+                    break;
+                case ListRow::Kind::outcome:
+                    out.push_back((r.fate == ItemFate::destroyed   ? "destroyed: "
+                                   : r.fate == ItemFate::failed    ? "failed: "
+                                   : r.fate == ItemFate::cancelled ? "cancelled: "
+                                                                   : "left alone: ") +
+                                  r.text + (r.detail.empty() ? "" : " — " + r.detail));
+                    break;
+            }
         }
         return out;
     }
+    // The places the window gives back for the items it shows as `paths`.
+    std::vector<std::size_t> indexesOf(const Names& paths) const {
+        std::vector<std::size_t> out;
+        for (const ListRow& r : rows) {
+            if (r.kind == ListRow::Kind::item && std::find(paths.begin(), paths.end(), r.text) != paths.end()) {
+                out.push_back(r.index);
+            }
+        }
+        return out;
+    }
+};
+
+// The program's language for one test: the texts from below the window
+// follow it.
+struct Speaking {
+    std::optional<Language> saved = currentLanguage();
+    explicit Speaking(Language language) { setLanguage(language); }
+    ~Speaking() { setLanguage(saved); }
+    Speaking(const Speaking&) = delete;
+    Speaking& operator=(const Speaking&) = delete;
 };
 
 // A presenter with its window, files and shredder, made as the window makes
@@ -183,6 +222,22 @@ TEST(MainPresenter, TheListAndItsEdits) {
     EXPECT_EQ(std::get<1>(m.view.errors[0]), dir / "missing.txt");
     EXPECT_EQ(m.presenter.items(), (Names{"/x", "/y"}));
 
+    // The user takes items out, one or several at a time, or clears the
+    // list; the count follows.
+    m.presenter.dropped({"/a", "/b", "/c", "/d"});
+    m.presenter.removeItems(m.view.indexesOf({"/b", "/d"}));
+    EXPECT_EQ(m.view.lines(), (Names{"/a", "/c"}));
+    EXPECT_EQ(m.view.count, 2u);
+    m.presenter.removeItems(m.view.indexesOf({"/a", "/c"}));
+    EXPECT_EQ(m.view.lines(), Names{"placeholder"});
+    EXPECT_EQ(m.view.count, std::nullopt);
+    EXPECT_FALSE(m.view.deleteEnabled);
+    m.presenter.dropped({"/a"});
+    m.presenter.clearList();
+    EXPECT_EQ(m.view.lines(), Names{"placeholder"});
+    EXPECT_EQ(m.presenter.items(), Names{});
+    EXPECT_FALSE(m.view.deleteEnabled);
+
     // A click beside the lines beeps; help and the free-space dialog open.
     m.presenter.listClicked(false);
     m.presenter.listClicked(true);
@@ -193,7 +248,8 @@ TEST(MainPresenter, TheListAndItsEdits) {
     EXPECT_EQ(m.view.freeSpaceShown, 1);
 }
 
-TEST(MainPresenter, ARunShredsTheListAndShowsItsWorstOutcome) {
+TEST(MainPresenter, ARunSaysWhatBecameOfEachItemAndKeepsTheFailedOnesForAnotherTry) {
+    const Speaking russian(Language::russian);
     test::TempDir dir;
     test::writeFile(dir / "a", "secret");
     test::writeFile(dir / "b", "secret");
@@ -204,12 +260,15 @@ TEST(MainPresenter, ARunShredsTheListAndShowsItsWorstOutcome) {
     m.presenter.deleteClicked();
     EXPECT_FALSE(platform::Os::standard().fileExists(dir / "a"));
     EXPECT_FALSE(platform::Os::standard().fileExists(dir / "b"));  // the run went on past the failure
-    EXPECT_EQ(m.view.lines().front(), "failure");
-    EXPECT_EQ(m.view.lines().back(), "placeholder");
+    // The worst outcome, each item's with the reason of its failure, then
+    // what is left for another try.
+    EXPECT_EQ(m.view.lines(), (Names{"failure", "destroyed: " + dir / "a",
+                                     "failed: " + dir / "missing" + " — не удалось открыть: No such file or directory",
+                                     "destroyed: " + dir / "b", "heading", dir / "missing"}));
     EXPECT_EQ(m.view.finished, ShredResult::failure);
-    EXPECT_EQ(m.presenter.items(), Names{});
-    EXPECT_EQ(m.view.count, std::nullopt);
-    EXPECT_FALSE(m.view.deleteEnabled);
+    EXPECT_EQ(m.presenter.items(), Names{dir / "missing"});
+    EXPECT_EQ(m.view.count, 1u);
+    EXPECT_TRUE(m.view.deleteEnabled);
     EXPECT_TRUE(m.view.startersEnabled);
     EXPECT_EQ(m.view.beeps, 1);
     // Item by item on the status line, then the standing warning again.
@@ -218,12 +277,59 @@ TEST(MainPresenter, ARunShredsTheListAndShowsItsWorstOutcome) {
     EXPECT_EQ(m.view.statuses.back(), std::nullopt);
     EXPECT_FALSE(m.presenter.running());
 
+    // Another try runs what was left, and nothing is left after it.
+    test::writeFile(dir / "missing", "back");
+    m.presenter.deleteClicked();
+    EXPECT_EQ(m.view.lines(), (Names{"success", "destroyed: " + dir / "missing", "placeholder"}));
+    EXPECT_EQ(m.view.count, std::nullopt);
+    EXPECT_FALSE(m.view.deleteEnabled);
+
     // An item named twice goes once and counts as done.
     test::writeFile(dir / "c", "secret");
     m.presenter.dropped({dir / "c", dir / "c"});
     m.presenter.deleteClicked();
-    EXPECT_EQ(m.view.lines().front(), "success");
+    EXPECT_EQ(m.view.lines(), (Names{"success", "destroyed: " + dir / "c", "destroyed: " + dir / "c", "placeholder"}));
     EXPECT_FALSE(platform::Os::standard().fileExists(dir / "c"));
+}
+
+// A file manager's action adds to whatever the list holds: the next run
+// names what it will destroy, with what the folders hold, and goes only on
+// a yes, until the user has edited the list.
+TEST(MainPresenter, ItemsHandedOverSinceTheLastEditAreNamedBeforeTheRun) {
+    test::TempDir dir;
+    test::writeFile(dir / "listed", "abc");
+    test::makeDir(dir / "handed");
+    test::writeFile(dir / "handed/x", "12345");
+    test::writeFile(dir / "handed/y", "1234567");
+    Main m;
+    m.presenter.created();
+    m.presenter.algorithmChosen(1);
+    m.presenter.dropped({dir / "listed"});
+    m.presenter.handedOver({dir / "handed"});
+    m.view.runAnswer = false;
+    for (int press = 1; press <= 2; ++press) {
+        m.presenter.deleteClicked();
+        ASSERT_EQ(m.view.runAsked.size(), static_cast<std::size_t>(press));
+        EXPECT_EQ(m.view.runAsked.back().items, (Names{dir / "listed", dir / "handed"}));
+        EXPECT_EQ(m.view.runAsked.back().tally, (ItemTally{3, 1, 3 + 5 + 7, true}));
+    }
+    EXPECT_TRUE(platform::Os::standard().fileExists(dir / "listed"));
+    EXPECT_TRUE(platform::Os::standard().fileExists(dir / "handed/x"));
+    EXPECT_EQ(m.view.statuses, std::vector<std::optional<std::string>>{});  // no run began
+
+    // Taking an item out is a look at the list: the rest goes unasked.
+    m.presenter.removeItems(m.view.indexesOf({dir / "handed"}));
+    m.presenter.deleteClicked();
+    EXPECT_EQ(m.view.runAsked.size(), 2u);
+    EXPECT_FALSE(platform::Os::standard().fileExists(dir / "listed"));
+    EXPECT_TRUE(platform::Os::standard().fileExists(dir / "handed/x"));
+
+    // A yes goes on.
+    m.presenter.handedOver({dir / "handed"});
+    m.view.runAnswer = true;
+    m.presenter.deleteClicked();
+    EXPECT_EQ(m.view.runAsked.size(), 3u);
+    EXPECT_FALSE(platform::Os::standard().fileExists(dir / "handed"));
 }
 
 // What the window refuses, or asks about, before anything is touched.
@@ -332,6 +438,7 @@ TEST(MainPresenter, TheReachQuestionJudgesALoopDeviceAsTheDevice) {
 // During a run: the list stays as it is, a hand-over waits for its end, and
 // closing asks, then stops after the current item and closes.
 TEST(MainPresenter, EventsDuringARun) {
+    const Speaking russian(Language::russian);
     test::TempDir dir;
     test::writeFile(dir / "a", "x");
     test::writeFile(dir / "b", "x");
@@ -359,19 +466,28 @@ TEST(MainPresenter, EventsDuringARun) {
     EXPECT_EQ(m.view.stopAsked, 1);
     EXPECT_TRUE(m.view.closed);
     EXPECT_TRUE(platform::Os::standard().fileExists(dir / "b"));  // never started
-    EXPECT_EQ(m.view.lines().front(), "cancelled");  // escape cancelled the first
-    EXPECT_EQ(m.presenter.items(), Names{});  // the window closes, the hand-over is not listed
+    // Escape cancelled the first before it was touched; the close came
+    // before the second. The window closes: the hand-over is not listed.
+    EXPECT_EQ(m.view.lines(),
+              (Names{"cancelled",
+                     "cancelled: " + dir / "a" + " — Отменено пользователем до конца первого прохода: элемент остаётся на месте",
+                     "left alone: " + dir / "b", "heading", dir / "b"}));
     EXPECT_FALSE(m.presenter.escapePressed());
 
-    // Without a close, what was handed over is listed once the run is over.
+    // Without a close, what was handed over is listed once the run is over,
+    // under its outcome, and the next run asks first.
     Main again;
     again.presenter.created();
     test::writeFile(dir / "c", "x");
     again.presenter.dropped({dir / "c"});
     again.view.duringRun = [&] { again.presenter.handedOver({"/handed"}); };
     again.presenter.deleteClicked();
-    EXPECT_EQ(again.presenter.items(), Names{"/handed"});
+    EXPECT_EQ(again.view.lines(), (Names{"success", "destroyed: " + dir / "c", "heading", "/handed"}));
     EXPECT_EQ(again.view.count, 1u);
+    again.view.duringRun = {};
+    again.view.runAnswer = false;
+    again.presenter.deleteClicked();
+    EXPECT_EQ(again.view.runAsked.size(), 1u);
 }
 
 // A run that took ten seconds or more and ended while the user looked at
@@ -422,7 +538,10 @@ TEST(MainPresenter, TheArgumentsListButNeverRun) {
         {{{" 9 ", false}, {dir / "list.txt", true}}, {dir / "keep"}, 3, {}},  // no such algorithm
         {{{dir / "keep", true}, {dir / "list.txt", true}}, {dir / "keep", dir / "list.txt"}, 3, {}},
         {{{dir / "list.txt", true}, {"3", false}}, {}, 3, MainError::argumentNotInteger},
-        {{{"x", false}, {"whatever", false}}, {}, 3, MainError::argumentNotInteger},
+        {{{"x", false}, {"whatever", false}}, {}, 3, MainError::pathsMissing},
+        // Paths that are not there are said; the others are listed.
+        {{{dir / "gone", false}, {dir / "keep", true}}, {dir / "keep"}, 3, MainError::pathsMissing},
+        {{{dir / "gone", false}}, {}, 3, MainError::pathsMissing},
         {{{"2", false}}, {}, 3, {}},
         {{{"2", false}, {dir / "missing.txt", false}}, {}, 2, MainError::listUnreadable},
     };
@@ -436,6 +555,12 @@ TEST(MainPresenter, TheArgumentsListButNeverRun) {
             << c.args[0].text;
         EXPECT_EQ(m.view.statuses.size(), 0u);  // nothing ran
     }
+    Main gone;
+    gone.presenter.created();
+    gone.presenter.argumentsDue({{dir / "keep", true}, {dir / "gone", false}, {dir / "gone2", false}});
+    ASSERT_EQ(gone.view.errors.size(), 1u);
+    EXPECT_EQ(std::get<1>(gone.view.errors[0]), dir / "gone — No such file or directory\n" + dir / "gone2 — No such file or directory");
+
     EXPECT_TRUE(handedOverPaths({}));
     EXPECT_TRUE(handedOverPaths({{dir / "keep", true}, {dir / "list.txt", true}}));
     EXPECT_FALSE(handedOverPaths({{dir / "keep", true}, {"3", true}}));  // a number is no path here

@@ -178,6 +178,70 @@ The current item will be cancelled, the next ones will not be destroyed.</transl
         <source>Отмена</source>
         <translation>Cancel</translation>
     </message>
+    <message>
+        <source>&amp;Удалить из списка</source>
+        <translation>&amp;Remove from the list</translation>
+    </message>
+    <message>
+        <source>&amp;Очистить список</source>
+        <translation>&amp;Clear the list</translation>
+    </message>
+    <message>
+        <source>Уничтожено: %1</source>
+        <translation>Destroyed: %1</translation>
+    </message>
+    <message>
+        <source>Не уничтожено: %1 — %2</source>
+        <translation>Not destroyed: %1 — %2</translation>
+    </message>
+    <message>
+        <source>Прервано: %1 — %2</source>
+        <translation>Stopped: %1 — %2</translation>
+    </message>
+    <message>
+        <source>Не тронуто: %1 — удаление остановлено раньше</source>
+        <translation>Left alone: %1 — the run stopped before it</translation>
+    </message>
+    <message>
+        <source>Список для следующего удаления:</source>
+        <translation>Listed for the next run:</translation>
+    </message>
+    <message>
+        <source>Не найдено, в список не внесено:
+%1</source>
+        <translation>Not found, not listed:
+%1</translation>
+    </message>
+    <message>
+        <source>В список добавлены элементы из другой программы, после того как вы его меняли.</source>
+        <translation>Another program added items to the list since you last changed it.</translation>
+    </message>
+    <message numerus="yes">
+        <source>… и ещё %n</source>
+        <translation>
+            <numerusform>… and %n more</numerusform>
+            <numerusform>… and %n more</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Файлов: %1, папок: %2, всего %3.</source>
+        <translation>Files: %1, folders: %2, %3 in all.</translation>
+    </message>
+    <message>
+        <source>Не всё удалось просмотреть: уничтожено будет не меньше.</source>
+        <translation>Not everything could be looked into: at least this much will be destroyed.</translation>
+    </message>
+    <message numerus="yes">
+        <source>Уничтожить %n элемент(ов) без возможности восстановления?</source>
+        <translation>
+            <numerusform>Destroy %n item beyond recovery?</numerusform>
+            <numerusform>Destroy %n items beyond recovery?</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Уничтожить</source>
+        <translation>Destroy</translation>
+    </message>
 </context>
 <context>
     <name>nirvok::TForm2</name>

@@ -15,6 +15,22 @@
 <context>
     <name>nirvok::TForm1</name>
     <message numerus="yes">
+        <source>… и ещё %n</source>
+        <translation>
+            <numerusform>… и ещё %n</numerusform>
+            <numerusform>… и ещё %n</numerusform>
+            <numerusform>… и ещё %n</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Уничтожить %n элемент(ов) без возможности восстановления?</source>
+        <translation>
+            <numerusform>Уничтожить %n элемент без возможности восстановления?</numerusform>
+            <numerusform>Уничтожить %n элемента без возможности восстановления?</numerusform>
+            <numerusform>Уничтожить %n элементов без возможности восстановления?</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
         <source>%n файл(ов)/папок</source>
         <translation>
             <numerusform>%n файл/папка</numerusform>
