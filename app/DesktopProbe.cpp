@@ -63,7 +63,7 @@ public:
                     for (const QRadioButton* rb : algorithms) {
                         if (rb->isChecked() && rb->text() != lastAlgorithm_) {
                             lastAlgorithm_ = rb->text();
-                            write("algorithm", lastAlgorithm_);
+                            write("algorithm", QString(lastAlgorithm_).remove(QLatin1Char('&')));  // without its Alt key
                         }
                     }
                 });

@@ -30,7 +30,7 @@ algorithms=$(grep -c '^algorithm' "$NIRVOK_PROBE_LOG")
 click "$main" 340 204   # Удалить
 window '^Уничтожение.*big' 10 >/dev/null || fail "no progress window"
 "$work/bin/nirvok" "$work/vol/handed.txt" || fail "the hand-over failed"
-click "$main" 60 264   # Gutmann, which must stay off during the run
+click "$main" 60 274   # Gutmann, which must stay off during the run
 sleep 0.3
 window '^Уничтожение.*big' 0 >/dev/null || fail "the run was over before the test could click during it"
 shown '^list Ошибка удаления\. Err# -1$' 60 || fail "the run did not end with a failure"
@@ -48,7 +48,7 @@ echo "the failed item's line: $(sed -n 3p "$work/shown")"
 [ ! -e "$work/vol/big.bin" ] || fail "big.bin is still there"
 [ -e "$long/locked.txt" ] || fail "locked.txt went"
 shot outcome-list
-click "$main" 60 264   # Gutmann, now that the run is over
+click "$main" 60 274   # Gutmann, now that the run is over
 shown '^algorithm Gutmann' 2 || fail "the algorithm cannot be chosen after the run"
 
 chattr -i "$long/locked.txt"
