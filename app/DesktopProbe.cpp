@@ -4,6 +4,8 @@
 //   message <text>        a message box appeared
 //   list <text>           a line was added to the main window's list
 //   status <text>         the main window's status line changed
+//   volume <columns>      a row of the free-space dialog's volume list, its
+//                         columns joined by " | "
 // NIRVOK_PROBE_SLOW_WRITES=MS makes every data write take MS milliseconds
 // longer, so that a run lasts long enough to be cancelled by hand.
 #include <unistd.h>
@@ -14,6 +16,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QTreeWidget>
 #include <QTimer>
 #include <cstdlib>
 
@@ -39,6 +42,18 @@ public:
                                      }
                                  });
             }
+            if (auto* volumes = w->findChild<QTreeWidget*>("VolumeList")) {
+                QObject::connect(volumes->model(), &QAbstractItemModel::rowsInserted, this,
+                                 [this, volumes](const QModelIndex&, int first, int last) {
+                                     for (int i = first; i <= last; ++i) {
+                                         QStringList columns;
+                                         for (int c = 0; c < volumes->columnCount(); ++c) {
+                                             columns << volumes->topLevelItem(i)->text(c);
+                                         }
+                                         write("volume", columns.join(" | "));
+                                     }
+                                 });
+            }
             if (auto* status = w->findChild<QLabel*>("StatusPanel")) {
                 // Polled: a label tells no one of its changes. The timer also
                 // fires inside a run's message pump.
@@ -58,7 +73,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Show) {
             if (auto* box = qobject_cast<QMessageBox*>(watched)) {
-                write("message", box->text());
+                // A question's details are its informative text.
+                const QString more = box->informativeText();
+                write("message", more.isEmpty() ? box->text() : box->text() + '\n' + more);
             }
         }
         return false;
