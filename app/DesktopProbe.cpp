@@ -42,7 +42,8 @@ public:
                                      }
                                  });
             }
-            if (auto* volumes = w->findChild<QTreeWidget*>("VolumeList")) {
+            // The free-space dialog is the main window's child: its own list only.
+            if (auto* volumes = w->findChild<QTreeWidget*>("VolumeList"); volumes != nullptr && volumes->window() == w) {
                 QObject::connect(volumes->model(), &QAbstractItemModel::rowsInserted, this,
                                  [this, volumes](const QModelIndex&, int first, int last) {
                                      for (int i = first; i <= last; ++i) {

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QShowEvent>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -125,7 +126,8 @@ TForm2::TForm2(QWidget* parent)
 
 void TForm2::showEvent(QShowEvent* event) {
     // Listed afresh at each opening: a stick may have come or gone since.
-    if (listsMounted_) {
+    // (Not when the window system shows it again: that is no opening.)
+    if (listsMounted_ && !event->spontaneous()) {
         presenter_.offer(toPath(QDir::homePath()), toPath(QDir::currentPath()));
     }
     centreOnScreen(this);

@@ -12,6 +12,8 @@ dialog=$(window '^Очистка дисков$') || fail "the free-space dialog 
 on_top "$dialog" || fail "the free-space dialog is not on top"
 xdotool key Return   # the list has the keyboard: Enter asks first
 shown '^message Очистить свободное место тома' 5 || fail "no question before the wipe"
+top_other_than "$dialog" "$main" >/dev/null || fail "the question is not on top"
+sleep 0.3
 xdotool key shift+Tab Return   # «Очистить» in the question
 progress=$(window '^Очистка свободного места' 10) || fail "no progress window"
 on_top "$progress" || fail "the progress window is not on top"

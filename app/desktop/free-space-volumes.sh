@@ -31,7 +31,8 @@ shown "^message Очистить свободное место тома $work/da
 question=$(grep "^message Очистить свободное место тома $work/data" "$NIRVOK_PROBE_LOG" | tail -n 1)
 bytes=$(printf '%s' "$question" | sed -n 's/.*Будет записано [^(]*(\([^)]*\) байт.*/\1/p' | tr -cd '0-9')
 [ "$bytes" = $((free * unit)) ] || fail "the question names $bytes bytes, not $((free * unit)): $question"
-[ -n "$(top_other_than "$dialog" "$main")" ] || fail "the question is not on top"
+top_other_than "$dialog" "$main" >/dev/null || fail "the question is not on top"
+sleep 0.3
 xdotool key Escape
 on_top "$dialog" || fail "Escape did not close the question"
 sleep 1
@@ -43,6 +44,8 @@ xdotool key Tab Return
 shown "^message Очистить свободное место тома $work/data .*\\n.*" 5 ||
   fail "«Очистить» did not ask"
 [ "$(grep -c "^message Очистить свободное место" "$NIRVOK_PROBE_LOG")" = 2 ] || fail "not asked a second time"
+top_other_than "$dialog" "$main" >/dev/null || fail "the question is not on top"
+sleep 0.3
 xdotool key shift+Tab Return   # «Очистить» in the question
 progress=$(window '^Очистка свободного места на диске' 10) || fail "no progress window"
 caption=$(name_of "$progress")
@@ -59,8 +62,10 @@ mount -o remount,ro "$work/data"
 xdotool key Return   # the dialog's default button, whichever control has the keyboard
 shown "^message Очистить свободное место тома $work/data" 5 || fail "no question"
 [ "$(grep -c "^message Очистить свободное место" "$NIRVOK_PROBE_LOG")" = 3 ] || fail "not asked a third time"
+top_other_than "$dialog" "$main" >/dev/null || fail "the question is not on top"
+sleep 0.3
 xdotool key shift+Tab Return
-shown "^message Очистка не выполнена: $work/data/~QRW[0-9]+\\.tmp: не удалось создать временную папку: .+\\.\$" 30 ||
+shown "^message Очистка не выполнена: $work/data/~QRW[^:]*\\.tmp: не удалось создать временную папку: .+\\.\$" 30 ||
   fail "the failure does not say why"
 xdotool key Return
 on_top "$dialog" || fail "the failure message stayed"

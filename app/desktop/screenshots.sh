@@ -26,6 +26,8 @@ dialog=$(window '^Очистка дисков$') || fail "no free-space dialog"
 shot free-space-dialog
 xdotool key Return   # the list has the keyboard: Enter asks first
 shown '^message Очистить свободное место тома' 5 || fail "no question before the wipe"
+top_other_than "$dialog" "$main" >/dev/null || fail "the question is not on top"
+sleep 0.3
 shot free-space-question
 xdotool key shift+Tab Return   # «Очистить» in the question
 window '^Очистка свободного места' >/dev/null || fail "no wipe progress window"
