@@ -67,7 +67,7 @@ TForm2::TForm2(QWidget* parent)
 
     // A mount point or a device name can be long: every column takes the
     // width of its longest text, and the list scrolls sideways when they
-    // do not fit.
+    // do not fit; each row's tooltip holds the whole row as well.
     VolumeList = new QTreeWidget(this);
     VolumeList->setObjectName("VolumeList");
     VolumeList->setColumnCount(columnCount);
