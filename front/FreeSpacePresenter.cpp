@@ -19,7 +19,7 @@ constexpr std::string_view kNotOnADisk[] = {
     "proc",     "sysfs",       "cgroup",   "cgroup2",    "devtmpfs",  "devpts",  "mqueue",
     "debugfs",  "tracefs",     "securityfs", "pstore",   "bpf",       "configfs", "fusectl",
     "hugetlbfs", "autofs",     "binfmt_misc", "efivarfs", "rpc_pipefs", "nsfs",   "selinuxfs",
-    "nfsd",     "tmpfs",       "ramfs",    "rootfs",     "squashfs",  "iso9660", "overlayfs_meta",
+    "nfsd",     "tmpfs",       "ramfs",    "rootfs",     "squashfs",  "iso9660",
 };
 
 // Shares of another machine: the wipe would fill a disk that is not here,
@@ -41,23 +41,20 @@ bool local(const std::string& type) {
            !type.starts_with("fuse.");
 }
 
-// Folders the system keeps for itself, whatever is mounted there.
-bool systemPlace(const std::string& point) {
-    const auto under = [&](std::string_view top) {
-        return point == top || (point.starts_with(top) && point.size() > top.size() && point[top.size()] == '/');
-    };
-    if (under("/run/media")) {
-        return false;  // where desktops mount removable media
-    }
-    return under("/proc") || under("/sys") || under("/dev") || under("/run");
-}
-
 // Whether `path` is `folder` or lies below it.
 bool isWithin(const std::string& path, const std::string& folder) {
     if (folder == "/") {
         return path.starts_with('/');
     }
     return path == folder || (path.starts_with(folder) && path.size() > folder.size() && path[folder.size()] == '/');
+}
+
+// Folders the system keeps for itself, whatever is mounted there.
+bool systemPlace(const std::string& point) {
+    if (isWithin(point, "/run/media")) {
+        return false;  // where desktops mount removable media
+    }
+    return isWithin(point, "/proc") || isWithin(point, "/sys") || isWithin(point, "/dev") || isWithin(point, "/run");
 }
 
 Volume::Kind kindOf(const platform::MountEntry& m) {

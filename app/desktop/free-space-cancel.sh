@@ -10,6 +10,7 @@ main=$(window '^Нирвок 2.2$') || fail "no main window"
 click "$main" 340 268   # Очистка дисков
 dialog=$(window '^Очистка дисков$') || fail "the free-space dialog did not open"
 on_top "$dialog" || fail "the free-space dialog is not on top"
+sleep 0.3
 xdotool key Return   # the list has the keyboard: Enter asks first
 shown '^message Очистить свободное место тома' 5 || fail "no question before the wipe"
 top_other_than "$dialog" "$main" >/dev/null || fail "the question is not on top"

@@ -12,6 +12,14 @@ echo "kept" >"$work/data/kept.txt"
 before=$(ls -A "$work/data")
 device=$(findmnt -n -o SOURCE "$work/data")
 
+# Presses KEYS in the message box above the dialog, once it has come on top
+# and taken the keyboard.
+in_box() {
+  top_other_than "$dialog" "$main" >/dev/null || fail "no message box above the dialog"
+  sleep 0.3
+  xdotool key "$@"
+}
+
 APP_CWD="$work/data" app_start
 main=$(window '^Нирвок 2.2$') || fail "no main window"
 click "$main" 340 268   # Очистка дисков
@@ -26,14 +34,14 @@ grep -q "^volume /mnt | " "$NIRVOK_PROBE_LOG" && fail "the scratch tmpfs is offe
 grep -q "^volume / | " "$NIRVOK_PROBE_LOG" && fail "the read-only root is offered"
 
 # Enter at once: the list has the keyboard, and Enter asks.
+on_top "$dialog" || fail "the dialog is not on top"
+sleep 0.3
 xdotool key Return
 shown "^message Очистить свободное место тома $work/data \\($device\\)\\?" 5 || fail "Enter did not ask"
 question=$(grep "^message Очистить свободное место тома $work/data" "$NIRVOK_PROBE_LOG" | tail -n 1)
 bytes=$(printf '%s' "$question" | sed -n 's/.*Будет записано [^(]*(\([^)]*\) байт.*/\1/p' | tr -cd '0-9')
 [ "$bytes" = $((free * unit)) ] || fail "the question names $bytes bytes, not $((free * unit)): $question"
-top_other_than "$dialog" "$main" >/dev/null || fail "the question is not on top"
-sleep 0.3
-xdotool key Escape
+in_box Escape
 on_top "$dialog" || fail "Escape did not close the question"
 sleep 1
 [ "$(ls -A "$work/data")" = "$before" ] || fail "a wipe ran unasked: $(ls -A "$work/data")"
@@ -44,31 +52,29 @@ xdotool key Tab Return
 shown "^message Очистить свободное место тома $work/data .*\\n.*" 5 ||
   fail "«Очистить» did not ask"
 [ "$(grep -c "^message Очистить свободное место" "$NIRVOK_PROBE_LOG")" = 2 ] || fail "not asked a second time"
-top_other_than "$dialog" "$main" >/dev/null || fail "the question is not on top"
-sleep 0.3
-xdotool key shift+Tab Return   # «Очистить» in the question
+in_box shift+Tab Return   # «Очистить» in the question
 progress=$(window '^Очистка свободного места на диске' 10) || fail "no progress window"
 caption=$(name_of "$progress")
 [ "$caption" = "Очистка свободного места на диске $work/data" ] || fail "the caption reads: $caption"
 shown '^message Очистка завершена успешно!' 60 || fail "the wipe did not end"
 [ "$(ls -A "$work/data")" = "$before" ] || fail "the wipe left: $(ls -A "$work/data")"
 [ "$(cat "$work/data/kept.txt")" = kept ] || fail "the wipe touched a file"
-xdotool key Return
+in_box Return
 on_top "$dialog" || fail "the message stayed"
 
 # The volume turns read-only while the dialog is open: the wipe fails and
 # says why.
 mount -o remount,ro "$work/data"
+sleep 0.3
 xdotool key Return   # the dialog's default button, whichever control has the keyboard
 shown "^message Очистить свободное место тома $work/data" 5 || fail "no question"
 [ "$(grep -c "^message Очистить свободное место" "$NIRVOK_PROBE_LOG")" = 3 ] || fail "not asked a third time"
-top_other_than "$dialog" "$main" >/dev/null || fail "the question is not on top"
-sleep 0.3
-xdotool key shift+Tab Return
+in_box shift+Tab Return
 shown "^message Очистка не выполнена: $work/data/~QRW[^:]*\\.tmp: не удалось создать временную папку: .+\\.\$" 30 ||
   fail "the failure does not say why"
-xdotool key Return
+in_box Return
 on_top "$dialog" || fail "the failure message stayed"
+sleep 0.3
 xdotool key Escape
 window_gone '^Очистка дисков$' 3 || fail "the dialog did not close"
 close_window "$main"
