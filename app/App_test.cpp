@@ -762,6 +762,8 @@ TEST(TKVProgressBarIndeterminate, SweepsAtTheStoredPaceFromTheNextStart) {
     EXPECT_EQ(bar.marqueeInterval(), 0);
 }
 
+// Each wipe is asked about first; the outcome names how it ended and, when
+// it failed, why.
 TEST(TForm2, TheThreeMessagesOfAWipe) {
     test::ScratchMount mnt(test::ScratchMount::Kind::tmpfs, 12 << 20);
     if (!mnt.ok()) {
@@ -769,16 +771,30 @@ TEST(TForm2, TheThreeMessagesOfAWipe) {
     }
     Desktop desktop;
     TForm2 form;
-    const QString volume = QString::fromStdString(mnt.mountPoint());
-    form.addVolume(Volume{mnt.mountPoint(), mnt.mountPoint(), mnt.mountPoint(), Volume::Kind::fixed}, true);
+    const std::string question = "Очистить свободное место тома " + mnt.mountPoint() + " (tmpfs)?";
+    // The outcome of the last wipe, after its question.
+    const auto outcome = [&] {
+        EXPECT_GE(desktop.messages.size(), 2u);
+        EXPECT_EQ(desktop.messages.end()[-2].mainInstruction, question);
+        return desktop.messages.back().content;
+    };
+    form.offerVolumes({Volume{mnt.mountPoint(), "tmpfs", "tmpfs", mnt.mountPoint()}});
+    ASSERT_EQ(form.VolumeList->topLevelItemCount(), 1);
+    EXPECT_EQ(form.VolumeList->currentItem()->text(TForm2::columnMountPoint), QString::fromStdString(mnt.mountPoint()));
     form.Button1Click();
-    ASSERT_EQ(desktop.messages.size(), 1u);
-    EXPECT_EQ(desktop.messages[0].content, "Очистка завершена успешно!");
-    EXPECT_EQ(desktop.messages[0].title, "Нирвок");
-    EXPECT_EQ(desktop.messages[0].icon, TaskDialogIcon::none);
-    EXPECT_EQ(desktop.messages[0].commonButtons, TDCBF_OK_BUTTON);
-    EXPECT_EQ(form.DriveComboBox1->currentData().toString(), volume);
+    EXPECT_EQ(outcome(), "Очистка завершена успешно!");
+    EXPECT_EQ(desktop.messages.back().title, "Нирвок");
+    EXPECT_EQ(desktop.messages.back().icon, TaskDialogIcon::none);
+    EXPECT_EQ(desktop.messages.back().commonButtons, TDCBF_OK_BUTTON);
     EXPECT_TRUE(form.Button1->isEnabled());
+
+    // Said no to: nothing happens.
+    desktop.answer = IDCANCEL;
+    const std::size_t shown = desktop.messages.size();
+    form.Button1Click();
+    ASSERT_EQ(desktop.messages.size(), shown + 1);
+    EXPECT_EQ(desktop.messages.back().mainInstruction, question);
+    desktop.answer = IDOK;
 
     // The cancel button of the wipe's window.
     QTimer::singleShot(0, &form, [] {
@@ -789,13 +805,13 @@ TEST(TForm2, TheThreeMessagesOfAWipe) {
         }
     });
     form.Button1Click();
-    EXPECT_EQ(desktop.messages.back().content, "Очистка отменена пользователем!");
+    EXPECT_EQ(outcome(), "Очистка отменена пользователем!");
 
     // Closing the dialog during a wipe cancels the wipe, not the dialog.
     form.show();
     QTimer::singleShot(0, &form, [&form] { form.reject(); });
     form.Button1Click();
-    EXPECT_EQ(desktop.messages.back().content, "Очистка отменена пользователем!");
+    EXPECT_EQ(outcome(), "Очистка отменена пользователем!");
     EXPECT_TRUE(form.isVisible());
     EXPECT_TRUE(form.Button1->isEnabled());
     form.reject();
@@ -804,14 +820,16 @@ TEST(TForm2, TheThreeMessagesOfAWipe) {
     // A folder of the user's that only looks like a wipe's is left, and said.
     test::makeDir(mnt.mountPoint() + "/~QRWfree5.tmp");
     form.Button1Click();
-    EXPECT_EQ(desktop.messages.back().content,
-              "Очистка завершена успешно!\n\nПапка " + mnt.mountPoint() +
-                  "/~QRWfree5.tmp оставлена нетронутой: её создала не очистка этой программы.");
+    EXPECT_EQ(outcome(), "Очистка завершена успешно!\n\nПапка " + mnt.mountPoint() +
+                             "/~QRWfree5.tmp оставлена нетронутой: её создала не очистка этой программы.");
     ::rmdir((mnt.mountPoint() + "/~QRWfree5.tmp").c_str());
 
     ASSERT_EQ(::mount(nullptr, mnt.mountPoint().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
     form.Button1Click();
-    EXPECT_EQ(desktop.messages.back().content, "Ошибка операции. Код: #-1");
+    const QString failed = QString::fromStdString(outcome());
+    EXPECT_TRUE(failed.startsWith("Очистка не выполнена: " + QString::fromStdString(mnt.mountPoint()) + "/~QRW"))
+        << failed.toStdString();
+    EXPECT_TRUE(failed.contains(".tmp: cannot create the temporary folder: ")) << failed.toStdString();
     EXPECT_EQ(test::listNames(mnt.mountPoint()), Names{});
 }
 

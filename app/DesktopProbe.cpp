@@ -15,6 +15,8 @@
 //   menu <a> | <b> ...    a menu opened with these entries ("(off)" after a
 //                         disabled one)
 //   tooltip <text>        a tooltip appeared
+//   volume <columns>      a row of the free-space dialog's volume list, its
+//                         columns joined by " | "
 // NIRVOK_PROBE_SLOW_WRITES=MS makes every data write take MS milliseconds
 // longer, so that a run lasts long enough to be cancelled by hand.
 #include <unistd.h>
@@ -29,6 +31,7 @@
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QTreeWidget>
 #include <QTimer>
 #include <cstdlib>
 
@@ -55,6 +58,19 @@ public:
                                  });
                 QObject::connect(list->model(), &QAbstractItemModel::modelReset, this,
                                  [this] { log_.write("list-reset\n"); });
+            }
+            // The free-space dialog is the main window's child: its own list only.
+            if (auto* volumes = w->findChild<QTreeWidget*>("VolumeList"); volumes != nullptr && volumes->window() == w) {
+                QObject::connect(volumes->model(), &QAbstractItemModel::rowsInserted, this,
+                                 [this, volumes](const QModelIndex&, int first, int last) {
+                                     for (int i = first; i <= last; ++i) {
+                                         QStringList columns;
+                                         for (int c = 0; c < volumes->columnCount(); ++c) {
+                                             columns << volumes->topLevelItem(i)->text(c);
+                                         }
+                                         write("volume", columns.join(" | "));
+                                     }
+                                 });
             }
             const QList<QRadioButton*> algorithms = w->findChildren<QRadioButton*>(QRegularExpression("^RadioButton"));
             if (!algorithms.isEmpty()) {

@@ -1,14 +1,16 @@
 #include "app/Disk.h"
 
-#include <QAbstractItemView>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QStorageInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QShowEvent>
 #include <QStyle>
+#include <QVBoxLayout>
 
 #include "app/Certificate.h"
 #include "app/Notify.h"
+#include "front/RunOutcome.h"
 #include "ui/KVXDialogs.h"
 
 namespace nirvok {
@@ -17,36 +19,30 @@ namespace {
 
 const char* const kExplanation = QT_TRANSLATE_NOOP(
     "nirvok::TForm2",
-    "Зачистка свободно места на диске от остаточных данных,\n"
-    "для предотвращения их возможного восстановления. Не\n"
-    "затрагивает и не стирает пользовательские данные.\n"
+    "Зачистка свободного места на диске от остаточных данных, для предотвращения их возможного "
+    "восстановления. Не затрагивает и не стирает пользовательские данные.\n"
     "\n"
-    "Процедура может занимать до нескольких часов в зависимости\n"
-    "от размера диска и его быстродействия.\n"
+    "Процедура может занимать до нескольких часов в зависимости от размера диска и его "
+    "быстродействия.\n"
     "\n"
     "Не рекомендуется проводить процедуру для SSD-дисков!");
 
 QIcon iconOf(Volume::Kind kind, const QStyle* style) {
     switch (kind) {
         case Volume::Kind::removable: return style->standardIcon(QStyle::SP_DriveFDIcon);
-        case Volume::Kind::network: return style->standardIcon(QStyle::SP_DriveNetIcon);
         case Volume::Kind::optical: return style->standardIcon(QStyle::SP_DriveCDIcon);
         case Volume::Kind::fixed: break;
     }
     return style->standardIcon(QStyle::SP_DriveHDIcon);
 }
 
-}  // namespace
+QString fromPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 
-std::vector<MountedVolume> mountedVolumes() {
-    std::vector<MountedVolume> out;
-    for (const QStorageInfo& info : QStorageInfo::mountedVolumes()) {
-        out.push_back({QFile::encodeName(info.rootPath()).toStdString(), info.displayName().toStdString(),
-                       info.fileSystemType().toStdString(), info.isValid() && info.isReady(),
-                       QFileInfo(info.rootPath()).isWritable()});
-    }
-    return out;
-}
+std::string toPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+Language dialogLanguage() { return currentLanguage().value_or(Language::russian); }
+
+}  // namespace
 
 TForm2::TForm2(QWidget* parent)
     : TKVXForm(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
@@ -57,60 +53,129 @@ TForm2::TForm2(QWidget* parent)
     QFont font("Verdana");
     font.setPixelSize(13);
     setFont(font);
-    setFixedSize(480, 217);
     setModal(true);
 
     Label1 = new QLabel(tr(kExplanation), this);
     Label1->setObjectName("Label1");
-    Label1->setGeometry(8, 8, 464, 128);
+    Label1->setWordWrap(true);
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Label2 = new QLabel(tr("Укажите диск:"), this);
-    Label2->setGeometry(8, 160, 200, 16);
-    QFont bold = font;
+    Label2 = new QLabel(tr("&Укажите диск:"), this);
+    Label2->setObjectName("Label2");
+    QFont bold = Label2->font();
     bold.setBold(true);
     Label2->setFont(bold);
-    DriveComboBox1 = new QComboBox(this);
-    DriveComboBox1->setObjectName("DriveComboBox1");
-    DriveComboBox1->setGeometry(8, 184, 145, 22);
-    // Wide enough to read long mount points when it is open.
-    DriveComboBox1->view()->setMinimumWidth(320);
-    Label2->setBuddy(DriveComboBox1);  // its Alt key reaches the volumes
-    Button1 = new QPushButton(tr("Очистить"), this);
+
+    // A mount point or a device name can be long: every column takes the
+    // width of its longest text, and the list scrolls sideways when they
+    // do not fit; each row's tooltip holds the whole row as well.
+    VolumeList = new QTreeWidget(this);
+    VolumeList->setObjectName("VolumeList");
+    VolumeList->setColumnCount(columnCount);
+    VolumeList->setHeaderLabels({tr("Точка монтирования"), tr("Устройство"), tr("Тип"), tr("Размер"), tr("Свободно")});
+    VolumeList->setRootIsDecorated(false);
+    VolumeList->setItemsExpandable(false);
+    VolumeList->setAllColumnsShowFocus(true);
+    VolumeList->setSelectionMode(QAbstractItemView::SingleSelection);
+    VolumeList->setTextElideMode(Qt::ElideNone);
+    VolumeList->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    VolumeList->header()->setStretchLastSection(false);
+    VolumeList->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    VolumeList->headerItem()->setTextAlignment(columnSize, Qt::AlignRight | Qt::AlignVCenter);
+    VolumeList->headerItem()->setTextAlignment(columnFree, Qt::AlignRight | Qt::AlignVCenter);
+    VolumeList->setMinimumHeight(VolumeList->fontMetrics().height() * 7);
+    Label2->setBuddy(VolumeList);
+    connect(VolumeList, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+        const int row = item == nullptr ? -1 : VolumeList->indexOfTopLevelItem(item);
+        presenter_.volumeChosen(row < 0 ? std::nullopt : std::optional<std::size_t>(static_cast<std::size_t>(row)));
+    });
+    // A double click on a volume asks as «Очистить» does; so does Enter on
+    // the list, which the list leaves to the dialog's default button.
+    connect(VolumeList, &QTreeWidget::itemDoubleClicked, this, [this] { Button1Click(); });
+
+    Button1 = new QPushButton(tr("&Очистить"), this);
     Button1->setObjectName("Button1");
-    Button1->setGeometry(160, 184, 75, 25);
+    // The dialog's default button: Enter on the list asks through it; the
+    // question, not the button, stands between a key and a wipe.
+    Button1->setDefault(true);
     connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
     SaveReportButton = new QToolButton(this);
     SaveReportButton->setObjectName("SaveReportButton");
-    SaveReportButton->setGeometry(243, 184, 30, 25);
     SaveReportButton->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
     SaveReportButton->setToolTip(tr("Сохранить отчёт…"));
     SaveReportButton->setAccessibleName(tr("Сохранить отчёт…"));
     SaveReportButton->setEnabled(false);
     connect(SaveReportButton, &QToolButton::clicked, this, [this] { presenter_.saveReportClicked(); });
-    const QString home = QDir::homePath();
-    presenter_.offer(mountedVolumes(), QFile::encodeName(home).toStdString(),
-                     QFile::encodeName(QStorageInfo(home).rootPath()).toStdString(),
-                     QFile::encodeName(QStorageInfo(QDir::currentPath()).rootPath()).toStdString());
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(Button1);
+    buttons->addWidget(SaveReportButton);
+    buttons->addStretch(1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Label1);
+    layout->addSpacing(fontMetrics().height() / 2);
+    layout->addWidget(Label2);
+    layout->addWidget(VolumeList, 1);
+    layout->addLayout(buttons);
+    setTabOrder(VolumeList, Button1);
+    setTabOrder(Button1, SaveReportButton);
+    // Wide enough for the explanation in a few lines and a list of the
+    // usual mount points without scrolling.
+    resize(fontMetrics().averageCharWidth() * 90, sizeHint().height() + fontMetrics().height() * 4);
     DoCreate();
 }
 
 void TForm2::showEvent(QShowEvent* event) {
+    // Listed afresh at each opening: a stick may have come or gone since.
+    // (Not when the window system shows it again: that is no opening.)
+    if (listsMounted_ && !event->spontaneous()) {
+        presenter_.offer(toPath(QDir::homePath()), toPath(QDir::currentPath()));
+    }
     centreOnScreen(this);
     TKVXForm::showEvent(event);
+    VolumeList->setFocus(Qt::OtherFocusReason);
 }
 
-void TForm2::addVolume(const Volume& volume, bool select) {
-    const QString folder = QFile::decodeName(QByteArray::fromStdString(volume.folder));
-    DriveComboBox1->addItem(iconOf(volume.kind, style()), QString::fromStdString(volume.label), folder);
-    DriveComboBox1->setItemData(DriveComboBox1->count() - 1, folder, Qt::ToolTipRole);
-    if (select) {
-        DriveComboBox1->setCurrentIndex(DriveComboBox1->count() - 1);
+void TForm2::offerVolumes(std::vector<Volume> volumes) {
+    listsMounted_ = false;
+    presenter_.list(std::move(volumes), toPath(QDir::currentPath()));
+}
+
+void TForm2::showVolumes(const std::vector<Volume>& volumes, std::optional<std::size_t> selected) {
+    const QSignalBlocker quiet(VolumeList);
+    VolumeList->clear();
+    const Language language = dialogLanguage();
+    for (const Volume& v : volumes) {
+        // Filled before it is added: whoever watches the list sees it whole.
+        auto* item = new QTreeWidgetItem;
+        item->setIcon(columnMountPoint, iconOf(v.kind, style()));
+        item->setText(columnMountPoint, fromPath(v.mountPoint));
+        item->setText(columnDevice, fromPath(v.device));
+        item->setText(columnType, QString::fromStdString(v.fileSystem));
+        const QString unknown = tr("неизвестно");
+        item->setText(columnSize, v.spaceKnown ? QString::fromStdString(formatSize(v.size, language)) : unknown);
+        item->setText(columnFree, v.spaceKnown ? QString::fromStdString(formatSize(v.freeBytes, language)) : unknown);
+        item->setTextAlignment(columnSize, Qt::AlignRight | Qt::AlignVCenter);
+        item->setTextAlignment(columnFree, Qt::AlignRight | Qt::AlignVCenter);
+        // The whole row in one place, whatever the list's width shows of it.
+        QString tip = tr("%1 — %2, %3").arg(item->text(columnMountPoint), item->text(columnDevice), item->text(columnType));
+        if (v.spaceKnown) {
+            tip += "\n" + tr("Размер: %1, свободно: %2").arg(item->text(columnSize), item->text(columnFree));
+        }
+        if (v.folder != v.mountPoint) {
+            tip += "\n" + tr("Очистка работает в папке %1").arg(fromPath(v.folder));
+        }
+        for (int c = 0; c < columnCount; ++c) {
+            item->setToolTip(c, tip);
+        }
+        VolumeList->addTopLevelItem(item);
     }
+    if (selected && *selected < volumes.size()) {
+        VolumeList->setCurrentItem(VolumeList->topLevelItem(static_cast<int>(*selected)));
+    }
+    Button1->setEnabled(!volumes.empty() && !presenter_.wiping());
 }
 
-void TForm2::Button1Click() {
-    presenter_.wipe(QFile::encodeName(DriveComboBox1->currentData().toString()).toStdString());
-}
+void TForm2::Button1Click() { presenter_.wipeClicked(); }
 
 void TForm2::reject() {
     if (presenter_.closeRequested()) {
@@ -118,34 +183,47 @@ void TForm2::reject() {
     }
 }
 
-void TForm2::setWipeEnabled(bool enabled) { Button1->setEnabled(enabled); }
+void TForm2::setWipeEnabled(bool enabled) {
+    Button1->setEnabled(enabled && VolumeList->topLevelItemCount() > 0);
+}
+
+bool TForm2::confirmWipe(const WipeQuestion& question) {
+    return askToContinue(question.instruction, question.details, tr("&Очистить").toStdString(),
+                         tr("О&тмена").toStdString()) == IDOK;
+}
 
 std::optional<ReportTarget> TForm2::askReportFile() { return askReportTarget(this); }
 
 std::string TForm2::writeCertificate(const std::string& path, const std::string& report) {
-    return nirvok::writeCertificate(QFile::decodeName(QByteArray::fromStdString(path)),
-                                    QByteArray::fromStdString(report))
-        .toStdString();
+    return nirvok::writeCertificate(fromPath(path), QByteArray::fromStdString(report)).toStdString();
 }
 
 void TForm2::showErrorText(const std::string& text) {
     TaskMessageDlg(text, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
 }
 
-QString TForm2::headlineOf(ShredResult result) {
-    return result == ShredResult::success   ? tr("Очистка завершена успешно!")
-           : result == ShredResult::failure ? tr("Ошибка операции. Код: #-1")
-                                            : tr("Очистка отменена пользователем!");
+QString TForm2::messageOf(const WipeEnding& outcome) {
+    QString headline;
+    switch (outcome.result) {
+        case ShredResult::success: headline = tr("Очистка завершена успешно!"); break;
+        case ShredResult::cancelled: headline = tr("Очистка отменена пользователем!"); break;
+        case ShredResult::failure:
+            headline = outcome.reason.empty() ? tr("Очистка не выполнена.")
+                                              : tr("Очистка не выполнена: %1").arg(QString::fromStdString(outcome.reason));
+            if (!headline.endsWith('.')) {
+                headline += '.';
+            }
+            break;
+    }
+    return QString::fromStdString(wipeMessage(headline.toStdString(), outcome.notes));
 }
 
-void TForm2::notifyWipeOutcome(ShredResult result, const std::vector<std::string>& notes) {
-    const std::string message = wipeMessage(headlineOf(result).toStdString(), notes);
-    (void)notifyDesktop(tr("Нирвок"), QString::fromStdString(message));
+void TForm2::notifyWipeOutcome(const WipeEnding& outcome) {
+    (void)notifyDesktop(tr("Нирвок"), messageOf(outcome));
 }
 
-void TForm2::showWipeOutcome(ShredResult result, const std::vector<std::string>& notes) {
-    TaskMessageDlg(wipeMessage(headlineOf(result).toStdString(), notes), TMsgDlgType::mtCustom,
-                   {TMsgDlgBtn::mbOK}, 0);
+void TForm2::showWipeOutcome(const WipeEnding& outcome) {
+    TaskMessageDlg(messageOf(outcome).toStdString(), TMsgDlgType::mtCustom, {TMsgDlgBtn::mbOK}, 0);
 }
 
 }  // namespace nirvok

@@ -1,5 +1,8 @@
 #include "front/FreeSpacePresenter.h"
 
+#include <algorithm>
+#include <span>
+#include <string_view>
 #include <utility>
 
 #include "front/Reach.h"
@@ -10,15 +13,55 @@ namespace nirvok {
 
 namespace {
 
-Volume::Kind kindOf(const MountedVolume& m) {
-    const std::string& type = m.fileSystemType;
-    if (type == "nfs" || type == "nfs4" || type == "cifs" || type == "smb3" || type.starts_with("fuse.sshfs")) {
-        return Volume::Kind::network;
+// File systems whose free space holds nothing of anyone's: the kernel's own
+// views, and memory, which keeps nothing once the power goes.
+constexpr std::string_view kNotOnADisk[] = {
+    "proc",     "sysfs",       "cgroup",   "cgroup2",    "devtmpfs",  "devpts",  "mqueue",
+    "debugfs",  "tracefs",     "securityfs", "pstore",   "bpf",       "configfs", "fusectl",
+    "hugetlbfs", "autofs",     "binfmt_misc", "efivarfs", "rpc_pipefs", "nsfs",   "selinuxfs",
+    "nfsd",     "tmpfs",       "ramfs",    "rootfs",     "squashfs",  "iso9660",
+};
+
+// Shares of another machine: the wipe would fill a disk that is not here,
+// through a network that may not carry it.
+constexpr std::string_view kNetwork[] = {
+    "nfs", "nfs4", "cifs", "smb3", "smbfs", "9p", "ceph", "afs", "coda", "glusterfs", "lustre",
+    "davfs", "ncpfs", "sshfs", "virtiofs",
+};
+
+bool contains(std::span<const std::string_view> set, std::string_view type) {
+    return std::find(set.begin(), set.end(), type) != set.end();
+}
+
+bool local(const std::string& type) {
+    if (type == "fuseblk") {
+        return true;  // a FUSE driver over a block device (ntfs-3g, exfat-fuse)
     }
-    if (type == "iso9660" || type == "udf") {
+    return !contains(kNotOnADisk, type) && !contains(kNetwork, type) && type != "fuse" &&
+           !type.starts_with("fuse.");
+}
+
+// Whether `path` is `folder` or lies below it.
+bool isWithin(const std::string& path, const std::string& folder) {
+    if (folder == "/") {
+        return path.starts_with('/');
+    }
+    return path == folder || (path.starts_with(folder) && path.size() > folder.size() && path[folder.size()] == '/');
+}
+
+// Folders the system keeps for itself, whatever is mounted there.
+bool systemPlace(const std::string& point) {
+    if (isWithin(point, "/run/media")) {
+        return false;  // where desktops mount removable media
+    }
+    return isWithin(point, "/proc") || isWithin(point, "/sys") || isWithin(point, "/dev") || isWithin(point, "/run");
+}
+
+Volume::Kind kindOf(const platform::MountEntry& m) {
+    if (m.fileSystem == "udf") {
         return Volume::Kind::optical;
     }
-    if (m.rootPath.starts_with("/media/") || m.rootPath.starts_with("/run/media/")) {
+    if (isWithin(m.mountPoint, "/media") || isWithin(m.mountPoint, "/run/media")) {
         return Volume::Kind::removable;
     }
     return Volume::Kind::fixed;
@@ -26,27 +69,104 @@ Volume::Kind kindOf(const MountedVolume& m) {
 
 }  // namespace
 
-std::vector<Volume> volumesToOffer(const std::vector<MountedVolume>& mounted, const std::string& home,
-                                   const std::string& homeRoot) {
+std::vector<Volume> volumesToOffer(const std::vector<platform::MountEntry>& mounts, const std::string& home,
+                                   const std::function<bool(const std::string&)>& mayWrite) {
+    // A later mount on the same point hides the earlier one.
+    std::vector<const platform::MountEntry*> visible;
+    for (const platform::MountEntry& m : mounts) {
+        std::erase_if(visible, [&](const platform::MountEntry* seen) { return seen->mountPoint == m.mountPoint; });
+        visible.push_back(&m);
+    }
+    // The mount the home folder lies on: the deepest one above it.
+    const platform::MountEntry* homeMount = nullptr;
+    for (const platform::MountEntry* m : visible) {
+        if (!home.empty() && isWithin(home, m->mountPoint) &&
+            (homeMount == nullptr || m->mountPoint.size() > homeMount->mountPoint.size())) {
+            homeMount = m;
+        }
+    }
+    std::erase_if(visible, [](const platform::MountEntry* m) {
+        return m->readOnly || !local(m->fileSystem) || systemPlace(m->mountPoint) || !m->mountPoint.starts_with('/');
+    });
+    // A part of a file system that is mounted whole as well: the same free
+    // space twice.
+    std::erase_if(visible, [&](const platform::MountEntry* m) {
+        return m->root != "/" && std::any_of(visible.begin(), visible.end(), [&](const platform::MountEntry* whole) {
+                   return whole->root == "/" && whole->device == m->device && whole->source == m->source;
+               });
+    });
     std::vector<Volume> out;
-    for (const MountedVolume& m : mounted) {
-        const std::string& root = m.rootPath;
-        const bool shown = root == "/" || root.starts_with("/home") || root.starts_with("/media/") ||
-                           root.starts_with("/run/media/") || root.starts_with("/mnt/");
-        if (!m.ready || !shown) {
+    for (const platform::MountEntry* m : visible) {
+        Volume v;
+        v.mountPoint = m->mountPoint;
+        v.device = m->source;
+        v.fileSystem = m->fileSystem;
+        v.kind = kindOf(*m);
+        if (mayWrite(m->mountPoint)) {
+            v.folder = m->mountPoint;
+        } else if (m == homeMount && mayWrite(home)) {
+            v.folder = home;  // where an ordinary user can make the wipe's folder
+        } else {
             continue;
         }
-        Volume v;
-        v.rootPath = root;
-        v.kind = kindOf(m);
-        v.label = (m.name.empty() || m.name == root) ? root : m.name + " (" + root + ")";
-        v.folder = root;
-        if (!m.writable && homeRoot == root) {
-            v.folder = home;  // where an ordinary user can make the wipe's folder
+        out.push_back(std::move(v));
+    }
+    std::sort(out.begin(), out.end(), [](const Volume& a, const Volume& b) { return a.mountPoint < b.mountPoint; });
+    return out;
+}
+
+std::optional<std::size_t> volumeHolding(const std::vector<Volume>& volumes, const std::string& path) {
+    std::optional<std::size_t> best;
+    for (std::size_t i = 0; i < volumes.size(); ++i) {
+        if (isWithin(path, volumes[i].mountPoint) &&
+            (!best || volumes[i].mountPoint.size() > volumes[*best].mountPoint.size())) {
+            best = i;
         }
-        out.push_back(v);
+    }
+    return best;
+}
+
+std::string groupDigits(std::uint64_t value, Language language) {
+    // Russian groups with a no-break space, English with a comma.
+    const std::string separator = language == Language::russian ? "\u00a0" : ",";
+    std::string digits = std::to_string(value);
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) {
+            out += separator;
+        }
+        out += digits[i];
     }
     return out;
+}
+
+WipeQuestion wipeQuestion(const Volume& volume, std::uint64_t bytes, Language language) {
+    const bool ru = language == Language::russian;
+    // 1 байт, 2 байта, 5 байт, 21 байт, 22 байта, 11 байт.
+    const std::uint64_t tens = bytes % 100;
+    const std::uint64_t ones = bytes % 10;
+    const char* const unit = !ru                                                      ? (bytes == 1 ? "byte" : "bytes")
+                             : ones >= 2 && ones <= 4 && (tens < 12 || tens > 14) ? "байта"
+                                                                                  : "байт";
+    const std::string amount =
+        formatSize(bytes, language) + " (" + groupDigits(bytes, language) + " " + unit + ")";
+    WipeQuestion q;
+    q.instruction = (ru ? "Очистить свободное место тома " : "Wipe the free space of the volume ") +
+                    volume.mountPoint + " (" + volume.device + ")?";
+    q.details = ru ? "Будет записано " + amount + " — всё свободное место файловой системы " + volume.fileSystem +
+                         " на " + volume.device + ". Файлы на томе не затрагиваются. Очистка может занять "
+                                                  "много времени."
+                   : amount + " will be written: all the free space of the " + volume.fileSystem +
+                         " file system on " + volume.device +
+                         ". The files on the volume are not touched. The wipe can take a long time.";
+    return q;
+}
+
+std::string wipeMessage(std::string headline, const std::vector<std::string>& notes) {
+    for (const std::string& note : notes) {
+        headline += "\n\n" + note;
+    }
+    return headline;
 }
 
 FreeSpacePresenter::FreeSpacePresenter(FreeSpaceView& view, TShredder& shredder, WorkClock clock)
@@ -57,18 +177,75 @@ FreeSpacePresenter::FreeSpacePresenter(FreeSpaceView& view, TShredder& shredder,
     };
 }
 
-void FreeSpacePresenter::offer(const std::vector<MountedVolume>& mounted, const std::string& home,
-                               const std::string& homeRoot, const std::string& currentRoot) {
-    for (const Volume& v : volumesToOffer(mounted, home, homeRoot)) {
-        view_.addVolume(v, v.rootPath == currentRoot);
+void FreeSpacePresenter::offer(const std::string& home, const std::string& currentFolder) {
+    platform::Os& os = shredder_.os();
+    volumes_.clear();
+    chosen_.reset();
+    const auto mounts = os.mountedFileSystems();
+    if (!mounts) {
+        const bool ru = currentLanguage().value_or(Language::russian) == Language::russian;
+        view_.showVolumes(volumes_, std::nullopt);
+        view_.showErrorText((ru ? "Не удалось прочитать список смонтированных томов: "
+                                : "Cannot read the list of mounted volumes: ") +
+                            mounts.error().message());
+        return;
+    }
+    std::vector<Volume> volumes =
+        volumesToOffer(*mounts, home, [&os](const std::string& folder) { return !os.writeAccess(folder); });
+    for (Volume& v : volumes) {
+        if (const auto space = os.volumeSpace(v.folder)) {
+            v.size = space->totalBytes;
+            // What the wipe will take: every free block for root.
+            v.freeBytes = os.currentUser() == 0 ? space->freeBytes : space->availableBytes;
+            v.spaceKnown = true;
+        }
+    }
+    list(std::move(volumes), currentFolder);
+}
+
+void FreeSpacePresenter::list(std::vector<Volume> volumes, const std::string& currentFolder) {
+    volumes_ = std::move(volumes);
+    chosen_.reset();
+    for (std::size_t i = 0; i < volumes_.size() && !chosen_; ++i) {
+        if (!chosenMountPoint_.empty() && volumes_[i].mountPoint == chosenMountPoint_) {
+            chosen_ = i;
+        }
+    }
+    if (!chosen_) {
+        chosen_ = volumeHolding(volumes_, currentFolder);
+    }
+    if (!chosen_ && !volumes_.empty()) {
+        chosen_ = 0;
+    }
+    view_.showVolumes(volumes_, chosen_);
+}
+
+void FreeSpacePresenter::volumeChosen(std::optional<std::size_t> index) {
+    chosen_ = index && *index < volumes_.size() ? index : std::nullopt;
+    if (chosen_) {
+        chosenMountPoint_ = volumes_[*chosen_].mountPoint;
     }
 }
 
-std::string wipeMessage(std::string headline, const std::vector<std::string>& notes) {
-    for (const std::string& note : notes) {
-        headline += "\n\n" + note;
+void FreeSpacePresenter::wipeClicked() {
+    if (wiping_ || !chosen_) {
+        return;
     }
-    return headline;
+    const Volume volume = volumes_[*chosen_];
+    chosenMountPoint_ = volume.mountPoint;
+    const Language language = currentLanguage().value_or(Language::russian);
+    // Measured now: the list may have been shown a while ago.
+    const auto bytes = shredder_.os().freeBytesAvailable(volume.folder);
+    if (!bytes) {
+        const bool ru = language == Language::russian;
+        view_.showErrorText((ru ? "Не удалось узнать свободное место тома " : "Cannot read the free space of ") +
+                            volume.mountPoint + ": " + bytes.error().message());
+        return;
+    }
+    if (!view_.confirmWipe(wipeQuestion(volume, *bytes, language))) {
+        return;
+    }
+    wipe(volume.folder);
 }
 
 void FreeSpacePresenter::wipe(const std::string& folder) {
@@ -106,10 +283,13 @@ void FreeSpacePresenter::wipe(const std::string& folder) {
     // then where the fill files' names may stay in the journal.
     std::vector<std::string> notes = std::move(wipe.outcome.notes);
     notes.insert(notes.end(), wipe.journalNotes.begin(), wipe.journalNotes.end());
+    const WipeEnding outcome{wipe.outcome.result,
+                              wipe.outcome.result == ShredResult::failure ? wipe.outcome.message : std::string(),
+                              std::move(notes)};
     if (notice_.due([this] { return view_.isActive(); })) {
-        view_.notifyWipeOutcome(wipe.outcome.result, notes);
+        view_.notifyWipeOutcome(outcome);
     }
-    view_.showWipeOutcome(wipe.outcome.result, notes);
+    view_.showWipeOutcome(outcome);
 }
 
 void FreeSpacePresenter::saveReportClicked() {

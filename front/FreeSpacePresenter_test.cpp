@@ -3,72 +3,150 @@
 
 #include <sys/mount.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
+#include <set>
 
 #include <gtest/gtest.h>
 
+#include "sys/platform/FaultOs.h"
 #include "tests/support/TestSupport.h"
 
 namespace nirvok {
 namespace {
 
-TEST(volumesToOffer, TheVolumesAUserWouldRecogniseWhereTheyCanBeWiped) {
+// The mounts of a desktop machine, as mountinfo lists them: what is offered
+// is each local volume mounted writable, wherever it is mounted, once.
+TEST(volumesToOffer, EachWritableLocalVolumeOnceWhereverItIsMounted) {
     using K = Volume::Kind;
-    const std::vector<MountedVolume> mounted = {
-        {"/", "", "ext4", true, false},
-        {"/proc", "", "proc", true, false},
-        {"/home", "home", "ext4", true, false},
-        {"/media/u/STICK", "STICK", "vfat", true, true},
-        {"/run/media/u/CD", "CD", "iso9660", true, false},
-        {"/mnt/share", "/mnt/share", "nfs4", true, true},
-        {"/mnt/sshfs", "", "fuse.sshfs", true, true},
-        {"/mnt/gone", "", "ext4", false, true},
-        {"/media", "", "ext4", true, true},  // the folder itself holds no one's volume
+    using M = platform::MountEntry;
+    const std::vector<M> mounts = {
+        {"/", "/", "/dev/sda2", "ext4", 0x802, false},
+        {"/proc", "/", "proc", "proc", 0x14, false},
+        {"/sys/fs/cgroup", "/", "cgroup2", "cgroup2", 0x1a, false},
+        {"/run", "/", "tmpfs", "tmpfs", 0x18, false},
+        {"/run/user/1000/doc", "/", "portal", "fuse.portal", 0x30, false},
+        {"/dev/shm", "/", "tmpfs", "tmpfs", 0x19, false},
+        {"/tmp", "/", "tmpfs", "tmpfs", 0x1b, false},
+        {"/home", "/", "/dev/sda3", "ext4", 0x803, false},
+        {"/boot", "/", "/dev/sda1", "ext4", 0x801, false},  // root's alone
+        {"/srv", "/", "/dev/sdb1", "xfs", 0x811, false},
+        {"/srv/www", "/www", "/dev/sdb1", "xfs", 0x811, false},  // a part of /srv again
+        {"/data", "/", "/dev/sdc1", "ext4", 0x821, false},
+        {"/var", "/@var", "/dev/sdd1", "btrfs", 0x31, false},  // a subvolume: its own place
+        {"/media/u/OLD", "/", "/dev/sde1", "ext4", 0x841, true},  // read-only
+        {"/run/media/u/STICK", "/", "/dev/sdf1", "vfat", 0x851, false},
+        {"/run/media/u/WIN", "/", "/dev/sdg1", "fuseblk", 0x32, false},
+        {"/run/media/u/DVD", "/", "/dev/sr0", "udf", 0xb00, false},
+        {"/mnt/share", "/", "nas:/export", "nfs4", 0x33, false},
+        {"/mnt/ssh", "/", "u@host:", "fuse.sshfs", 0x34, false},
+        {"/mnt/x", "/", "/dev/sdh1", "ext4", 0x871, false},
+        {"/mnt/x", "/", "tmpfs", "tmpfs", 0x35, false},  // hides the ext4 below it
+        {"/etc/hosts", "/hosts", "/dev/sdi1", "ext4", 0x881, false},  // a file bind mounted
     };
+    // As an ordinary user: only /home/u, /srv, /data, /var and the media are
+    // writable for them.
+    const std::set<std::string> writable = {"/home/u", "/srv", "/srv/www", "/data", "/var", "/run/media/u/STICK",
+                                            "/run/media/u/WIN", "/run/media/u/DVD"};
     const struct {
-        std::string label, folder, root;
+        std::string mountPoint, device, type, folder;
         K kind;
     } expected[] = {
-        {"/", "/", "/", K::fixed},
-        {"home (/home)", "/home/u", "/home", K::fixed},  // not writable: the user's own folder on it
-        {"STICK (/media/u/STICK)", "/media/u/STICK", "/media/u/STICK", K::removable},
-        {"CD (/run/media/u/CD)", "/run/media/u/CD", "/run/media/u/CD", K::optical},
-        {"/mnt/share", "/mnt/share", "/mnt/share", K::network},
-        {"/mnt/sshfs", "/mnt/sshfs", "/mnt/sshfs", K::network},
+        {"/data", "/dev/sdc1", "ext4", "/data", K::fixed},
+        {"/home", "/dev/sda3", "ext4", "/home/u", K::fixed},  // its root is not theirs: their own folder on it
+        {"/run/media/u/DVD", "/dev/sr0", "udf", "/run/media/u/DVD", K::optical},
+        {"/run/media/u/STICK", "/dev/sdf1", "vfat", "/run/media/u/STICK", K::removable},
+        {"/run/media/u/WIN", "/dev/sdg1", "fuseblk", "/run/media/u/WIN", K::removable},
+        {"/srv", "/dev/sdb1", "xfs", "/srv", K::fixed},
+        {"/var", "/dev/sdd1", "btrfs", "/var", K::fixed},
     };
-    const std::vector<Volume> offered = volumesToOffer(mounted, "/home/u", "/home");
+    const std::vector<Volume> offered =
+        volumesToOffer(mounts, "/home/u", [&](const std::string& folder) { return writable.contains(folder); });
     ASSERT_EQ(offered.size(), std::size(expected));
     for (std::size_t i = 0; i < offered.size(); ++i) {
-        EXPECT_EQ(offered[i].label, expected[i].label);
-        EXPECT_EQ(offered[i].folder, expected[i].folder);
-        EXPECT_EQ(offered[i].rootPath, expected[i].root);
-        EXPECT_EQ(offered[i].kind, expected[i].kind) << offered[i].label;
+        EXPECT_EQ(offered[i].mountPoint, expected[i].mountPoint);
+        EXPECT_EQ(offered[i].device, expected[i].device) << expected[i].mountPoint;
+        EXPECT_EQ(offered[i].fileSystem, expected[i].type) << expected[i].mountPoint;
+        EXPECT_EQ(offered[i].folder, expected[i].folder) << expected[i].mountPoint;
+        EXPECT_EQ(offered[i].kind, expected[i].kind) << expected[i].mountPoint;
+    }
+
+    // As root every mount point that is a folder is writable: / and /boot
+    // come too; /home is wiped in its mount point.
+    const std::vector<Volume> asRoot =
+        volumesToOffer(mounts, "/root", [](const std::string& folder) { return folder != "/etc/hosts"; });
+    std::vector<std::string> points;
+    for (const Volume& v : asRoot) {
+        points.push_back(v.mountPoint + " " + v.folder);
+    }
+    EXPECT_EQ(points, (std::vector<std::string>{"/ /", "/boot /boot", "/data /data", "/home /home",
+                                                "/run/media/u/DVD /run/media/u/DVD",
+                                                "/run/media/u/STICK /run/media/u/STICK",
+                                                "/run/media/u/WIN /run/media/u/WIN", "/srv /srv", "/var /var"}));
+    EXPECT_EQ(volumeHolding(asRoot, "/home/u/x"), std::optional<std::size_t>(3));
+    EXPECT_EQ(volumeHolding(asRoot, "/homework"), std::optional<std::size_t>(0));  // on /, not /home
+    EXPECT_EQ(volumeHolding({}, "/"), std::nullopt);
+}
+
+// The question names the volume, its device and the bytes to be written,
+// counted as each language counts.
+TEST(wipeQuestion, NamesTheVolumeAndTheBytes) {
+    const Volume v{"/mnt/data", "/dev/sdb1", "ext4", "/mnt/data", 0, 0, false, Volume::Kind::fixed};
+    const WipeQuestion ru = wipeQuestion(v, 89'456'640, Language::russian);
+    EXPECT_EQ(ru.instruction, "Очистить свободное место тома /mnt/data (/dev/sdb1)?");
+    EXPECT_EQ(ru.details,
+              "Будет записано 85,3 МиБ (89\u00a0456\u00a0640 байт) — всё свободное место файловой системы ext4 "
+              "на /dev/sdb1. Файлы на томе не затрагиваются. Очистка может занять много времени.");
+    const WipeQuestion en = wipeQuestion(v, 89'456'640, Language::english);
+    EXPECT_EQ(en.instruction, "Wipe the free space of the volume /mnt/data (/dev/sdb1)?");
+    EXPECT_EQ(en.details,
+              "85.3 MiB (89,456,640 bytes) will be written: all the free space of the ext4 file system on "
+              "/dev/sdb1. The files on the volume are not touched. The wipe can take a long time.");
+    const struct {
+        std::uint64_t bytes;
+        const char* ru;
+        const char* en;
+    } counts[] = {
+        {1, "(1 байт)", "(1 byte)"},       {2, "(2 байта)", "(2 bytes)"},  {5, "(5 байт)", "(5 bytes)"},
+        {12, "(12 байт)", "(12 bytes)"},   {22, "(22 байта)", "(22 bytes)"}, {111, "(111 байт)", "(111 bytes)"},
+        {1000, "(1\u00a0000 байт)", "(1,000 bytes)"},
+    };
+    for (const auto& c : counts) {
+        EXPECT_NE(wipeQuestion(v, c.bytes, Language::russian).details.find(c.ru), std::string::npos) << c.ru;
+        EXPECT_NE(wipeQuestion(v, c.bytes, Language::english).details.find(c.en), std::string::npos) << c.en;
     }
 }
 
 struct FakeDialog : FreeSpaceView {
-    std::vector<std::pair<std::string, bool>> volumes;
+    std::vector<std::string> listed;  // mount points, the selected one marked with '*'
     std::vector<bool> enabled;
-    std::vector<std::pair<ShredResult, std::vector<std::string>>> outcomes;
+    std::vector<WipeEnding> outcomes;
     std::function<void()> atStart;
     bool active = true;
     // The notifications, each with how many outcomes had been shown before it.
-    std::vector<std::pair<std::pair<ShredResult, std::vector<std::string>>, std::size_t>> notified;
-    void addVolume(const Volume& volume, bool select) override { volumes.emplace_back(volume.folder, select); }
+    std::vector<std::pair<WipeEnding, std::size_t>> notified;
+    std::vector<WipeQuestion> questions;
+    bool answer = false;
+    void showVolumes(const std::vector<Volume>& volumes, std::optional<std::size_t> selected) override {
+        listed.clear();
+        for (std::size_t i = 0; i < volumes.size(); ++i) {
+            listed.push_back((selected == i ? "*" : "") + volumes[i].mountPoint);
+        }
+    }
     void setWipeEnabled(bool on) override { enabled.push_back(on); }
+    bool confirmWipe(const WipeQuestion& question) override {
+        questions.push_back(question);
+        return answer;
+    }
     void workStarted() override {
         if (atStart) {
             atStart();
         }
     }
     bool isActive() override { return active; }
-    void notifyWipeOutcome(ShredResult result, const std::vector<std::string>& notes) override {
-        notified.push_back({{result, notes}, outcomes.size()});
-    }
-    void showWipeOutcome(ShredResult result, const std::vector<std::string>& notes) override {
-        outcomes.emplace_back(result, notes);
-    }
+    void notifyWipeOutcome(const WipeEnding& outcome) override { notified.emplace_back(outcome, outcomes.size()); }
+    void showWipeOutcome(const WipeEnding& outcome) override { outcomes.push_back(outcome); }
     bool saveReportEnabled = false;
     std::optional<ReportTarget> reportTarget;
     std::vector<std::string> certificates;  // the reports drawn
@@ -87,13 +165,101 @@ TEST(wipeMessage, EachNoteIsAParagraphBelowTheHeadline) {
     EXPECT_EQ(wipeMessage("Done.", {"First.", "Second."}), "Done.\n\nFirst.\n\nSecond.");
 }
 
-TEST(FreeSpacePresenter, TheVolumeOfTheCurrentFolderIsSelected) {
+// The volume chosen last stays chosen while it is listed; else the one the
+// program was started in; else the first.
+TEST(FreeSpacePresenter, SelectsTheVolumeChosenLastElseTheCurrentFolders) {
     FakeDialog dialog;
     TShredder shredder;
     FreeSpacePresenter presenter(dialog, shredder);
-    presenter.offer({{"/", "", "ext4", true, true}, {"/home", "", "ext4", true, true}}, "/home/u", "/home",
-                    "/home");
-    EXPECT_EQ(dialog.volumes, (std::vector<std::pair<std::string, bool>>{{"/", false}, {"/home", true}}));
+    const auto volume = [](const std::string& point) { return Volume{point, "/dev/x", "ext4", point}; };
+    presenter.list({volume("/"), volume("/home"), volume("/srv")}, "/home/u");
+    EXPECT_EQ(dialog.listed, (std::vector<std::string>{"/", "*/home", "/srv"}));
+    presenter.volumeChosen(2);
+    presenter.list({volume("/"), volume("/home"), volume("/srv")}, "/home/u");
+    EXPECT_EQ(dialog.listed, (std::vector<std::string>{"/", "/home", "*/srv"}));
+    presenter.list({volume("/data"), volume("/home")}, "/tmp");
+    EXPECT_EQ(dialog.listed, (std::vector<std::string>{"*/data", "/home"}));
+    presenter.list({}, "/");
+    EXPECT_EQ(dialog.listed, std::vector<std::string>{});
+    presenter.wipeClicked();  // nothing to wipe: nothing asked
+    EXPECT_TRUE(dialog.questions.empty());
+}
+
+// The volumes are listed from the mount table with their size and free
+// space; a table that cannot be read is said, not shown as no volumes.
+TEST(FreeSpacePresenter, ListsTheMountedVolumesWithTheirSpace) {
+    test::ScratchMount mnt(test::ScratchMount::Kind::ext4, 16 << 20);
+    if (!mnt.ok()) {
+        GTEST_SKIP() << mnt.reason();
+    }
+    FakeDialog dialog;
+    TShredder shredder;
+    FreeSpacePresenter presenter(dialog, shredder);
+    presenter.offer("/nonexistent", mnt.mountPoint());
+    const auto it = std::find_if(presenter.volumes().begin(), presenter.volumes().end(),
+                                 [&](const Volume& v) { return v.mountPoint == mnt.mountPoint(); });
+    ASSERT_NE(it, presenter.volumes().end());
+    EXPECT_NE(std::find(dialog.listed.begin(), dialog.listed.end(), "*" + mnt.mountPoint()), dialog.listed.end());
+    EXPECT_EQ(it->device, mnt.loopDevice());
+    EXPECT_EQ(it->fileSystem, "ext4");
+    EXPECT_TRUE(it->spaceKnown);
+    const auto space = platform::Os::standard().volumeSpace(mnt.mountPoint());
+    EXPECT_EQ(it->size, space->totalBytes);
+    EXPECT_EQ(it->freeBytes, space->freeBytes);  // as root: every free block
+    EXPECT_TRUE(dialog.errors.empty());
+
+    ASSERT_EQ(::mount(nullptr, mnt.mountPoint().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    presenter.offer("/nonexistent", mnt.mountPoint());
+    for (const Volume& v : presenter.volumes()) {
+        EXPECT_NE(v.mountPoint, mnt.mountPoint());
+    }
+
+    platform::FaultOs faults(platform::FaultOs::failCall(platform::Call::mountedFileSystems, "", EACCES));
+    TShredder faulty(faults);
+    FreeSpacePresenter unread(dialog, faulty);
+    unread.offer("/", "/");
+    EXPECT_EQ(dialog.listed, std::vector<std::string>{});
+    ASSERT_EQ(dialog.errors.size(), 1u);
+    EXPECT_EQ(dialog.errors[0], "Не удалось прочитать список смонтированных томов: Permission denied");
+}
+
+// «Очистить» asks first, naming the bytes the wipe will write; the wipe runs
+// only on a yes. A volume whose free space cannot be measured is not asked
+// about: the user is told why.
+TEST(FreeSpacePresenter, AsksBeforeAWipeAndWipesOnlyOnYes) {
+    test::ScratchMount mnt(test::ScratchMount::Kind::tmpfs, 8 << 20);
+    if (!mnt.ok()) {
+        GTEST_SKIP() << mnt.reason();
+    }
+    FakeDialog dialog;
+    TShredder shredder;
+    FreeSpacePresenter presenter(dialog, shredder);
+    presenter.list({Volume{mnt.mountPoint(), "tmpfs", "tmpfs", mnt.mountPoint()}}, mnt.mountPoint());
+    test::writeFile(mnt.mountPoint() + "/kept", std::string(1 << 20, 'k'));
+    presenter.wipeClicked();
+    ASSERT_EQ(dialog.questions.size(), 1u);
+    EXPECT_EQ(dialog.questions[0].instruction, "Очистить свободное место тома " + mnt.mountPoint() + " (tmpfs)?");
+    EXPECT_NE(dialog.questions[0].details.find("(7\u00a0340\u00a0032 байта)"), std::string::npos)
+        << dialog.questions[0].details;
+    EXPECT_TRUE(dialog.outcomes.empty());
+    EXPECT_EQ(presenter.lastReport(), std::nullopt);
+
+    dialog.answer = true;
+    presenter.wipeClicked();
+    ASSERT_EQ(dialog.outcomes.size(), 1u);
+    EXPECT_EQ(dialog.outcomes[0].result, ShredResult::success);
+    EXPECT_EQ(test::listNames(mnt.mountPoint()), std::vector<std::string>{"kept"});
+    EXPECT_EQ(test::readFile(mnt.mountPoint() + "/kept").size(), std::size_t{1} << 20);
+
+    platform::FaultOs faults(platform::FaultOs::failCall(platform::Call::volumeSpace, mnt.mountPoint(), EIO));
+    TShredder faulty(faults);
+    FreeSpacePresenter unmeasured(dialog, faulty);
+    unmeasured.list({Volume{mnt.mountPoint(), "tmpfs", "tmpfs", mnt.mountPoint()}}, mnt.mountPoint());
+    unmeasured.wipeClicked();
+    EXPECT_EQ(dialog.questions.size(), 2u);
+    EXPECT_EQ(dialog.outcomes.size(), 1u);
+    EXPECT_EQ(dialog.errors, std::vector<std::string>{"Не удалось узнать свободное место тома " + mnt.mountPoint() +
+                                                      ": Input/output error"});
 }
 
 TEST(FreeSpacePresenter, AWipeSaysHowItEndedWithTheSameNotesAsTheCommandLine) {
@@ -131,8 +297,9 @@ TEST(FreeSpacePresenter, AWipeSaysHowItEndedWithTheSameNotesAsTheCommandLine) {
     EXPECT_EQ(dialog.certificates, std::vector<std::string>{json});
     EXPECT_EQ(dialog.errors, std::vector<std::string>{});
     ASSERT_EQ(dialog.outcomes.size(), 1u);
-    EXPECT_EQ(dialog.outcomes[0].first, ShredResult::success);
-    EXPECT_EQ(dialog.outcomes[0].second,
+    EXPECT_EQ(dialog.outcomes[0].result, ShredResult::success);
+    EXPECT_EQ(dialog.outcomes[0].reason, "");
+    EXPECT_EQ(dialog.outcomes[0].notes,
               std::vector<std::string>{"Папка " + mnt.mountPoint() +
                                        "/~QRWfree5.tmp оставлена нетронутой: её создала не очистка этой программы."});
     EXPECT_EQ(dialog.enabled, (std::vector<bool>{false, true}));
@@ -144,7 +311,7 @@ TEST(FreeSpacePresenter, AWipeSaysHowItEndedWithTheSameNotesAsTheCommandLine) {
         EXPECT_FALSE(presenter.closeRequested());
     };
     presenter.wipe(mnt.mountPoint());
-    EXPECT_EQ(dialog.outcomes.back().first, ShredResult::cancelled);
+    EXPECT_EQ(dialog.outcomes.back().result, ShredResult::cancelled);
     EXPECT_FALSE(presenter.wiping());
     EXPECT_TRUE(presenter.closeRequested());
     EXPECT_EQ(test::listNames(mnt.mountPoint()), std::vector<std::string>{"~QRWfree5.tmp"});
@@ -152,7 +319,12 @@ TEST(FreeSpacePresenter, AWipeSaysHowItEndedWithTheSameNotesAsTheCommandLine) {
     dialog.atStart = nullptr;
     ASSERT_EQ(::mount(nullptr, mnt.mountPoint().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
     presenter.wipe(mnt.mountPoint());
-    EXPECT_EQ(dialog.outcomes.back().first, ShredResult::failure);
+    // A failed wipe says why, in the engine's and the system's words.
+    EXPECT_EQ(dialog.outcomes.back().result, ShredResult::failure);
+    const std::string& reason = dialog.outcomes.back().reason;
+    EXPECT_TRUE(reason.starts_with(mnt.mountPoint() + "/")) << reason;
+    EXPECT_NE(reason.find(": cannot create the temporary folder: Read-only file system"), std::string::npos)
+        << reason;
 }
 
 // A wipe that took ten seconds or more and ended while the user looked at

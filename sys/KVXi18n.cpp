@@ -16,7 +16,7 @@ struct Entry {
 constexpr Entry kCatalogue[] = {
     // Progress windows and dialog titles.
     {"Shredding (%1 pass %2/%3) %4", "Уничтожение (%1, проход %2 из %3) %4"},
-    {"Wiping the free space of %1:", "Очистка свободного места на диске %1:"},
+    {"Wiping the free space of %1", "Очистка свободного места на диске %1"},
     {"Wiping", "Очистка"},
     {"Progress", "Ход работы"},
     {"<unknown>", "<неизвестно>"},

@@ -10,7 +10,12 @@ main=$(window '^Нирвок 2.2$') || fail "no main window"
 click "$main" 340 268   # Очистка дисков
 dialog=$(window '^Очистка дисков$') || fail "the free-space dialog did not open"
 on_top "$dialog" || fail "the free-space dialog is not on top"
-click "$dialog" 197 196   # Очистить
+sleep 0.3
+xdotool key Return   # the list has the keyboard: Enter asks first
+shown '^message Очистить свободное место тома' 5 || fail "no question before the wipe"
+top_other_than "$dialog" "$main" >/dev/null || fail "the question is not on top"
+sleep 0.3
+xdotool key shift+Tab Return   # «Очистить» in the question
 progress=$(window '^Очистка свободного места' 10) || fail "no progress window"
 on_top "$progress" || fail "the progress window is not on top"
 click "$progress" 338 49   # Отмена

@@ -24,7 +24,12 @@ window_gone '^Справка$' || fail "the help stayed"
 click "$main" 340 268   # Очистка дисков
 dialog=$(window '^Очистка дисков$') || fail "no free-space dialog"
 shot free-space-dialog
-click "$dialog" 197 196   # Очистить
+xdotool key Return   # the list has the keyboard: Enter asks first
+shown '^message Очистить свободное место тома' 5 || fail "no question before the wipe"
+top_other_than "$dialog" "$main" >/dev/null || fail "the question is not on top"
+sleep 0.3
+shot free-space-question
+xdotool key shift+Tab Return   # «Очистить» in the question
 window '^Очистка свободного места' >/dev/null || fail "no wipe progress window"
 shot free-space-progress
 shown '^message Очистка завершена успешно' 60 || fail "the wipe did not end"

@@ -250,20 +250,14 @@ The current item will be cancelled, the next ones will not be destroyed.</transl
         <translation>Save report…</translation>
     </message>
     <message>
-        <source>Зачистка свободно места на диске от остаточных данных,
-для предотвращения их возможного восстановления. Не
-затрагивает и не стирает пользовательские данные.
+        <source>Зачистка свободного места на диске от остаточных данных, для предотвращения их возможного восстановления. Не затрагивает и не стирает пользовательские данные.
 
-Процедура может занимать до нескольких часов в зависимости
-от размера диска и его быстродействия.
+Процедура может занимать до нескольких часов в зависимости от размера диска и его быстродействия.
 
 Не рекомендуется проводить процедуру для SSD-дисков!</source>
-        <translation>Wipes what deleted files left in the free space of a disk,
-so that it cannot be brought back. It does not touch
-or erase the user&apos;s data.
+        <translation>Wipes what deleted files left in the free space of a disk, so that it cannot be brought back. It does not touch or erase the user&apos;s data.
 
-The wipe can take up to several hours, depending on
-the size of the disk and its speed.
+The wipe can take up to several hours, depending on the size of the disk and its speed.
 
 The wipe is not recommended for SSDs!</translation>
     </message>
@@ -272,20 +266,64 @@ The wipe is not recommended for SSDs!</translation>
         <translation>Wipe free space</translation>
     </message>
     <message>
-        <source>Укажите диск:</source>
-        <translation>Choose a disk:</translation>
+        <source>&amp;Укажите диск:</source>
+        <translation>&amp;Choose a disk:</translation>
     </message>
     <message>
-        <source>Очистить</source>
-        <translation>Wipe</translation>
+        <source>&amp;Очистить</source>
+        <translation>&amp;Wipe</translation>
+    </message>
+    <message>
+        <source>О&amp;тмена</source>
+        <translation>&amp;Cancel</translation>
+    </message>
+    <message>
+        <source>Точка монтирования</source>
+        <translation>Mount point</translation>
+    </message>
+    <message>
+        <source>Устройство</source>
+        <translation>Device</translation>
+    </message>
+    <message>
+        <source>Тип</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>Размер</source>
+        <translation>Size</translation>
+    </message>
+    <message>
+        <source>Свободно</source>
+        <translation>Free</translation>
+    </message>
+    <message>
+        <source>неизвестно</source>
+        <translation>unknown</translation>
+    </message>
+    <message>
+        <source>%1 — %2, %3</source>
+        <translation>%1 — %2, %3</translation>
+    </message>
+    <message>
+        <source>Размер: %1, свободно: %2</source>
+        <translation>Size: %1, free: %2</translation>
+    </message>
+    <message>
+        <source>Очистка работает в папке %1</source>
+        <translation>The wipe works in the folder %1</translation>
     </message>
     <message>
         <source>Очистка завершена успешно!</source>
         <translation>The wipe completed successfully!</translation>
     </message>
     <message>
-        <source>Ошибка операции. Код: #-1</source>
-        <translation>The operation failed. Code: #-1</translation>
+        <source>Очистка не выполнена.</source>
+        <translation>The wipe failed.</translation>
+    </message>
+    <message>
+        <source>Очистка не выполнена: %1</source>
+        <translation>The wipe failed: %1</translation>
     </message>
     <message>
         <source>Очистка отменена пользователем!</source>

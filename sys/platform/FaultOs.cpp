@@ -28,6 +28,8 @@ constexpr CallEntry kCalls[] = {
     {Call::scrubJournal, "scrubJournal", false},
     {Call::blockDeviceLength, "blockDeviceLength", false},
     {Call::blockDeviceUsers, "blockDeviceUsers", false},
+    {Call::mountedFileSystems, "mountedFileSystems", false},
+    {Call::writeAccess, "writeAccess", false},
     {Call::currentUser, "currentUser", true},
     {Call::userName, "userName", false},
     {Call::hostName, "hostName", false},
@@ -416,6 +418,16 @@ Result<std::uint64_t> FaultOs::blockDeviceLength(const std::string& path) {
 Result<std::vector<DeviceUser>> FaultOs::blockDeviceUsers(std::uint64_t device) {
     NIRVOK_ASK(Call::blockDeviceUsers, "");
     return base_.blockDeviceUsers(device);
+}
+
+Result<std::vector<MountEntry>> FaultOs::mountedFileSystems() {
+    NIRVOK_ASK(Call::mountedFileSystems, "");
+    return base_.mountedFileSystems();
+}
+
+std::error_code FaultOs::writeAccess(const std::string& path) {
+    NIRVOK_ASK(Call::writeAccess, path);
+    return base_.writeAccess(path);
 }
 
 std::uint32_t FaultOs::currentUser() {

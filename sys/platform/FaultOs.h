@@ -36,6 +36,8 @@ enum class Call {
     scrubJournal,
     blockDeviceLength,
     blockDeviceUsers,
+    mountedFileSystems,
+    writeAccess,
     currentUser,
     userName,
     hostName,
@@ -143,6 +145,8 @@ public:
     std::error_code scrubJournal(const std::string& path) override;
     Result<std::uint64_t> blockDeviceLength(const std::string& path) override;
     Result<std::vector<DeviceUser>> blockDeviceUsers(std::uint64_t device) override;
+    Result<std::vector<MountEntry>> mountedFileSystems() override;
+    std::error_code writeAccess(const std::string& path) override;
 
     std::uint32_t currentUser() override;
     Result<std::string> userName(std::uint32_t uid) override;

@@ -55,6 +55,8 @@ const std::map<Call, Run>& callsOfTheInterface() {
         {Call::scrubJournal, [](Scene& s) { return s.os.scrubJournal(s.dir); }},
         {Call::blockDeviceLength, [](Scene& s) { return s.os.blockDeviceLength(s.dir + "/f").error(); }},
         {Call::blockDeviceUsers, [](Scene& s) { return s.os.blockDeviceUsers(0).error(); }},
+        {Call::mountedFileSystems, [](Scene& s) { return s.os.mountedFileSystems().error(); }},
+        {Call::writeAccess, [](Scene& s) { return s.os.writeAccess(s.dir); }},
         {Call::currentUser, [](Scene& s) { return (void)s.os.currentUser(), std::error_code(); }},
         {Call::userName, [](Scene& s) { return s.os.userName(0).error(); }},
         {Call::hostName, [](Scene& s) { return s.os.hostName().error(); }},

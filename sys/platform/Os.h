@@ -119,7 +119,19 @@ struct VolumeSpace {
     std::uint64_t availableBytes = 0;  // f_bavail * f_frsize: those a user may take
     std::uint32_t blockSize = 0;       // f_frsize
     std::uint64_t freeFiles = 0;       // f_ffree: files that can still be made
+    std::uint64_t totalBytes = 0;      // f_blocks * f_frsize: the size of the file system
     friend bool operator==(const VolumeSpace&, const VolumeSpace&) = default;
+};
+
+// A mount of this process's view, as /proc/self/mountinfo lists it.
+struct MountEntry {
+    std::string mountPoint;  // where it is mounted
+    std::string root;        // the folder of its file system shown there: "/", or a bind mount's part
+    std::string source;      // what it is mounted from: "/dev/sda2", "tmpfs", "host:/export"
+    std::string fileSystem;  // its type as the kernel names it: "ext4", "tmpfs", "fuse.sshfs"
+    std::uint64_t device = 0;  // its file system's device number (major:minor)
+    bool readOnly = false;     // mounted read-only, or its file system is
+    friend bool operator==(const MountEntry&, const MountEntry&) = default;
 };
 
 // Kinds of file system that matter to an overwrite in place.
@@ -618,6 +630,18 @@ public:
     // device is unknown to sysfs (ENODEV) or when mountinfo or the swap list
     // cannot be read.
     virtual Result<std::vector<DeviceUser>> blockDeviceUsers(std::uint64_t device) = 0;
+
+    // The mounts of this process's view, in the order mountinfo lists them
+    // (a later mount on the same point hides the earlier one). Only the
+    // table is read, no file system is asked anything: a network share that
+    // no longer answers cannot make the listing wait. Fails with the reason
+    // when mountinfo cannot be read.
+    virtual Result<std::vector<MountEntry>> mountedFileSystems() = 0;
+
+    // Whether this process may make entries in the folder `path` (write and
+    // search access, on a file system mounted writable): nothing, or the
+    // reason it may not (EACCES, EROFS, ENOTDIR...).
+    virtual std::error_code writeAccess(const std::string& path) = 0;
 
     // --- Processes ---
 

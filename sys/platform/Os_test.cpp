@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -286,6 +287,53 @@ TEST(Volumes, BlockSizeAndFreeSpaceOfASizedTmpfs) {
     EXPECT_FALSE(os().blockSize("relative/missing"));
     EXPECT_FALSE(os().freeBytesAvailable(""));
     EXPECT_FALSE(os().isBlockDevice(mount.mountPoint()));
+    EXPECT_EQ(os().volumeSpace(mount.mountPoint())->totalBytes, std::uint64_t{8} << 20);
+}
+
+// The mount table as the kernel writes it, escapes undone: a bind mount of a
+// part shows that part as its root, and read-only whichever way it was made
+// so; whether entries can be made is asked of the folder itself.
+TEST(Volumes, MountTableAndWriteAccess) {
+    test::ScratchMount mount(test::ScratchMount::Kind::tmpfs, 8 << 20);
+    if (!mount.ok()) {
+        GTEST_SKIP() << mount.reason();
+    }
+    const std::string& top = mount.mountPoint();
+    test::makeDir(top + "/part");
+    test::makeDir(top + "/a b\\c");
+    test::writeFile(top + "/file", "x");
+    const std::string bind = top + "/a b\\c";
+    ASSERT_EQ(::mount((top + "/part").c_str(), bind.c_str(), nullptr, MS_BIND, nullptr), 0);
+    ASSERT_EQ(::mount(nullptr, bind.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0);
+    struct Unmount {
+        std::string at;
+        ~Unmount() { ::umount(at.c_str()); }
+    } unmount{bind};
+
+    const auto table = os().mountedFileSystems();
+    ASSERT_TRUE(table) << table.error().message();
+    const auto at = [&](const std::string& point) {
+        const auto it = std::find_if(table->begin(), table->end(),
+                                     [&](const MountEntry& m) { return m.mountPoint == point; });
+        return it == table->end() ? MountEntry{} : *it;
+    };
+    const MountEntry scratch = at(top);
+    const MountEntry part = at(bind);
+    EXPECT_EQ(scratch.fileSystem, "tmpfs");
+    EXPECT_EQ(scratch.root, "/");
+    EXPECT_FALSE(scratch.readOnly);
+    EXPECT_EQ(scratch.device, os().entryInfo(top)->id.device);
+    EXPECT_EQ(part.fileSystem, "tmpfs");
+    EXPECT_EQ(part.root, "/part");
+    EXPECT_TRUE(part.readOnly);
+    EXPECT_EQ(part.device, scratch.device);
+    EXPECT_EQ(part.source, scratch.source);
+    EXPECT_EQ(at("/proc").fileSystem, "proc");
+
+    EXPECT_FALSE(os().writeAccess(top));
+    EXPECT_EQ(os().writeAccess(bind), std::errc::read_only_file_system);
+    EXPECT_EQ(os().writeAccess(top + "/file"), std::errc::not_a_directory);
+    EXPECT_EQ(os().writeAccess(top + "/missing"), std::errc::no_such_file_or_directory);
 }
 
 // The medium of an item is found by device number: the loop device under a

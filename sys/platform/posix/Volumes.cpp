@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <sstream>
 
 #include "sys/platform/posix/Posix.h"
 
@@ -110,7 +111,69 @@ bool keepsJournal(dev_t device) {
     return ::access(("/proc/fs/jbd2/" + namePart(*block) + "-8").c_str(), F_OK) == 0;
 }
 
+// Whether the option list `options` ("rw,nosuid,relatime") holds `option`.
+bool hasOption(const std::string& options, std::string_view option) {
+    std::istringstream list(options);
+    for (std::string one; std::getline(list, one, ',');) {
+        if (one == option) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
+
+Result<std::vector<MountEntry>> PosixOs::mountedFileSystems() {
+    std::string text;
+    if (const std::error_code ec = readText("/proc/self/mountinfo", text)) {
+        return ec;
+    }
+    std::vector<MountEntry> out;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        // id parent major:minor root mount-point mount-options [optional...] - type source super-options
+        std::istringstream fields(line);
+        std::string id, parent, number, root, point, options;
+        const std::size_t dash = line.find(" - ");
+        if (!(fields >> id >> parent >> number >> root >> point >> options) || dash == std::string::npos) {
+            continue;
+        }
+        std::istringstream rest(line.substr(dash + 3));
+        std::string type, source, superOptions;
+        if (!(rest >> type >> source)) {
+            continue;
+        }
+        rest >> superOptions;
+        MountEntry m;
+        m.mountPoint = unescapeOctal(point);
+        m.root = unescapeOctal(root);
+        m.source = unescapeOctal(source);
+        m.fileSystem = unescapeOctal(type);
+        m.device = parseDeviceNumber(number).value_or(0);
+        m.readOnly = hasOption(options, "ro") || hasOption(superOptions, "ro");
+        out.push_back(std::move(m));
+    }
+    return out;
+}
+
+std::error_code PosixOs::writeAccess(const std::string& path) {
+    if (path.empty()) {
+        return posixError(ENOENT);
+    }
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        return lastPosixError();
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        return posixError(ENOTDIR);
+    }
+    // The effective ids, as the calls that make entries will be checked.
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        return lastPosixError();
+    }
+    return {};
+}
 
 void fileSystemOf(std::uint64_t magic, std::string& name, FileSystemKind& kind) {
     for (const KnownFileSystem& known : kFileSystems) {
@@ -151,7 +214,8 @@ Result<VolumeSpace> PosixOs::volumeSpace(const std::string& path) {
     }
     return VolumeSpace{static_cast<std::uint64_t>(vfs.f_bfree) * *unit,
                        static_cast<std::uint64_t>(vfs.f_bavail) * *unit, *unit,
-                       static_cast<std::uint64_t>(vfs.f_ffree)};
+                       static_cast<std::uint64_t>(vfs.f_ffree),
+                       static_cast<std::uint64_t>(vfs.f_blocks) * *unit};
 }
 
 Result<StorageFacts> PosixOs::storageFacts(const std::string& path) {
