@@ -4,6 +4,8 @@
 //   message <text>        a message box appeared
 //   list <text>           a line was added to the main window's list
 //   status <text>         the main window's status line changed
+//   progress <detail> | <time left>   a shown progress window's pass line
+//                         or estimate changed
 // NIRVOK_PROBE_SLOW_WRITES=MS makes every data write take MS milliseconds
 // longer, so that a run lasts long enough to be cancelled by hand.
 #include <unistd.h>
@@ -30,6 +32,26 @@ public:
 
     void watch() {
         qApp->installEventFilter(this);
+        // Progress windows come and go (and are reused) during a run.
+        auto* progressTimer = new QTimer(this);
+        QObject::connect(progressTimer, &QTimer::timeout, this, [this] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (w->objectName() != "KVXProgressDialog" || !w->isVisible()) {
+                    continue;
+                }
+                const auto* detail = w->findChild<QLabel*>("lblDetail");
+                const auto* time = w->findChild<QLabel*>("lblEstTimeRemaining");
+                if (detail == nullptr || time == nullptr) {
+                    continue;
+                }
+                const QString line = detail->text() + " | " + time->text();
+                if (line != lastProgress_) {
+                    lastProgress_ = line;
+                    write("progress", line);
+                }
+            }
+        });
+        progressTimer->start(10);
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (auto* list = w->findChild<QListWidget*>("ListBox1")) {
                 QObject::connect(list->model(), &QAbstractItemModel::rowsInserted, this,
@@ -72,6 +94,7 @@ private:
 
     QFile log_;
     QString lastStatus_;
+    QString lastProgress_;
 };
 
 }  // namespace
