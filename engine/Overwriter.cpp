@@ -114,12 +114,7 @@ bool Overwriter::writePasses(const pf::File& file, const std::string& path,
         ~Record() { out.recordPasses(passes, verification, perPass, left); }
     } record{out, passesDone, verification, bytesIn(ranges), bytesLeft};
     const std::int32_t passCount = settings.passCount;
-    const std::string title =
-        settings.customData ? TranslateText("Custom") : TShredder::MethodTitle(settings.method);
-    const auto caption = [&](std::int32_t pass) {
-        return SubstituteParams(TranslateText("Shredding (%1 pass %2/%3) %4"),
-                                {title, std::int64_t{pass}, std::int64_t{passCount}, path});
-    };
+    const auto caption = [&](std::int32_t pass) { return passCaption(pass, path); };
     const auto perPass = static_cast<std::int64_t>(bytesIn(ranges));
     std::uint64_t longest = 0;
     for (const pf::ByteRange& r : ranges) {
@@ -175,6 +170,14 @@ bool Overwriter::writePasses(const pf::File& file, const std::string& path,
     const bool same = verifyLastPass(file, path, ranges, out);
     verification = same ? V::passed : V::failed;
     return same;
+}
+
+std::string Overwriter::passCaption(std::int32_t pass, const std::string& path) const {
+    const ShredSettings& settings = context_.settings;
+    const std::string title =
+        settings.customData ? TranslateText("Custom") : TShredder::MethodTitle(settings.method);
+    return SubstituteParams(TranslateText("Shredding (%1 pass %2/%3) %4"),
+                            {title, std::int64_t{pass}, std::int64_t{settings.passCount}, path});
 }
 
 void Overwriter::showWork(TKVXProgressDialog& dialog, std::int64_t written) {
@@ -308,6 +311,15 @@ ShredOutcome Overwriter::overwriteAt(const pf::Folder& dir, const std::string& n
         try {
             if (!request.silent) {
                 dialog->Show();
+            }
+            if (tally_ != nullptr) {
+                // A window taken over from the folder's previous file goes
+                // on showing the folder, not a blank state, while this file
+                // is looked at and opened.
+                dialog->SetCaption(passCaption(1, e.shown));
+                dialog->SetPass(1, context_.settings.passCount);
+                showWork(*dialog, 0);
+                dialog->SetPosition64(0);
             }
             if (classifyEntry(e)) {
                 overwriteContent(e, *dialog);

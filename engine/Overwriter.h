@@ -72,6 +72,8 @@ private:
     // Shows in the window, and tells OnItemProgress, how far the item has
     // come with `written` of the `toWrite` bytes this entry's passes write.
     void showWork(TKVXProgressDialog& dialog, std::int64_t written);
+    // The window's caption during pass `pass` over `path`.
+    std::string passCaption(std::int32_t pass, const std::string& path) const;
 
     const ShredContext& context_;
     // This entry's share of its item's work (its bytes times the passes),

@@ -21,6 +21,7 @@ if [ -d /mnt/output ]; then
   import -window root /mnt/output/folder-progress.png
 fi
 shown '^list Удаление успешно завершено\.' 120 || fail "the run did not end"
+[ -d /mnt/output ] && cp "$NIRVOK_PROBE_LOG" /mnt/output/folder-progress.log
 [ ! -e "$work/vol/tree" ] || fail "the folder is still there"
 
 files=$(grep -Eo '^progress файл [0-9]+ из 600 · проход 1 из 1' "$NIRVOK_PROBE_LOG" | sort -u | wc -l)

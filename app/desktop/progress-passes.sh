@@ -5,7 +5,7 @@
 # counts the file's bytes as they go.
 skip_unless_sandboxed
 ext4_volume "$work/vol" 64
-export NIRVOK_PROBE_SLOW_WRITES=150
+export NIRVOK_PROBE_SLOW_WRITES=300
 head -c 24M /dev/urandom >"$work/vol/big.bin"
 echo "$work/vol/big.bin" >"$work/list.txt"
 app_start 4 "$work/list.txt"   # US DoD 5220.22-M (ECE): seven passes
