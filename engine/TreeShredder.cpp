@@ -204,10 +204,9 @@ ItemSize countTreeFiles(pf::Os& os, const std::string& root, const pf::FileId& s
     files.startId = start;
     files.IncludeHiddenDirs = true;
     files.AddOwnerAccess = addOwnerAccess;
-    files.SetDirectory(root);
     files.RecurseSubDirs = true;
     files.IncludeDirNames = false;
-    files.Reset();
+    files.SetDirectory(root);  // and reads it: each folder is listed once
     ItemSize size;
     for (std::string file = files.Next(); !file.empty(); file = files.Next()) {
         pf::EntryInfo info;
