@@ -13,7 +13,7 @@ on_top "$dialog" || fail "the free-space dialog is not on top"
 click "$dialog" 197 196   # Очистить
 progress=$(window '^Очистка свободного места' 10) || fail "no progress window"
 on_top "$progress" || fail "the progress window is not on top"
-click "$progress" 338 49   # Отмена
+click "$progress" 338 67   # Отмена, under the bar and the line above it
 shown '^message Очистка отменена пользователем!' 10 || fail "no cancel message"
 top_other_than "$dialog" "$main" "$progress" >/dev/null || fail "the message is not on top"
 [ "$(ls -A "$work/volume")" = "$before" ] || fail "the wipe left: $(ls -A "$work/volume")"
