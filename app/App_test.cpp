@@ -360,11 +360,19 @@ TEST(TForm1, ClosingDuringARunAsksThenStopsAfterTheCurrentItem) {
     form.RadioButtons[4]->click();  // Gutmann: long enough to close during it
     form.WMDropFiles({QString::fromStdString(dir / "big"), QString::fromStdString(dir / "second")});
     int presses = 0;
-    QTimer::singleShot(200, &form, [&] {
+    // Once the first pass is over, however long a loaded machine takes for it.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &form, [&] {
+        const ProgressWindow* window = desktop.fe.progressWindows().lastWindow();
+        const QString pass = window != nullptr ? window->state.detailText : QString();
+        if (presses > 0 || !(pass.startsWith(QString::fromUtf8("проход 2 ")) || pass.startsWith("pass 2 "))) {
+            return;
+        }
         form.Button1Click();  // a second press during the run is refused
         ++presses;
         form.close();
     });
+    poll.start(10);
     form.Button1Click();
     EXPECT_EQ(presses, 1);
     EXPECT_EQ(desktop.messages.size(), 1u);  // the question
