@@ -27,10 +27,11 @@ shown '^list Удаление успешно завершено\.' 120 || fail "
 files=$(grep -Eo '^progress файл [0-9]+ из 600 · проход 1 из 1' "$NIRVOK_PROBE_LOG" | sort -u | wc -l)
 [ "$files" -ge 20 ] || fail "the progress window named only $files files of 600"
 known=$(grep -Ec '^progress файл [0-9]+ из 600 .* \| [0-9]' "$NIRVOK_PROBE_LOG" || true)
-unknown=$(grep -Ec '^progress файл [0-9]+ из 600 .* \| <' "$NIRVOK_PROBE_LOG" || true)
-echo "window: $files files named, $known estimates, $unknown unknown"
-# Unknown only for the first second of the run.
-[ "$known" -ge 10 ] && [ $((unknown * 5)) -le "$known" ] || fail "the window's estimate stayed unknown"
+# Unknown only for the first second of the run: never again once known.
+unknown=$(grep -E '^progress ' "$NIRVOK_PROBE_LOG" | sed -n '/| [0-9]/,$p' | grep -c '| <' || true)
+echo "window: $files files named, $known estimates, $unknown unknown after the first"
+[ "$known" -ge 10 ] || fail "the window's estimate stayed unknown"
+[ "$unknown" -eq 0 ] || fail "the window's estimate fell back to unknown $unknown times"
 counted=$(grep -Ec '^status Элемент 1 из 1 · файл [0-9]+ из 600 · [0-9,]+ (КиБ|МиБ) из 4,7 МиБ' "$NIRVOK_PROBE_LOG" || true)
 [ "$counted" -ge 20 ] || fail "the status bar counted the folder's files $counted times"
 grep -q '^status Элемент 1 из 1 · файл [0-9]* из 600 · .* · осталось [0-9]' "$NIRVOK_PROBE_LOG" ||

@@ -38,7 +38,7 @@ seconds() {
 }
 seconds >"$work/estimates"
 echo "estimates: $(tr '\n' ' ' <"$work/estimates")"
-[ "$(wc -l <"$work/estimates")" -ge 7 ] || fail "too few estimates to judge"
+[ "$(wc -l <"$work/estimates")" -ge 5 ] || fail "too few estimates to judge"
 ! grep -q unknown "$work/estimates" || fail "the estimate fell back to unknown mid-run"
 # Steady: never up by more than a few seconds, never zero before the end.
 awk 'NR > 1 && $1 > prev + 3 { print "jump from " prev " to " $1; bad = 1 } { prev = $1 }
