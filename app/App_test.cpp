@@ -495,8 +495,12 @@ TEST(ProgressWindow, ShowsPercentEstimateAndCancelsOnce) {
     now += 30.0 / 86400;
     step(10);  // 1 % after 30 s
     EXPECT_EQ(window->pgbOverall->value(), 1);
-    EXPECT_EQ(window->lblEstTimeRemaining->text(), "49 минут(а), 30 секунд");
+    EXPECT_EQ(window->lblEstTimeRemaining->text(), "49 минут, 30 секунд");
+    // The pass, where no window manager cuts it off.
+    dlg.SetPass(3, 7);
     step(999);
+    EXPECT_EQ(window->lblDetail->text(), "проход 3 из 7");
+    EXPECT_TRUE(window->lblDetail->isVisibleTo(window));
     EXPECT_EQ(window->pgbOverall->value(), 99);
     step(2000);
     EXPECT_EQ(window->pgbOverall->value(), 100);

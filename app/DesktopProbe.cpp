@@ -17,6 +17,8 @@
 //   tooltip <text>        a tooltip appeared
 //   volume <columns>      a row of the free-space dialog's volume list, its
 //                         columns joined by " | "
+//   progress <detail> | <time left>   a shown progress window's pass line
+//                         or estimate changed
 // NIRVOK_PROBE_SLOW_WRITES=MS makes every data write take MS milliseconds
 // longer, so that a run lasts long enough to be cancelled by hand.
 #include <unistd.h>
@@ -48,6 +50,26 @@ public:
 
     void watch() {
         qApp->installEventFilter(this);
+        // Progress windows come and go (and are reused) during a run.
+        auto* progressTimer = new QTimer(this);
+        QObject::connect(progressTimer, &QTimer::timeout, this, [this] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (w->objectName() != "KVXProgressDialog" || !w->isVisible()) {
+                    continue;
+                }
+                const auto* detail = w->findChild<QLabel*>("lblDetail");
+                const auto* time = w->findChild<QLabel*>("lblEstTimeRemaining");
+                if (detail == nullptr || time == nullptr) {
+                    continue;
+                }
+                const QString line = detail->text() + " | " + time->text();
+                if (line != lastProgress_) {
+                    lastProgress_ = line;
+                    write("progress", line);
+                }
+            }
+        });
+        progressTimer->start(10);
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (auto* list = w->findChild<QListWidget*>("ListBox1")) {
                 QObject::connect(list->model(), &QAbstractItemModel::rowsInserted, this,
@@ -146,6 +168,7 @@ private:
 
     QFile log_;
     QString lastAlgorithm_;
+    QString lastProgress_;
 };
 
 }  // namespace

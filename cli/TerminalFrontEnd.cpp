@@ -80,6 +80,7 @@ public:
     void setTimeRemainingText(const std::string& text) override { timeText = text; }
     void setStatusPanelVisible(bool) override {}
     void setStatusText(const std::string&) override {}
+    void setDetailText(const std::string& text) override { detail = visibleText(text); }
     void setCancelEnabled(bool) override {}
     void show() override {
         shown = true;
@@ -90,6 +91,7 @@ public:
     std::function<void()> cancel;
     std::string caption;
     std::string timeText;
+    std::string detail;
     int percent = 0;
     bool shown = false;
 
@@ -125,8 +127,9 @@ void TerminalFrontEnd::Line::draw(bool force) {
     lastDraw = now;
     const auto columns = os->terminalColumns(stream);
     const std::size_t width = (columns && *columns > 1) ? *columns - 1u : 79u;
-    const std::string text =
-        std::to_string(view->percent) + "%  " + view->timeText + "  " + view->caption;
+    // The pass before the caption, whose path the width may cut.
+    const std::string text = std::to_string(view->percent) + "%  " + view->timeText + "  " +
+                             (view->detail.empty() ? "" : view->detail + "  ") + view->caption;
     write("\r\033[K" + fitColumns(text, width));
     drawn = true;
 }

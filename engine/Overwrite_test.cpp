@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <set>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
@@ -535,6 +536,88 @@ TEST(OverwriteFile, ReadingBackPassesOnExt4AndFailsWhereTheDiskGivesOtherBytes) 
     EXPECT_EQ(s.itemRecord.verification, V::failed);
     EXPECT_EQ(s.lastError().action, "read back other bytes than written at offset " + std::to_string(kChanged));
     EXPECT_TRUE(platform::Os::standard().fileExists(path));  // a file that failed is not removed
+}
+
+}  // namespace
+}  // namespace nirvok
+
+namespace nirvok {
+namespace {
+
+// What OnItemProgress told, and what the windows said, over one item.
+struct ProgressLog {
+    std::vector<ItemProgress> steps;
+    void hook(TShredder& s) {
+        s.OnItemProgress = [this](TShredder&, const ItemProgress& p) { steps.push_back(p); };
+    }
+    bool neverBack() const {
+        for (std::size_t i = 1; i < steps.size(); ++i) {
+            if (steps[i].workDone < steps[i - 1].workDone || steps[i].file < steps[i - 1].file) {
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
+TEST(ItemProgress, OneFileCountsEveryPassAndTheWindowNamesThePass) {
+    test::TempDir dir;
+    test::RecordingFrontEnd fe;
+    test::writeFile(dir / "f", std::string(10000, 'M'));
+    TShredder s;
+    s.IntMethod = TShredMethod::smRCMP;  // three passes
+    s.IntFileBufferSize = 4096;
+    ProgressLog log;
+    log.hook(s);
+    ASSERT_EQ(s.ShredItem(dir / "f", false, false, false), ShredResult::success);
+    ASSERT_FALSE(log.steps.empty());
+    EXPECT_TRUE(log.neverBack());
+    EXPECT_EQ(log.steps.back().workDone, 30000);
+    EXPECT_EQ(log.steps.back().workTotal, 30000);  // its data, each pass
+    EXPECT_EQ(log.steps.back().files, 1);
+    ASSERT_EQ(fe.views.size(), 1u);
+    EXPECT_EQ(fe.views[0]->details,
+              (std::vector<std::string>{"проход 1 из 3", "проход 2 из 3", "проход 3 из 3"}));
+}
+
+TEST(ItemProgress, AFolderIsCountedFirstAndItsFilesShowTheFoldersWay) {
+    test::TempDir dir;
+    test::RecordingFrontEnd fe;
+    test::makeDir(dir / "tree");
+    test::makeDir(dir / "tree/.sub");
+    test::writeFile(dir / "tree/a", std::string(1000, 'a'));
+    test::writeFile(dir / "tree/.sub/b", std::string(3000, 'b'));
+    test::writeFile(dir / "tree/.sub/c", "");
+    test::makeSymlink("a", dir / "tree/link");  // no file of its own
+    TShredder s;
+    s.IntMethod = TShredMethod::smUSDOD_E;  // three passes
+    EXPECT_EQ(s.MeasureItem(dir / "tree"), (ItemSize{3, 4000}));
+    EXPECT_EQ(s.MeasureItem(dir / "tree/.sub/b"), (ItemSize{1, 3000}));
+    EXPECT_EQ(s.MeasureItem(dir / "tree/link"), (ItemSize{}));
+    EXPECT_EQ(s.MeasureItem(dir / "missing"), std::nullopt);
+    ProgressLog log;
+    log.hook(s);
+    ASSERT_EQ(s.ShredItem(dir / "tree", false, false, false), ShredResult::success);
+    EXPECT_EQ(test::listNames(dir.path()), std::vector<std::string>{});
+    ASSERT_FALSE(log.steps.empty());
+    EXPECT_TRUE(log.neverBack());
+    for (const ItemProgress& p : log.steps) {
+        EXPECT_EQ(p.files, 3);
+        EXPECT_EQ(p.workTotal, 12000);
+        EXPECT_LE(p.workDone, p.workTotal);
+    }
+    EXPECT_EQ(log.steps.front().file, 1);
+    EXPECT_EQ(log.steps.back().file, 3);
+    // Each file's window says where in the folder it is; the last file's
+    // bar shows the folder all but done.
+    std::set<std::string> said;
+    for (const auto& view : fe.views) {
+        said.insert(view->details.begin(), view->details.end());
+    }
+    EXPECT_TRUE(said.contains("файл 1 из 3 · проход 1 из 3"));
+    EXPECT_TRUE(said.contains("файл 2 из 3 · проход 2 из 3"));
+    EXPECT_TRUE(said.contains("файл 3 из 3 · проход 3 из 3"));
+    EXPECT_FALSE(said.contains("проход 1 из 3"));  // never without its file
 }
 
 }  // namespace

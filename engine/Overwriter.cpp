@@ -57,9 +57,11 @@ bool Overwriter::writePass(detail::RequestWriter& writer, const std::string& pat
                            std::int64_t& done, ShredOutcome& out) {
     const ShredSettings& settings = context_.settings;
     TShredBlock& passBuffer = context_.passBuffer;
+    const auto done0 = static_cast<std::int64_t>(bytesIn(ranges));  // a whole pass
     for (const pf::ByteRange& range : ranges) {
         std::uint64_t remaining = range.length;
         while (remaining > 0) {
+            showWork(dialog, static_cast<std::int64_t>(pass - 1) * done0 + done);
             dialog.SetPosition64(done);
             context_.ui.processMessages();
             context_.cancel.check(&dialog, parentDialog);
@@ -112,12 +114,7 @@ bool Overwriter::writePasses(const pf::File& file, const std::string& path,
         ~Record() { out.recordPasses(passes, verification, perPass, left); }
     } record{out, passesDone, verification, bytesIn(ranges), bytesLeft};
     const std::int32_t passCount = settings.passCount;
-    const std::string title =
-        settings.customData ? TranslateText("Custom") : TShredder::MethodTitle(settings.method);
-    const auto caption = [&](std::int32_t pass) {
-        return SubstituteParams(TranslateText("Shredding (%1 pass %2/%3) %4"),
-                                {title, std::int64_t{pass}, std::int64_t{passCount}, path});
-    };
+    const auto caption = [&](std::int32_t pass) { return passCaption(pass, path); };
     const auto perPass = static_cast<std::int64_t>(bytesIn(ranges));
     std::uint64_t longest = 0;
     for (const pf::ByteRange& r : ranges) {
@@ -131,9 +128,12 @@ bool Overwriter::writePasses(const pf::File& file, const std::string& path,
     // pass.
     dialog.SetMax64(perPass);
     detail::RequestWriter writer(file);
+    toWrite_ = perPass * passCount;
     for (std::int32_t pass = 1; pass <= passCount; ++pass) {
         std::int64_t done = 0;
         dialog.SetCaption(caption(pass));
+        dialog.SetPass(pass, passCount);
+        showWork(dialog, (pass - 1) * perPass);
         dialog.SetPosition64(done);
         if (settings.passStarting) {
             settings.passStarting(path, pass, passCount);
@@ -157,6 +157,7 @@ bool Overwriter::writePasses(const pf::File& file, const std::string& path,
             return false;
         }
         ++passesDone;
+        showWork(dialog, pass * perPass);
         dialog.SetPosition64(done);
     }
     if (!settings.verifyWrites || perPass == 0) {
@@ -169,6 +170,41 @@ bool Overwriter::writePasses(const pf::File& file, const std::string& path,
     const bool same = verifyLastPass(file, path, ranges, out);
     verification = same ? V::passed : V::failed;
     return same;
+}
+
+std::string Overwriter::passCaption(std::int32_t pass, const std::string& path) const {
+    const ShredSettings& settings = context_.settings;
+    const std::string title =
+        settings.customData ? TranslateText("Custom") : TShredder::MethodTitle(settings.method);
+    return SubstituteParams(TranslateText("Shredding (%1 pass %2/%3) %4"),
+                            {title, std::int64_t{pass}, std::int64_t{settings.passCount}, path});
+}
+
+void Overwriter::showWork(TKVXProgressDialog& dialog, std::int64_t written) {
+    // This entry's share of the item, in proportion to what its passes wrote:
+    // the runs they write are whole blocks, the share counts the data.
+    __extension__ using Wide = __int128;
+    const std::int64_t share =
+        toWrite_ <= 0 ? 0
+                      : static_cast<std::int64_t>(static_cast<Wide>(entryWork_) *
+                                                  std::clamp<std::int64_t>(written, 0, toWrite_) / toWrite_);
+    ItemProgress progress{share, entryWork_, 1, 1};
+    if (tally_ != nullptr) {
+        if (!tally_->started) {
+            tally_->started = dialog.Clock();
+        }
+        // A file that grew since it was counted cannot take the folder past
+        // its end.
+        progress = {std::min(tally_->workDone + share, tally_->work), tally_->work,
+                    std::max<std::int64_t>(1, std::min(tally_->file, tally_->files)), tally_->files};
+        dialog.SetWorkStarted(*tally_->started);
+        dialog.SetBarFollowsWork(true);
+        dialog.SetFileCount(progress.file, progress.files);
+    }
+    dialog.SetWork(progress.workDone, progress.workTotal);
+    if (context_.settings.progress) {
+        context_.settings.progress(progress);
+    }
 }
 
 bool Overwriter::verifyLastPass(const pf::File& file, const std::string& path,
@@ -264,12 +300,26 @@ struct Overwriter::EntryOverwrite {
 ShredOutcome Overwriter::overwriteAt(const pf::Folder& dir, const std::string& name,
                                      const OverwriteRequest& request) {
     EntryOverwrite e(dir, name, request);
+    tally_ = request.tally;
     {
         const std::unique_ptr<TKVXProgressDialog> dialog = context_.ui.newProgressDialog();
         dialog->SetShowTimeRemaining(true);
+        if (tally_ != nullptr) {
+            dialog->SetFileCount(std::max<std::int64_t>(1, std::min(tally_->file, tally_->files)),
+                                 tally_->files);
+        }
         try {
             if (!request.silent) {
                 dialog->Show();
+            }
+            if (tally_ != nullptr) {
+                // A window taken over from the folder's previous file goes
+                // on showing the folder, not a blank state, while this file
+                // is looked at and opened.
+                dialog->SetCaption(passCaption(1, e.shown));
+                dialog->SetPass(1, context_.settings.passCount);
+                showWork(*dialog, 0);
+                dialog->SetPosition64(0);
             }
             if (classifyEntry(e)) {
                 overwriteContent(e, *dialog);
@@ -291,6 +341,12 @@ ShredOutcome Overwriter::overwriteAt(const pf::Folder& dir, const std::string& n
             e.fail("unexpected error");
             putBackLength(e);
         }
+    }
+    // The folder's count goes on past this file however it ended: it was
+    // counted, and it is behind.
+    if (tally_ != nullptr && e.info.type == pf::EntryType::regular) {
+        const std::int64_t counted = static_cast<std::int64_t>(e.info.size) * context_.settings.passCount;
+        tally_->workDone = std::min(tally_->workDone + counted, tally_->work);
     }
     // Its extended attributes go with the content, also when it is kept or
     // its passes were cancelled after a whole one. A device stays as it is.
@@ -548,6 +604,8 @@ void Overwriter::writeContent(EntryOverwrite& e, std::uint64_t size, TKVXProgres
     // write.
     const std::uint64_t reach = std::max(rounded, ranges.empty() ? 0 : ranges.back().end());
     e.passReach = reach;
+    // Counted as the item was counted before the run: the data, each pass.
+    entryWork_ = static_cast<std::int64_t>(segmentOnly ? bytesIn(ranges) : size) * settings.passCount;
     if (!writePasses(e.file, e.shown, ranges, dialog, e.request.parentDialog, e.passesDone,
                      whole - bytesIn(ranges), e.out)) {
         e.stage = EntryOverwrite::Stage::failed;

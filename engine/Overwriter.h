@@ -69,7 +69,19 @@ private:
     // the disk, then removes them.
     void scrubAttributes(const platform::Folder& dir, const platform::File& file);
 
+    // Shows in the window, and tells OnItemProgress, how far the item has
+    // come with `written` of the `toWrite` bytes this entry's passes write.
+    void showWork(TKVXProgressDialog& dialog, std::int64_t written);
+    // The window's caption during pass `pass` over `path`.
+    std::string passCaption(std::int32_t pass, const std::string& path) const;
+
     const ShredContext& context_;
+    // This entry's share of its item's work (its bytes times the passes),
+    // the bytes its passes really write (whole blocks, holes left out), and
+    // the folder it belongs to.
+    std::int64_t entryWork_ = 0;
+    std::int64_t toWrite_ = 0;
+    FolderTally* tally_ = nullptr;
     // The operating system the component was given.
     platform::Os& os() const;
 };

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,6 +54,8 @@ struct ShredSettings {
     // empty.
     std::function<void(const std::string& item, std::int32_t pass, std::int32_t passes)>
         passStarting;
+    // Told how far the item has come (OnItemProgress); may be empty.
+    std::function<void(const ItemProgress&)> progress;
 };
 
 // Decides whether the user cancelled: a progress window's cancel button, or
@@ -159,6 +162,17 @@ struct ShredContext {
     platform::Os& os;
 };
 
+// A folder's files, counted before any of them is touched, and how far the
+// shred of the folder has come: each file's progress window shows the
+// folder's progress, not the file's alone.
+struct FolderTally {
+    std::int64_t files = 0;  // regular files the walk will overwrite
+    std::int64_t work = 0;   // their bytes times the passes
+    std::int64_t file = 0;   // the file at work, from 1
+    std::int64_t workDone = 0;  // of `work`, by the files before this one
+    std::optional<double> started;  // when the first file began (the window's clock)
+};
+
 // Where an entry to overwrite comes from.
 enum class EntryOrigin {
     // Named by the user: a block device is written (and left in place), a
@@ -183,6 +197,8 @@ struct OverwriteRequest {
     // The window of the operation this overwrite is part of, whose cancel
     // button cancels it too; may be null.
     const TKVXProgressDialog* parentDialog = nullptr;
+    // The folder the entry is a file of, when it was counted; may be null.
+    FolderTally* tally = nullptr;
 };
 
 // What a folder being destroyed may still hold: only entries without

@@ -213,6 +213,9 @@ ShredSettings settingsOf(TShredder& s) {
             s.OnStartingFileOverwritePass(s, item, pass, passes);
         };
     }
+    if (s.OnItemProgress) {
+        settings.progress = [&s](const ItemProgress& progress) { s.OnItemProgress(s, progress); };
+    }
     return settings;
 }
 
@@ -395,6 +398,25 @@ std::vector<std::string> formatCommand(const std::string& pattern, const std::st
 std::string TShredder::MethodTitle(TShredMethod method) {
     const auto index = static_cast<std::size_t>(method);
     return index < kShredMethodCount ? TranslateText(kMethodTitles[index]) : std::string();
+}
+
+std::optional<ItemSize> TShredder::MeasureItem(const std::string& path) const {
+    const auto info = os().entryInfo(path);
+    if (!info) {
+        return std::nullopt;
+    }
+    if (info->type == platform::EntryType::regular) {
+        return ItemSize{1, static_cast<std::int64_t>(info->size)};
+    }
+    if (info->type != platform::EntryType::directory) {
+        return ItemSize{};
+    }
+    platform::Folder folder;
+    if (os().openFolder(path, folder)) {
+        return std::nullopt;
+    }
+    // Only a look: a folder that refuses its listing stays as it is.
+    return countTreeFiles(os(), path, folder.id(), false);
 }
 
 std::int32_t TShredder::PassCount() const {

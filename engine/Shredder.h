@@ -165,6 +165,27 @@ using TNotifyStartingFileOverwritePass =
     std::function<void(TShredder& sender, const std::string& itemName, std::int32_t passNumber,
                        std::int32_t totalPasses)>;
 
+// How far the item being shredded has come, counted in bytes of its data
+// times the passes that write them: one unit costs about the same anywhere
+// in the item, so the share done tells the time left.
+struct ItemProgress {
+    std::int64_t workDone = 0;
+    std::int64_t workTotal = 0;
+    std::int64_t file = 0;   // the file at work, from 1
+    std::int64_t files = 0;  // the files of the item (a folder's, counted before)
+};
+
+// Told after every write of an overwrite, and before the first.
+using TItemProgressEvent = std::function<void(TShredder& sender, const ItemProgress& progress)>;
+
+// What an item holds, counted by one walk that reads no data: its regular
+// files and their bytes, as a shred of it would meet them.
+struct ItemSize {
+    std::int64_t files = 0;
+    std::int64_t bytes = 0;
+    friend bool operator==(const ItemSize&, const ItemSize&) = default;
+};
+
 // Polled for cancellation; setting userCancelled ends the running operation
 // as cancelled.
 using TCheckForUserCancel = std::function<void(TShredder& sender, bool& userCancelled)>;
@@ -205,6 +226,7 @@ public:
     TGenerateOverwriteDataEvent OnOverwriteDataReq;
     TNotifyStartingFileOverwritePass OnStartingFileOverwritePass;
     TCheckForUserCancel OnCheckForUserCancel;
+    TItemProgressEvent OnItemProgress;
     // Size of each free-space fill file, and its upper bound with smart sizing.
     std::int32_t IntFreeSpcFileSize = 52428800;
     // Derive the fill-file size from the free space.
@@ -379,6 +401,10 @@ public:
 
     // Number of passes IntMethod runs (IntPasses for the first three methods).
     std::int32_t PassCount() const;
+    // What the item `path` holds (a file, or a folder walked as ShredFolder
+    // would walk it, without entering other file systems or following
+    // links); none when it cannot be looked at.
+    std::optional<ItemSize> MeasureItem(const std::string& path) const;
 
     // Fills the whole of outputBlock with the data of pass `passNumber` (from
     // 1): by asking OnOverwriteDataReq when it is assigned, else by the rule

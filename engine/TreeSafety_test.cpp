@@ -89,17 +89,18 @@ TEST(TreeFaults, EachFaultKeepsWhatWasNotOverwrittenAndNamesThePathAsGiven) {
          "cannot delete", "T/a", EPERM, "T/a T/sub/b out/x", false},
         {"EACCES on listing", fail(Call::openFolder, "sub", EACCES), ShredResult::failure,
          "cannot read the folder", "T/sub", EACCES, "T/sub/b out/x", false},
-        // Listings: T's subfolders and files twice (the walk is set up, then
-        // reset), then sub's subfolders.
-        {"EIO on listing", fail(Call::listFolder, "", EIO, 5), ShredResult::failure,
+        // Listings: the count before the run (T's subfolders and files,
+        // then sub's), then the walk: T's subfolders and files twice (the
+        // walk is set up, then reset), then sub's subfolders.
+        {"EIO on listing", fail(Call::listFolder, "", EIO, 9), ShredResult::failure,
          "cannot read the folder", "T/sub", EIO, "T/sub/b out/x", false},
         {"a folder that cannot be removed", fail(Call::removeFolder, "", EBUSY),
          ShredResult::failure, "cannot remove the folder", "T/sub", EBUSY, "out/x", false},
         {"a folder swapped for a link between listing and opening",
          [](const test::TempDir& dir) -> platform::FaultHook {
-             return [&dir, done = false](Call call, std::string_view name) mutable {
-                 if (call == Call::openFolder && name == "sub" && !done) {
-                     done = true;
+             // At the walk's own opening of sub, after the count's.
+             return [&dir, opened = 0](Call call, std::string_view name) mutable {
+                 if (call == Call::openFolder && name == "sub" && ++opened == 2) {
                      ::rename((dir / "T/sub").c_str(), (dir / "T/moved").c_str());
                      ::symlink((dir / "out").c_str(), (dir / "T/sub").c_str());
                  }

@@ -175,7 +175,15 @@ ShredResult TreeShredder::shredFolderInto(const std::string& root, const std::st
         beforeWalk();
     }
     const TreeWalk walk{root, pf::trimTrailingSeparators(given), start.id()};
-    const ShredResult files = shredTreeFiles(walk, request, out);
+    // Counted first, so that the windows show the way through the folder
+    // from its first file on.
+    FolderTally tally;
+    if (settings.internalFiles) {
+        const ItemSize size = countTreeFiles(os(), root, start.id(), true);
+        tally.files = size.files;
+        tally.work = size.bytes * settings.passCount;
+    }
+    const ShredResult files = shredTreeFiles(walk, request, tally, out);
     return files == ShredResult::success ? removeTreeFolders(walk, external, out) : files;
 }
 
@@ -189,8 +197,30 @@ ShredResult TreeShredder::walkFailed(const TreeWalk& walk, const WalkError& e, S
     return ShredResult::failure;
 }
 
+ItemSize countTreeFiles(pf::Os& os, const std::string& root, const pf::FileId& start,
+                        bool addOwnerAccess) {
+    // The walk of shredTreeFiles, with a look at each file and nothing read.
+    TKVXFileIterator files(os);
+    files.startId = start;
+    files.IncludeHiddenDirs = true;
+    files.AddOwnerAccess = addOwnerAccess;
+    files.RecurseSubDirs = true;
+    files.IncludeDirNames = false;
+    files.SetDirectory(root);  // and reads it: each folder is listed once
+    ItemSize size;
+    for (std::string file = files.Next(); !file.empty(); file = files.Next()) {
+        pf::EntryInfo info;
+        if (!files.currentFolder().statAt(files.currentName(), info) && info.type == pf::EntryType::regular &&
+            !info.mountRoot) {
+            ++size.files;
+            size.bytes += static_cast<std::int64_t>(info.size);
+        }
+    }
+    return size;
+}
+
 ShredResult TreeShredder::shredTreeFiles(const TreeWalk& walk, const ItemRequest& request,
-                                         ShredOutcome& out) {
+                                         FolderTally& tally, ShredOutcome& out) {
     TKVXFileIterator files(os());
     walk.bind(files);
     files.SetDirectory(walk.root);
@@ -208,18 +238,23 @@ ShredResult TreeShredder::shredTreeFiles(const TreeWalk& walk, const ItemRequest
         // A file bind mounted in the tree is another's: left alone, as a
         // folder mounted in it is, and the walk goes on; the folders holding
         // it stay.
-        if (pf::EntryInfo info;
-            !files.currentFolder().statAt(files.currentName(), info) && info.mountRoot) {
+        pf::EntryInfo info;
+        const bool looked = !files.currentFolder().statAt(files.currentName(), info);
+        if (looked && info.mountRoot) {
             detail::leaveMountPoint(out, walk.display(file));
             continue;
         }
         ShredResult result = ShredResult::success;
         if (context_.settings.internalFiles) {
+            if (looked && info.type == pf::EntryType::regular) {
+                ++tally.file;  // only what was counted
+            }
             ShredOutcome overwrite = Overwriter(context_).overwriteAt(
                 files.currentFolder(), files.currentName(),
                 {.shown = walk.display(file),
                  .origin = EntryOrigin::walked,
-                 .silent = request.silent});
+                 .silent = request.silent,
+                 .tally = &tally});
             result = overwrite.result;
             out.absorb(std::move(overwrite));
         } else {

@@ -36,7 +36,8 @@ private:
     // deepest first, both walks bound to the start folder found once.
     struct TreeWalk;
     ShredResult walkFailed(const TreeWalk& walk, const WalkError& e, ShredOutcome& out);
-    ShredResult shredTreeFiles(const TreeWalk& walk, const ItemRequest& request, ShredOutcome& out);
+    ShredResult shredTreeFiles(const TreeWalk& walk, const ItemRequest& request, FolderTally& tally,
+                               ShredOutcome& out);
     ShredResult removeTreeFolders(const TreeWalk& walk, bool external, ShredOutcome& out);
     ShredResult shredItemInto(const std::string& path, const ItemRequest& request,
                               ShredOutcome& out);
@@ -49,6 +50,13 @@ private:
     platform::Os& os() const;
     ShredOutcome unfinished_;
 };
+
+// The regular files below the folder `root` (whose identity is `start`)
+// and their bytes, walked as a shred walks the tree: no link followed, no
+// other file system entered, nothing read. `addOwnerAccess` opens up the
+// user's own folders that refuse their listing, as a shred does.
+ItemSize countTreeFiles(platform::Os& os, const std::string& root, const platform::FileId& start,
+                        bool addOwnerAccess);
 
 // Starts the external program of `pattern` on `path`, not waiting for it.
 // Throws EFormatError when the pattern is malformed.

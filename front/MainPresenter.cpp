@@ -29,7 +29,7 @@ bool handedOverPaths(const std::vector<StartArgument>& args) {
 
 MainPresenter::MainPresenter(MainView& view, TShredder& shredder, SettingsFiles& files,
                              WorkClock clock)
-    : view_(view), shredder_(shredder), files_(files), notice_(std::move(clock)) {
+    : view_(view), shredder_(shredder), files_(files), runClock_(clock), notice_(std::move(clock)) {
     shredder_.IntSegmentLength = 1048576;
     // Closing the window during a run cancels the current item exactly as
     // the progress window's cancel button would.
@@ -384,14 +384,33 @@ ShredResult MainPresenter::runItems(const std::vector<std::string>& items, std::
     {
         const Running running(*this);
         RunItems plan(items);
-        RunProgress progress(items);
+        RunProgress progress(items, shredder_, runClock_);
+        // The status line follows every write, so that its bytes and time
+        // left move within an item too; a line that did not change is not
+        // drawn again.
+        std::string shownStatus;
+        const auto showProgress = [&] {
+            std::string line = progress.text(language());
+            if (line != shownStatus) {
+                shownStatus = line;
+                view_.showStatus(std::move(line));
+            }
+        };
+        shredder_.OnItemProgress = [&](TShredder&, const ItemProgress& step) {
+            progress.itemProgress(step);
+            showProgress();
+        };
+        const struct Unhook {
+            TShredder& s;
+            ~Unhook() { s.OnItemProgress = nullptr; }
+        } unhook{shredder_};
         for (std::size_t i = 0; i < items.size(); ++i) {
             if (stopAndClose_) {
                 break;
             }
             cancelItem_ = false;
             progress.startItem(i);
-            view_.showStatus(progress.text(language()));
+            showProgress();
             report.begin(items[i], checkReach(items[i]));
             if (plan.alreadyDone(i)) {
                 report.end({}, true);

@@ -195,6 +195,8 @@ private:
     MainView& view_;
     TShredder& shredder_;
     SettingsFiles& files_;
+    // Times a run's progress line.
+    WorkClock runClock_;
     WorkNotice notice_;
     std::vector<std::string> items_;
     std::vector<std::string> pendingHandOver_;

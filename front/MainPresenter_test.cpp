@@ -271,9 +271,13 @@ TEST(MainPresenter, ARunSaysWhatBecameOfEachItemAndKeepsTheFailedOnesForAnotherT
     EXPECT_TRUE(m.view.deleteEnabled);
     EXPECT_TRUE(m.view.startersEnabled);
     EXPECT_EQ(m.view.beeps, 1);
-    // Item by item on the status line, then the standing warning again.
-    ASSERT_EQ(m.view.statuses.size(), 4u);
-    EXPECT_EQ(m.view.statuses[0], "Элемент 1 из 3");  // no sizes: one item is missing
+    // Item by item on the status line, with the bytes as they go, then the
+    // standing warning again.
+    ASSERT_GE(m.view.statuses.size(), 4u);
+    EXPECT_EQ(m.view.statuses[0], "Элемент 1 из 3 · 0 байт из 12 байт");
+    EXPECT_NE(std::find(m.view.statuses.begin(), m.view.statuses.end(), "Элемент 1 из 3 · 6 байт из 12 байт"),
+              m.view.statuses.end());
+    EXPECT_EQ(m.view.statuses[m.view.statuses.size() - 2], "Элемент 3 из 3 · 12 байт из 12 байт");
     EXPECT_EQ(m.view.statuses.back(), std::nullopt);
     EXPECT_FALSE(m.presenter.running());
 

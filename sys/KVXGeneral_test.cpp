@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <set>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -49,6 +51,62 @@ TEST(SubstituteParams, FillsPlaceholdersHighestNumberFirst) {
 TEST(TranslateText, ReturnsTheTextUnchanged) {
     EXPECT_EQ(TranslateText("Shredding (%1 pass %2/%3) %4"), "Shredding (%1 pass %2/%3) %4");
     EXPECT_EQ(TranslateText("Очистка"), "Очистка");
+}
+
+// The placeholders a text holds, in order of appearance.
+std::vector<std::string> placeholdersOf(const std::string& text) {
+    std::vector<std::string> found;
+    for (std::size_t at = text.find('%'); at != std::string::npos; at = text.find('%', at + 1)) {
+        found.push_back(text.substr(at, 2));
+    }
+    return found;
+}
+
+TEST(TranslatePlural, EveryEntryHasEveryFormWithTheSamePlaceholders) {
+    ASSERT_FALSE(pluralCatalogue().empty());
+    for (const PluralEntry& e : pluralCatalogue()) {
+        const std::string key = e.english[0] != nullptr ? e.english[0] : "?";
+        std::vector<const char*> forms(std::begin(e.english), std::end(e.english));
+        forms.insert(forms.end(), std::begin(e.russian), std::end(e.russian));
+        std::set<std::string> distinct;
+        for (const char* form : forms) {
+            ASSERT_NE(form, nullptr) << key;
+            EXPECT_FALSE(std::string(form).empty()) << key;
+            EXPECT_EQ(placeholdersOf(form), placeholdersOf(e.english[0])) << key << " / " << form;
+            distinct.insert(form);
+        }
+        EXPECT_EQ(distinct.size(), forms.size()) << key << ": a form repeats another";
+    }
+}
+
+TEST(TranslatePlural, PicksTheFormOfTheCountInEitherLanguage) {
+    const struct {
+        std::int64_t n;
+        const char* russian;
+        const char* english;
+    } cases[] = {
+        {0, "0 секунд", "0 seconds"},     {1, "1 секунда", "1 second"},
+        {2, "2 секунды", "2 seconds"},    {4, "4 секунды", "4 seconds"},
+        {5, "5 секунд", "5 seconds"},     {11, "11 секунд", "11 seconds"},
+        {12, "12 секунд", "12 seconds"},  {14, "14 секунд", "14 seconds"},
+        {21, "21 секунда", "21 seconds"}, {22, "22 секунды", "22 seconds"},
+        {111, "111 секунд", "111 seconds"}, {101, "101 секунда", "101 seconds"},
+    };
+    for (const auto& c : cases) {
+        setLanguage(Language::russian);
+        EXPECT_EQ(TranslatePlural("%1 seconds", c.n), c.russian);
+        setLanguage(Language::english);
+        EXPECT_EQ(TranslatePlural("%1 секунд", c.n), c.english);
+    }
+    setLanguage(Language::russian);
+    EXPECT_EQ(TranslatePlural("%1 hour", 3), "3 часа");
+    EXPECT_EQ(TranslatePlural("%1 day", 5), "5 дней");
+    EXPECT_EQ(TranslatePlural("%1 minute", 1), "1 минута");
+    // No language set: the language the text was written in.
+    setLanguage(std::nullopt);
+    EXPECT_EQ(TranslatePlural("%1 минута", 3), "3 минуты");
+    EXPECT_EQ(TranslatePlural("%1 minute", 3), "3 minutes");
+    EXPECT_EQ(TranslatePlural("not in the catalogue %1", 3), "not in the catalogue %1");
 }
 
 TEST(GetOSVersion, TableOfReleases) {

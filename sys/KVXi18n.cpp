@@ -20,10 +20,8 @@ constexpr Entry kCatalogue[] = {
     {"Wiping", "Очистка"},
     {"Progress", "Ход работы"},
     {"<unknown>", "<неизвестно>"},
-    {"%1 day(s), %2 hour(s)", "%1 день, %2 час(а)"},
-    {"%1 hour(s), %2 minute(s)", "%1 час(а), %2 минут(а)"},
-    {"%1 minute(s), %2 second(s)", "%1 минут(а), %2 секунд"},
-    {"%1 second(s)", "%1 секунд"},
+    {"pass %1 of %2", "проход %1 из %2"},
+    {"file %1 of %2", "файл %1 из %2"},
     {"Warning", "Предупреждение"},
     {"Error", "Ошибка"},
     {"Information", "Сведения"},
@@ -146,7 +144,53 @@ constexpr Entry kCatalogue[] = {
     {"cannot draw a name for the temporary folder", "не удалось выбрать имя для временной папки"},
 };
 
+// Texts with a count: English has one form for 1 and another for the rest,
+// Russian one for 1, 21, 31..., another for 2-4, 22-24... and a third for the
+// rest (5-20, 25-30..., and 11-14 whatever precedes them).
+constexpr PluralEntry kPlurals[] = {
+    {{"%1 second", "%1 seconds"}, {"%1 секунда", "%1 секунды", "%1 секунд"}},
+    {{"%1 minute", "%1 minutes"}, {"%1 минута", "%1 минуты", "%1 минут"}},
+    {{"%1 hour", "%1 hours"}, {"%1 час", "%1 часа", "%1 часов"}},
+    {{"%1 day", "%1 days"}, {"%1 день", "%1 дня", "%1 дней"}},
+};
+
 }  // namespace
+
+std::span<const PluralEntry> pluralCatalogue() { return kPlurals; }
+
+std::size_t russianPluralForm(std::int64_t n) {
+    const std::uint64_t abs = n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
+    const std::uint64_t last = abs % 10;
+    const std::uint64_t lastTwo = abs % 100;
+    if (last == 1 && lastTwo != 11) {
+        return 0;
+    }
+    if (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14)) {
+        return 1;
+    }
+    return 2;
+}
+
+std::string TranslatePlural(std::string_view text, std::int64_t n) {
+    for (const PluralEntry& e : kPlurals) {
+        const bool english = text == e.english[0] || text == e.english[1];
+        const bool russian = text == e.russian[0] || text == e.russian[1] || text == e.russian[2];
+        if (!english && !russian) {
+            continue;
+        }
+        // Without a language set, a text stays in the language it was written in.
+        const Language language = g_language.value_or(english ? Language::english : Language::russian);
+        const char* form = language == Language::russian ? e.russian[russianPluralForm(n)]
+                                                         : e.english[n == 1 ? 0 : 1];
+        std::string out(form);
+        const std::string number = std::to_string(n);
+        for (std::size_t at = out.find("%1"); at != std::string::npos; at = out.find("%1", at + number.size())) {
+            out.replace(at, 2, number);
+        }
+        return out;
+    }
+    return std::string(text);
+}
 
 Language languageFromEnvironment() {
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {

@@ -3,7 +3,10 @@
 // the program speaks.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -25,5 +28,22 @@ std::optional<Language> currentLanguage();
 // built-in texts (written in either language); a text the catalogue does
 // not hold is shown as it is.
 std::string TranslateText(std::string_view text);
+
+// A text with a count, in every form either language gives it: English
+// singular and plural, Russian for 1, for 2-4 and for 5 (as 21, 22 and 25).
+struct PluralEntry {
+    const char* english[2];
+    const char* russian[3];
+};
+std::span<const PluralEntry> pluralCatalogue();
+
+// Which of the Russian forms a count takes: 0 (1, 21, 101), 1 (2-4, 22-24)
+// or 2 (0, 5-20, 11-14, 25...).
+std::size_t russianPluralForm(std::int64_t n);
+
+// The form of the catalogue's text (any of its forms names it) that the
+// count `n` takes in the current language, with %1 replaced by `n`. A text
+// the catalogue does not hold is returned as it is.
+std::string TranslatePlural(std::string_view text, std::int64_t n);
 
 }  // namespace nirvok

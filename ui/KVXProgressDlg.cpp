@@ -1,5 +1,6 @@
 #include "ui/KVXProgressDlg.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -35,25 +36,7 @@ double nowAsDateTime() {
     return kDaysFrom1899To1970 + localMs / 86400000.0;
 }
 
-std::string remainingTimeText(double estimate) {
-    const auto days = static_cast<std::uint16_t>(static_cast<std::int64_t>(std::trunc(estimate)));
-    const double fraction = std::fabs(estimate - std::trunc(estimate));
-    const auto ms = static_cast<std::int64_t>(std::llround(fraction * 86400000.0));
-    const std::int64_t hours = ms / 3600000;
-    const std::int64_t minutes = (ms / 60000) % 60;
-    const std::int64_t seconds = (ms / 1000) % 60;
-    if (days != 0) {
-        return SubstituteParams(TranslateText("%1 день, %2 час(а)"),
-                                {std::int64_t{days}, hours});
-    }
-    if (hours != 0) {
-        return SubstituteParams(TranslateText("%1 час(а), %2 минут(а)"), {hours, minutes});
-    }
-    if (minutes != 0) {
-        return SubstituteParams(TranslateText("%1 минут(а), %2 секунд"), {minutes, seconds});
-    }
-    return SubstituteParams(TranslateText("%1 секунд"), {seconds});
-}
+std::string remainingTimeText(double estimateDays) { return durationText(estimateDays * 86400.0); }
 
 TKVXProgressDialog::TKVXProgressDialog() : TKVXProgressDialog(viewFromFrontEnd()) {}
 
@@ -130,9 +113,68 @@ void TKVXProgressDialog::SetPositionFromEnd64(std::int64_t value) {
     rederiveBar();
 }
 
+void TKVXProgressDialog::SetWork(std::int64_t done, std::int64_t total) {
+    workDone_ = done;
+    workTotal_ = total;
+}
+
+void TKVXProgressDialog::SetWorkStarted(double when) { workStarted_ = when; }
+
+void TKVXProgressDialog::SetBarFollowsWork(bool follows) { barFollowsWork_ = follows; }
+
+void TKVXProgressDialog::SetPass(std::int32_t pass, std::int32_t passes) {
+    pass_ = pass;
+    passes_ = passes;
+    updateDetail();
+}
+
+void TKVXProgressDialog::SetFileCount(std::int64_t file, std::int64_t files) {
+    file_ = file;
+    files_ = files;
+    updateDetail();
+}
+
+void TKVXProgressDialog::updateDetail() {
+    std::string text;
+    if (files_ > 0) {
+        text = SubstituteParams(TranslateText("файл %1 из %2"), {file_, files_});
+    }
+    if (passes_ > 0) {
+        text += (text.empty() ? "" : " · ") +
+                SubstituteParams(TranslateText("проход %1 из %2"),
+                                 {std::int64_t{pass_}, std::int64_t{passes_}});
+    }
+    if (text != detail_) {
+        detail_ = text;
+        if (view_) {
+            view_->setDetailText(detail_);
+        }
+    }
+}
+
+std::optional<double> TKVXProgressDialog::secondsLeft() const {
+    const double since = workStarted_.value_or(startTime_);
+    if (since == 0) {
+        return std::nullopt;  // never shown
+    }
+    WorkEstimate estimate;
+    estimate.start(since * 86400.0);
+    const double now = Clock() * 86400.0;
+    if (workTotal_ >= 0) {
+        return estimate.secondsLeft(now, workDone_, workTotal_);
+    }
+    return estimate.secondsLeft(now, position64_ - min64_, max64_ - min64_);
+}
+
 void TKVXProgressDialog::rederiveBar() {
     SetMin32(0);
     SetMax32(100);
+    if (barFollowsWork_ && workTotal_ > 0) {
+        __extension__ using Wide = __int128;
+        SetPosition32(static_cast<int>(static_cast<Wide>(std::max<std::int64_t>(workDone_, 0)) * 100 /
+                                       workTotal_));
+        return;
+    }
     // An empty range (Max64 = 0, or Min64 = Max64) leaves the bar where it is.
     if (max64_ == 0 || max64_ == min64_) {
         return;
@@ -155,13 +197,10 @@ void TKVXProgressDialog::SetMax32(int value) {
 void TKVXProgressDialog::SetPosition32(int value) {
     barPos_ = value > barMax_ ? barMax_ : value < barMin_ ? barMin_ : value;
     if (showTimeRemaining_) {
-        const double now = Clock();
-        if (now != startTime_) {
-            const double elapsed = now - startTime_;
-            const int done = barPos_ - barMin_;
-            const int left = (barMax_ - barMin_) - done;
-            timeRemaining_ = done == 0 ? TranslateText(kUnknownTime)
-                                       : remainingTimeText(elapsed / done * left);
+        const std::optional<double> left = secondsLeft();
+        const std::string text = left ? durationText(*left) : TranslateText(kUnknownTime);
+        if (text != timeRemaining_) {
+            timeRemaining_ = text;
             if (view_) {
                 view_->setTimeRemainingText(timeRemaining_);
             }

@@ -8,7 +8,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+
+#include "ui/WorkEstimate.h"
 
 namespace nirvok {
 
@@ -35,6 +38,10 @@ public:
     // height.
     virtual void setStatusPanelVisible(bool visible) = 0;
     virtual void setStatusText(const std::string& text) = 0;
+    // The line that says where the work is ("файл 120 из 10000 · проход 3
+    // из 7"), inside the window where a window manager cannot cut it off as
+    // it cuts a long caption; empty when there is nothing to say.
+    virtual void setDetailText(const std::string& text) = 0;
     virtual void setCancelEnabled(bool enabled) = 0;
     virtual void show() = 0;
     // Paints the window now.
@@ -80,6 +87,25 @@ public:
     // Position64 := Max64 - value.
     void SetPositionFromEnd64(std::int64_t value);
 
+    // The whole work the window stands for, in units of equal cost (bytes
+    // written over every pass), and how much of it is done: the estimate
+    // comes from these, so that it does not start again with each pass or
+    // file. Takes effect with the next position. Without it the estimate
+    // comes from the 64-bit range.
+    void SetWork(std::int64_t done, std::int64_t total);
+    // When that work began (Clock's scale), if before this window was shown:
+    // the first file of a folder.
+    void SetWorkStarted(double when);
+    // The bar shows the work instead of the 64-bit range: a folder's
+    // progress over its files, not the current file's pass.
+    void SetBarFollowsWork(bool follows);
+    // The pass at work, from 1, of `passes`; 0 passes: none shown.
+    void SetPass(std::int32_t pass, std::int32_t passes);
+    // The file at work, from 1, of the `files` a folder holds; 0 files:
+    // none shown.
+    void SetFileCount(std::int64_t file, std::int64_t files);
+    const std::string& detailText() const { return detail_; }
+
     // The bar itself.
     void SetMin32(int value);
     void SetMax32(int value);
@@ -101,6 +127,8 @@ public:
 private:
     void FormCreate();
     void rederiveBar();
+    void updateDetail();
+    std::optional<double> secondsLeft() const;
 
     std::unique_ptr<ProgressView> view_;
     std::string caption_;
@@ -115,9 +143,18 @@ private:
     int barMax_ = 100;
     int barPos_ = 0;
     std::string timeRemaining_;
+    std::int64_t workDone_ = 0;
+    std::int64_t workTotal_ = -1;  // none set
+    std::optional<double> workStarted_;
+    bool barFollowsWork_ = false;
+    std::int32_t pass_ = 0;
+    std::int32_t passes_ = 0;
+    std::int64_t file_ = 0;
+    std::int64_t files_ = 0;
+    std::string detail_;
 };
 
-// The remaining-time text for an estimate in days ("%1 день, %2 час(а)", ...).
+// The remaining-time text for an estimate in days ("1 день, 3 часа", ...).
 std::string remainingTimeText(double estimateDays);
 
 }  // namespace nirvok

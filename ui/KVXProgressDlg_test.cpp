@@ -77,48 +77,34 @@ TEST(TKVXProgressDialog, AnEmptyRangeLeavesTheBarWithoutRepaintOrPump) {
     EXPECT_EQ(d.dlg->barPosition(), 40);
 }
 
-TEST(TKVXProgressDialog, RemainingTimeEstimate) {
+TEST(TKVXProgressDialog, RemainingTimeEstimateFromThe64BitRange) {
     const struct {
         double elapsedSeconds;
-        std::int64_t percent;
+        std::int64_t position;  // of 1000
         const char* expected;
     } cases[] = {
-        {30, 1, "49 минут(а), 30 секунд"},  // 30 s for 1 % -> 2970 s
-        {3 * 3600, 10, "1 день, 3 час(а)"},  // 10 % after 3 h -> 27 h
-        {0.5, 90, "0 секунд"},
-        {3600, 50, "1 час(а), 0 минут(а)"},
-        {1.5 * 86400, 50, "1 день, 12 час(а)"},
+        {30, 10, "49 минут, 30 секунд"},       // 30 s for 1 % -> 2970 s
+        {30, 15, "32 минуты, 50 секунд"},      // not whole percents: 1.5 %
+        {3 * 3600, 100, "1 день, 3 часа"},     // 10 % after 3 h -> 27 h
+        {3600, 500, "1 час, 0 минут"},
+        {1.5 * 86400, 500, "1 день, 12 часов"},
+        {0.5, 900, "<unknown>"},               // too soon to tell
         {30, 0, "<unknown>"},
+        {30, 1000, "0 секунд"},
     };
     for (const auto& c : cases) {
         Dialog d;
         d.dlg->SetShowTimeRemaining(true);
         d.dlg->Show();
-        d.dlg->SetMax64(100);
+        d.dlg->SetMax64(1000);
         d.now += c.elapsedSeconds * kSecond;
-        d.dlg->SetPosition64(c.percent);
-        EXPECT_EQ(d.dlg->timeRemainingText(), c.expected) << c.elapsedSeconds << "s " << c.percent;
+        d.dlg->SetPosition64(c.position);
+        EXPECT_EQ(d.dlg->timeRemainingText(), c.expected) << c.elapsedSeconds << "s " << c.position;
         EXPECT_TRUE(d.view().timeVisible);
     }
-}
-
-TEST(TKVXProgressDialog, EstimateLabelLeftAloneWithinTheShowingMillisecondOrWhenHidden) {
-    Dialog d;
-    d.dlg->SetShowTimeRemaining(true);
-    d.dlg->Show();
-    d.dlg->SetMax64(100);
-    d.now += 10 * kSecond;
-    d.dlg->SetPosition64(50);
-    EXPECT_EQ(d.dlg->timeRemainingText(), "10 секунд");
-    d.now = d.dlg->StartTime();
-    d.dlg->SetPosition64(10);
-    EXPECT_EQ(d.dlg->timeRemainingText(), "10 секунд");
-    d.now += 10 * kSecond;
-    d.dlg->SetPosition64(0);  // back at the minimum
-    EXPECT_EQ(d.dlg->timeRemainingText(), "<unknown>");
-
     Dialog hidden;
     hidden.dlg->SetShowTimeRemaining(false);
+    hidden.dlg->Show();
     hidden.dlg->SetMax64(100);
     const int pumps = hidden.fe.pumps;
     hidden.now += 10 * kSecond;
@@ -126,6 +112,56 @@ TEST(TKVXProgressDialog, EstimateLabelLeftAloneWithinTheShowingMillisecondOrWhen
     EXPECT_EQ(hidden.dlg->timeRemainingText(), "<unknown>");
     EXPECT_FALSE(hidden.view().timeVisible);
     EXPECT_GT(hidden.fe.pumps, pumps);  // still repainted and pumped
+}
+
+// Seven passes of 100 bytes at 10 bytes a second: the bar starts again at
+// each pass, the estimate goes down steadily over all of them.
+TEST(TKVXProgressDialog, TheEstimateCountsEveryPassAndTheWindowNamesThePass) {
+    Dialog d;
+    d.dlg->SetShowTimeRemaining(true);
+    d.dlg->Show();
+    d.dlg->SetMax64(100);
+    std::vector<std::string> estimates;
+    for (int pass = 1; pass <= 7; ++pass) {
+        d.dlg->SetPass(pass, 7);
+        for (int done = 0; done < 100; done += 50) {
+            d.now += 5 * kSecond;
+            d.dlg->SetWork((pass - 1) * 100 + done + 50, 700);
+            d.dlg->SetPosition64(done + 50);
+            estimates.push_back(d.dlg->timeRemainingText());
+        }
+        EXPECT_EQ(d.dlg->detailText(), "проход " + std::to_string(pass) + " из 7");
+        EXPECT_EQ(d.dlg->barPosition(), 100);
+    }
+    const std::vector<std::string> expected = {
+        "1 минута, 5 секунд", "1 минута, 0 секунд", "55 секунд", "50 секунд", "45 секунд",
+        "40 секунд", "35 секунд", "30 секунд", "25 секунд", "20 секунд", "15 секунд",
+        "10 секунд", "5 секунд", "0 секунд"};
+    EXPECT_EQ(estimates, expected);
+    EXPECT_EQ(d.view().details.back(), "проход 7 из 7");
+}
+
+// A folder's file: the bar and the estimate follow the folder, from the time
+// its first file began, and the window says which file it is at.
+TEST(TKVXProgressDialog, AFoldersFileShowsTheFoldersProgress) {
+    Dialog d;
+    d.dlg->SetShowTimeRemaining(true);
+    const double folderStarted = d.now;
+    d.now += 20 * kSecond;
+    d.dlg->Show();
+    d.dlg->SetWorkStarted(folderStarted);
+    d.dlg->SetBarFollowsWork(true);
+    d.dlg->SetFileCount(120, 10000);
+    d.dlg->SetPass(1, 1);
+    d.dlg->SetMax64(4096);
+    d.dlg->SetWork(250, 1000);
+    d.dlg->SetPosition64(0);  // the file's own start
+    EXPECT_EQ(d.dlg->barPosition(), 25);
+    EXPECT_EQ(d.dlg->timeRemainingText(), "1 минута, 0 секунд");
+    EXPECT_EQ(d.dlg->detailText(), "файл 120 из 10000 · проход 1 из 1");
+    d.dlg->SetPass(0, 0);
+    d.dlg->SetFileCount(0, 0);
+    EXPECT_EQ(d.dlg->detailText(), "");
 }
 
 TEST(TKVXProgressDialog, CancelButtonSetsTheFlagOnceAndDisablesItself) {

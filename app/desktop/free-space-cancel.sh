@@ -18,7 +18,7 @@ sleep 0.3
 xdotool key shift+Tab Return   # «Очистить» in the question
 progress=$(window '^Очистка свободного места' 10) || fail "no progress window"
 on_top "$progress" || fail "the progress window is not on top"
-click "$progress" 338 49   # Отмена
+click "$progress" 338 67   # Отмена, under the bar and the line above it
 shown '^message Очистка отменена пользователем!' 10 || fail "no cancel message"
 top_other_than "$dialog" "$main" "$progress" >/dev/null || fail "the message is not on top"
 [ "$(ls -A "$work/volume")" = "$before" ] || fail "the wipe left: $(ls -A "$work/volume")"

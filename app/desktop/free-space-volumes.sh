@@ -49,9 +49,9 @@ grep -q '^message Очистка' "$NIRVOK_PROBE_LOG" && fail "a wipe ran after 
 
 # Tab to «Очистить», Enter: the question again; its «Очистить» wipes.
 xdotool key Tab Return
-shown "^message Очистить свободное место тома $work/data " 5 ||
-  fail "«Очистить» did not ask"
-[ "$(grep -c "^message Очистить свободное место" "$NIRVOK_PROBE_LOG")" = 2 ] || fail "not asked a second time"
+asked() { grep -c "^message Очистить свободное место тома $work/data" "$NIRVOK_PROBE_LOG"; }
+for _ in $(seq 100); do [ "$(asked)" = 2 ] && break; sleep 0.05; done
+[ "$(asked)" = 2 ] || fail "«Очистить» did not ask a second time"
 in_box shift+Tab Return   # «Очистить» in the question
 progress=$(window '^Очистка свободного места на диске' 10) || fail "no progress window"
 caption=$(name_of "$progress")
@@ -67,8 +67,8 @@ on_top "$dialog" || fail "the message stayed"
 mount -o remount,ro "$work/data"
 sleep 0.3
 xdotool key Return   # the dialog's default button, whichever control has the keyboard
-shown "^message Очистить свободное место тома $work/data" 5 || fail "no question"
-[ "$(grep -c "^message Очистить свободное место" "$NIRVOK_PROBE_LOG")" = 3 ] || fail "not asked a third time"
+for _ in $(seq 100); do [ "$(asked)" = 3 ] && break; sleep 0.05; done
+[ "$(asked)" = 3 ] || fail "not asked a third time"
 in_box shift+Tab Return
 shown "^message Очистка не выполнена: $work/data/~QRW[^:]*\\.tmp: не удалось создать временную папку: .+\\.\$" 30 ||
   fail "the failure does not say why"

@@ -27,7 +27,7 @@ echo "$samples samples of the caption, $files files named, $blank blank"
 [ "$files" -ge 10 ] || fail "the progress window named only $files files"
 # Blank only for its first moment, before the first file is named.
 [ $((blank * 10)) -le "$samples" ] || fail "the progress window was blank in $blank samples"
-counted=$(grep -Ec '^status Элемент [0-9]+ из 300 · .* из 18,8 МиБ$' "$NIRVOK_PROBE_LOG" || true)
+counted=$(grep -Ec '^status Элемент [0-9]+ из 300 · .* из 18,8 МиБ( · |$)' "$NIRVOK_PROBE_LOG" || true)
 [ "$counted" -ge 30 ] || fail "the status bar counted the items $counted times"
 window_gone '^Уничтожение' 3 || fail "the progress window stayed on screen"
 [ -z "$(ls "$work/vol/files")" ] || fail "files are left: $(ls "$work/vol/files" | head -n 3)"

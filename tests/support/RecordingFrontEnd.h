@@ -17,6 +17,7 @@ struct ViewLog {
     std::vector<std::string> captions;
     std::vector<int> barPositions;
     std::vector<std::string> timeTexts;
+    std::vector<std::string> details;
     bool timeVisible = false;
     int statusToggles = 0;
     bool cancelEnabled = true;
@@ -37,6 +38,7 @@ public:
     void setTimeRemainingText(const std::string& t) override { log_->timeTexts.push_back(t); }
     void setStatusPanelVisible(bool) override { ++log_->statusToggles; }
     void setStatusText(const std::string&) override {}
+    void setDetailText(const std::string& t) override { log_->details.push_back(t); }
     void setCancelEnabled(bool e) override { log_->cancelEnabled = e; }
     void show() override { log_->shown = true; }
     void repaint() override { ++log_->repaints; }

@@ -15,7 +15,10 @@ namespace nirvok {
 namespace {
 
 constexpr int kClientWidth = 383;
-constexpr int kClientHeight = 101;
+// The bar panel holds, from the top, the line saying where the work is
+// (file, pass), the bar, and the estimate beside the cancel button.
+constexpr int kDetailHeight = 18;
+constexpr int kClientHeight = 101 + kDetailHeight;
 constexpr int kStatusHeight = 29;
 
 }  // namespace
@@ -40,8 +43,11 @@ ProgressWindow::ProgressWindow(QWidget* parent)
     pnlProgressBar = new QFrame(this);
     pnlProgressBar->setObjectName("pnlProgressBar");
     pnlProgressBar->setGeometry(0, kStatusHeight, kClientWidth, kClientHeight - kStatusHeight);
+    lblDetail = new QLabel(pnlProgressBar);
+    lblDetail->setObjectName("lblDetail");
+    lblDetail->setGeometry(5, 8, 371, std::max(kDetailHeight - 2, fontMetrics().height()));
     pnlProgressBarPlaceholder = new QFrame(pnlProgressBar);
-    pnlProgressBarPlaceholder->setGeometry(5, 10, 371, 21);
+    pnlProgressBarPlaceholder->setGeometry(5, 10 + kDetailHeight, 371, 21);
     ClearPanel(pnlProgressBarPlaceholder);
     pgbOverall = new QProgressBar(pnlProgressBarPlaceholder);
     pgbOverall->setObjectName("pgbOverall");
@@ -73,17 +79,18 @@ ProgressWindow::ProgressWindow(QWidget* parent)
 void ProgressWindow::buildEstimateAndCancel() {
     lblEstTimeRemainText = new QLabel(tr("Примерное время работы:"), pnlProgressBar);
     lblEstTimeRemainText->setObjectName("lblEstTimeRemainText");
-    lblEstTimeRemainText->move(12, 40);
+    lblEstTimeRemainText->move(12, 40 + kDetailHeight);
     lblEstTimeRemainText->adjustSize();
     lblEstTimeRemaining = new QLabel(pnlProgressBar);
     lblEstTimeRemaining->setObjectName("lblEstTimeRemaining");
     // Right after the fixed text whatever the font's width, up to the button.
     const int estLeft = std::max(150, 12 + lblEstTimeRemainText->width() + 4);
-    lblEstTimeRemaining->setGeometry(estLeft, 40, 301 - 4 - estLeft, lblEstTimeRemainText->height());
+    lblEstTimeRemaining->setGeometry(estLeft, 40 + kDetailHeight, 301 - 4 - estLeft,
+                                     lblEstTimeRemainText->height());
 
     pbCancel = new QPushButton(tr("&Отмена"), pnlProgressBar);
     pbCancel->setObjectName("pbCancel");
-    pbCancel->setGeometry(301, 37, 75, 25);
+    pbCancel->setGeometry(301, 37 + kDetailHeight, 75, 25);
     pbCancel->setDefault(true);
     pbCancel->setAutoDefault(true);
     QObject::connect(pbCancel, &QPushButton::clicked, this, [this] {
@@ -138,6 +145,9 @@ void ProgressWindow::paintState() {
     }
     if (pnlStatusText->isVisibleTo(this) != state.statusVisible) {
         setStatusPanelVisible(state.statusVisible);
+    }
+    if (lblDetail->text() != state.detailText) {
+        lblDetail->setText(state.detailText);
     }
     if (lblStatus->text() != state.statusText) {
         lblStatus->setText(state.statusText);
@@ -203,6 +213,9 @@ public:
     void setStatusPanelVisible(bool visible) override { w_->state.statusVisible = visible; }
     void setStatusText(const std::string& text) override {
         w_->state.statusText = QString::fromStdString(text);
+    }
+    void setDetailText(const std::string& text) override {
+        w_->state.detailText = QString::fromStdString(text);
     }
     void setCancelEnabled(bool enabled) override {
         w_->state.cancelEnabled = enabled;

@@ -24,6 +24,8 @@ public:
     QFrame* pnlStatusText = nullptr;
     TKVXTruncatingLabel* lblStatus = nullptr;
     QFrame* pnlProgressBar = nullptr;
+    // Where the work is: the file of a folder and the pass.
+    QLabel* lblDetail = nullptr;
     QFrame* pnlProgressBarPlaceholder = nullptr;
     QProgressBar* pgbOverall = nullptr;
     TKVProgressBarIndeterminate* pgbIndeterminate = nullptr;
@@ -42,6 +44,7 @@ public:
         QString timeText = kUnknownTime;
         bool statusVisible = false;
         QString statusText;
+        QString detailText;
         bool cancelEnabled = true;
     };
     State state;
