@@ -91,6 +91,11 @@ std::vector<std::string> encodedPaths(const QStringList& paths) {
 
 ScreenRect screenRectOf(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
 
+// A line for whoever started the program from a terminal or a script.
+void printProblem(const QString& text) {
+    std::fprintf(stderr, "nirvok: %s\n", text.toLocal8Bit().constData());
+}
+
 }  // namespace
 
 TForm1::TForm1(QStringList args, QString settingsFolder)
@@ -553,9 +558,20 @@ int runNirvok(int argc, char** argv, const std::function<void()>& started) {
     QStringList args = QApplication::arguments();
     args.removeFirst();
     // Paths from a file manager (or a second start) go to the window that
-    // is open already.
-    if (handedOverPaths(startArguments(args)) && HandOver::sendToRunningWindow(args)) {
-        return 0;
+    // is open already. When they cannot, this start opens a window for them
+    // and says why, so that two windows are never a silent surprise.
+    QString notHandedOver;
+    if (handedOverPaths(startArguments(args))) {
+        const HandOver::Sent sent = HandOver::sendToRunningWindow(args);
+        using Outcome = HandOver::Sent::Outcome;
+        if (sent.outcome == Outcome::taken) {
+            return 0;
+        }
+        if (sent.outcome == Outcome::noAnswer || sent.outcome == Outcome::unusable) {
+            notHandedOver = sent.reason;
+            printProblem(QCoreApplication::translate("nirvok::TForm1", "Пути не переданы открытому окну: %1")
+                             .arg(sent.reason));
+        }
     }
     // The forms in the order the program has always made them.
     TForm1 form1(args);
@@ -566,8 +582,26 @@ int runNirvok(int argc, char** argv, const std::function<void()>& started) {
     form1.setForms(&form2, &form3);
     frontEnd.setMainWindow(&form1);
     HandOver handOver;
-    (void)handOver.listen([&form1](const QStringList& paths) { form1.handOverItems(paths); });
+    const HandOver::Listening listening =
+        handOver.listen([&form1](const QStringList& paths) { form1.handOverItems(paths); });
+    // A window that answers keeps the socket: this one then takes no
+    // hand-overs, and needs say nothing of it.
+    if (listening.outcome == HandOver::Listening::Outcome::unusable && notHandedOver.isEmpty()) {
+        printProblem(QCoreApplication::translate("nirvok::TForm1", "Пути из других запусков не попадут в это окно: %1")
+                         .arg(listening.reason));
+    }
     form1.show();
+    if (!notHandedOver.isEmpty()) {
+        // Once the window is up, above it.
+        QTimer::singleShot(0, &form1, [notHandedOver] {
+            TaskMessageDlg(QCoreApplication::translate("nirvok::TForm1",
+                                                       "Пути не переданы уже открытому окну Нирвок, поэтому "
+                                                       "открыто это окно.\n%1")
+                               .arg(notHandedOver)
+                               .toStdString(),
+                           TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK}, 0);
+        });
+    }
     if (started) {
         started();
     }
