@@ -22,6 +22,7 @@
 #include <QStyle>
 #include <QTranslator>
 #include <QUrl>
+#include <QWindow>
 #include <cstdio>
 
 #include "app/Certificate.h"
@@ -266,6 +267,12 @@ void QtSettingsFiles::writePlacement(int left, int top, bool minimized) {
 
 void TForm1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    if (QWindow* window = windowHandle(); window != nullptr && !watchingExposure_) {
+        // The frame and the place the window manager chose are known once
+        // the window is on the screen.
+        window->installEventFilter(this);
+        watchingExposure_ = true;
+    }
     presenter_.shown();
 }
 
@@ -326,6 +333,11 @@ void TForm1::Timer1Timer() {
 void TForm1::Button1Click() { presenter_.deleteClicked(); }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed()) {
+        // Once: later exposures are the user's moves and restores.
+        windowHandle()->removeEventFilter(this);
+        presenter_.framed();
+    }
     if (watched == ListBox1->viewport() && event->type() == QEvent::MouseButtonRelease) {
         // After the list has handled the click and changed the selection.
         QTimer::singleShot(0, this, &TForm1::ListBox1Click);
@@ -498,6 +510,11 @@ std::optional<ScreenRect> TForm1::primaryScreen() {
 }
 
 ScreenRect TForm1::windowRect() { return screenRectOf(geometry()); }
+
+FrameMargins TForm1::frameMargins() {
+    const QMargins m = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
+    return {m.left(), m.top(), m.right(), m.bottom()};
+}
 
 bool TForm1::minimized() { return isMinimized(); }
 

@@ -150,6 +150,7 @@ private:
     std::vector<ScreenRect> screens() override;
     std::optional<ScreenRect> primaryScreen() override;
     ScreenRect windowRect() override;
+    FrameMargins frameMargins() override;
     bool minimized() override;
     void moveTo(int left, int top) override;
     void minimize() override;
@@ -163,6 +164,7 @@ private:
     TForm2* form2_ = nullptr;
     TForm3* form3_ = nullptr;
     int beeps_ = 0;
+    bool watchingExposure_ = false;
 };
 
 // Loads the texts of the language: Qt's own (standard buttons, the file

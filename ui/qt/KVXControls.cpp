@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <QPainter>
 #include <QScreen>
+#include <QWindow>
 #include <QStyle>
 #include <QStyleOption>
 
@@ -18,15 +19,44 @@ void TKVXForm::DoCreate() {
     // The per-form translation hook: the program shows its texts as built.
 }
 
-void centreOnScreen(QWidget* window) {
+namespace {
+
+const QScreen* screenOf(const QWidget* window) {
     const QScreen* screen = window->screen();
-    if (screen == nullptr) {
-        screen = QGuiApplication::primaryScreen();
+    return screen != nullptr ? screen : QGuiApplication::primaryScreen();
+}
+
+// The frame `window` has, or will have: its own once it is on the screen;
+// before, that of the nearest window it belongs to that is.
+QMargins frameOf(const QWidget* window) {
+    for (const QWidget* w = window; w != nullptr; w = w->parentWidget()) {
+        if (const QWindow* handle = w->window()->windowHandle(); handle != nullptr && handle->isExposed()) {
+            return handle->frameMargins();
+        }
     }
-    if (screen != nullptr) {
-        const QPoint middle = screen->availableGeometry().center();
-        window->setGeometry(QRect(middle - QPoint(window->width() / 2, window->height() / 2), window->size()));
+    return {};
+}
+
+}  // namespace
+
+void centreOnScreen(QWidget* window) {
+    if (const QScreen* screen = screenOf(window)) {
+        const QRect area = screen->availableGeometry();
+        const QMargins frame = frameOf(window);
+        const QSize outer = window->size().grownBy(frame);
+        const QPoint middle = area.center();
+        const QPoint corner(std::max(area.left(), middle.x() - outer.width() / 2),
+                            std::max(area.top(), middle.y() - outer.height() / 2));
+        window->setGeometry(QRect(corner + QPoint(frame.left(), frame.top()), window->size()));
     }
+}
+
+QSize fittingSize(const QWidget* window, QSize wanted) {
+    if (const QScreen* screen = screenOf(window)) {
+        const QSize room = screen->availableGeometry().size().shrunkBy(frameOf(window));
+        return wanted.boundedTo(room).expandedTo(window->minimumSize());
+    }
+    return wanted;
 }
 
 QString TKVXTruncatingLabel::GetLabelText() const {

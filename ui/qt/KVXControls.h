@@ -23,10 +23,16 @@ protected:
     virtual void FormCreate() {}
 };
 
-// Puts the window's inside in the middle of its screen's free area. The
-// inside, not the frame: a window manager's frame is not known before the
-// window is mapped, and a window must open in the same place every time.
+// Puts the window with its frame in the middle of its screen's free area,
+// the title bar never off the top. A window manager's frame is not known
+// before the window is mapped: the frame of the window it belongs to stands
+// for it, which is there every time, so the window opens in the same place
+// every time.
 void centreOnScreen(QWidget* window);
+
+// `wanted`, made smaller where the window with its frame would not fit on
+// its screen's free area.
+QSize fittingSize(const QWidget* window, QSize wanted);
 
 // Takes a panel's caption and both of its bevels away: a plain area.
 void ClearPanel(QFrame* panel);
