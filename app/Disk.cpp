@@ -8,6 +8,7 @@
 #include <QStyle>
 
 #include "app/Certificate.h"
+#include "app/DriveIcon.h"
 #include "app/Notify.h"
 #include "ui/KVXDialogs.h"
 
@@ -25,16 +26,6 @@ const char* const kExplanation = QT_TRANSLATE_NOOP(
     "от размера диска и его быстродействия.\n"
     "\n"
     "Не рекомендуется проводить процедуру для SSD-дисков!");
-
-QIcon iconOf(Volume::Kind kind, const QStyle* style) {
-    switch (kind) {
-        case Volume::Kind::removable: return style->standardIcon(QStyle::SP_DriveFDIcon);
-        case Volume::Kind::network: return style->standardIcon(QStyle::SP_DriveNetIcon);
-        case Volume::Kind::optical: return style->standardIcon(QStyle::SP_DriveCDIcon);
-        case Volume::Kind::fixed: break;
-    }
-    return style->standardIcon(QStyle::SP_DriveHDIcon);
-}
 
 }  // namespace
 
@@ -100,7 +91,7 @@ void TForm2::showEvent(QShowEvent* event) {
 
 void TForm2::addVolume(const Volume& volume, bool select) {
     const QString folder = QFile::decodeName(QByteArray::fromStdString(volume.folder));
-    DriveComboBox1->addItem(iconOf(volume.kind, style()), QString::fromStdString(volume.label), folder);
+    DriveComboBox1->addItem(driveIcon(volume.kind), QString::fromStdString(volume.label), folder);
     DriveComboBox1->setItemData(DriveComboBox1->count() - 1, folder, Qt::ToolTipRole);
     if (select) {
         DriveComboBox1->setCurrentIndex(DriveComboBox1->count() - 1);

@@ -48,6 +48,7 @@ void TForm3::showEvent(QShowEvent* event) {
     // Centred on the screen whatever the main window's position.
     centreOnScreen(this);
     TKVXForm::showEvent(event);
+    fitWhenFramed(this);
 }
 
 }  // namespace nirvok

@@ -1,5 +1,6 @@
 #include "ui/qt/KVXControls.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <algorithm>
 #include <QPainter>
@@ -57,6 +58,56 @@ QSize fittingSize(const QWidget* window, QSize wanted) {
         return wanted.boundedTo(room).expandedTo(window->minimumSize());
     }
     return wanted;
+}
+
+namespace {
+
+class FitWhenFramed : public QObject {
+public:
+    FitWhenFramed(QWidget* window, QWindow* handle) : QObject(window), window_(window), handle_(handle) {
+        handle_->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Expose && handle_->isExposed()) {
+            handle_->removeEventFilter(this);
+            deleteLater();
+            fit();
+        }
+        return false;
+    }
+
+private:
+    void fit() {
+        const QScreen* screen = screenOf(window_);
+        if (screen == nullptr) {
+            return;
+        }
+        const QRect area = screen->availableGeometry();
+        const QMargins frame = handle_->frameMargins();
+        if (window_->minimumSize() != window_->maximumSize()) {
+            window_->resize(window_->size().boundedTo(area.size().shrunkBy(frame)).expandedTo(window_->minimumSize()));
+        }
+        const QRect outer = window_->geometry().marginsAdded(frame);
+        QPoint corner = outer.topLeft();
+        corner.setX(std::max(area.left(), std::min(corner.x(), area.right() + 1 - outer.width())));
+        corner.setY(std::max(area.top(), std::min(corner.y(), area.bottom() + 1 - outer.height())));
+        if (corner != outer.topLeft()) {
+            window_->setGeometry(window_->geometry().translated(corner - outer.topLeft()));
+        }
+    }
+
+    QWidget* window_;
+    QWindow* handle_;
+};
+
+}  // namespace
+
+void fitWhenFramed(QWidget* window) {
+    if (QWindow* handle = window->windowHandle(); handle != nullptr && !handle->isExposed()) {
+        new FitWhenFramed(window, handle);  // owned by the window, gone once it has fitted it
+    }
 }
 
 QString TKVXTruncatingLabel::GetLabelText() const {

@@ -34,6 +34,12 @@ void centreOnScreen(QWidget* window);
 // its screen's free area.
 QSize fittingSize(const QWidget* window, QSize wanted);
 
+// Once `window` (shown, not yet on the screen) is on the screen in its own
+// frame, which may be larger than the one its placing assumed (a resize
+// handle, a taller title bar), makes it smaller to fit, if it may be
+// resized, and moves it wholly onto its screen's free area.
+void fitWhenFramed(QWidget* window);
+
 // Takes a panel's caption and both of its bevels away: a plain area.
 void ClearPanel(QFrame* panel);
 
