@@ -17,11 +17,17 @@ shot() {
   sleep 0.7
   import -window root "/mnt/output/$1.png"
 }
+# Saved where its inside began at the screen's corner, as a start under a
+# window manager without frames leaves it: here the title bar would be off.
+mkdir -p "$XDG_CONFIG_HOME/nirvok"
+printf '[Position]\nLeft=0\nTop=0\nState=Normal\n' >"$XDG_CONFIG_HOME/nirvok/Nirvok.ini"
 app_start
 main=$(window '^Нирвок 2.2$') || fail "no main window"
-sleep 0.5
-read -r x y w h < <(framed "$main")
-[ "$x" -ge 0 ] && [ "$y" -ge 0 ] || fail "the main window's frame begins at $x,$y, off the screen"
+deadline=$((SECONDS + 5))
+until read -r x y w h < <(framed "$main") && [ "$x" -ge 0 ] && [ "$y" -ge 0 ]; do
+  [ $SECONDS -lt $deadline ] || fail "the main window's frame begins at $x,$y, off the screen"
+  sleep 0.1
+done
 shot small-screen-main
 click "$main" 920 536   # Справка
 help=$(window '^Справка$') || fail "no help window"
