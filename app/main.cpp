@@ -585,9 +585,16 @@ int runNirvok(int argc, char** argv, const std::function<void()>& started) {
             return 0;
         }
         if (sent.outcome == Outcome::noAnswer || sent.outcome == Outcome::unusable) {
-            notHandedOver = sent.reason;
-            printProblem(QCoreApplication::translate("nirvok::TForm1", "Пути не переданы открытому окну: %1")
-                             .arg(sent.reason));
+            // A start without paths only wanted the open window brought forward.
+            const auto text = [&](const char* withPaths, const char* without) {
+                return QCoreApplication::translate("nirvok::TForm1", args.isEmpty() ? without : withPaths)
+                    .arg(sent.reason);
+            };
+            notHandedOver = text(QT_TRANSLATE_NOOP("nirvok::TForm1", "Пути не переданы уже открытому окну Нирвок, "
+                                                                     "поэтому открыто это окно.\n%1"),
+                                 QT_TRANSLATE_NOOP("nirvok::TForm1", "Открыто новое окно Нирвок.\n%1"));
+            printProblem(text(QT_TRANSLATE_NOOP("nirvok::TForm1", "Пути не переданы открытому окну: %1"),
+                              QT_TRANSLATE_NOOP("nirvok::TForm1", "Открыто новое окно: %1")));
         }
     }
     // The forms in the order the program has always made them.
@@ -611,12 +618,7 @@ int runNirvok(int argc, char** argv, const std::function<void()>& started) {
     if (!notHandedOver.isEmpty()) {
         // Once the window is up, above it.
         QTimer::singleShot(0, &form1, [notHandedOver] {
-            TaskMessageDlg(QCoreApplication::translate("nirvok::TForm1",
-                                                       "Пути не переданы уже открытому окну Нирвок, поэтому "
-                                                       "открыто это окно.\n%1")
-                               .arg(notHandedOver)
-                               .toStdString(),
-                           TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK}, 0);
+            TaskMessageDlg(notHandedOver.toStdString(), TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK}, 0);
         });
     }
     if (started) {

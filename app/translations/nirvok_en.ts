@@ -168,6 +168,16 @@ The current item will be cancelled, the next ones will not be destroyed.</transl
         <translation>Cancel</translation>
     </message>
     <message>
+        <source>Открыто новое окно Нирвок.
+%1</source>
+        <translation>A new Nirvok window was opened.
+%1</translation>
+    </message>
+    <message>
+        <source>Открыто новое окно: %1</source>
+        <translation>A new window was opened: %1</translation>
+    </message>
+    <message>
         <source>Пути не переданы открытому окну: %1</source>
         <translation>The paths were not handed over to the open window: %1</translation>
     </message>
