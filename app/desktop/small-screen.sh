@@ -38,6 +38,9 @@ read -r x y w h < <(framed "$help")
 shot small-screen-help
 xdotool key Escape
 window_gone '^Справка$' || fail "Escape did not close the help"
+# The main window has the keyboard again before the click, as after a
+# user's own look back at it.
+xdotool windowactivate --sync "$main" 2>/dev/null || true
 click "$main" 680 536   # Очистка дисков
 dialog=$(window '^Очистка дисков$') || fail "no free-space dialog"
 sleep 0.5
