@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/Certificate.h"
+#include "app/DriveIcon.h"
 #include "app/Notify.h"
 #include "front/RunOutcome.h"
 #include "ui/KVXDialogs.h"
@@ -26,15 +27,6 @@ const char* const kExplanation = QT_TRANSLATE_NOOP(
     "быстродействия.\n"
     "\n"
     "Не рекомендуется проводить процедуру для SSD-дисков!");
-
-QIcon iconOf(Volume::Kind kind, const QStyle* style) {
-    switch (kind) {
-        case Volume::Kind::removable: return style->standardIcon(QStyle::SP_DriveFDIcon);
-        case Volume::Kind::optical: return style->standardIcon(QStyle::SP_DriveCDIcon);
-        case Volume::Kind::fixed: break;
-    }
-    return style->standardIcon(QStyle::SP_DriveHDIcon);
-}
 
 QString fromPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 
@@ -147,7 +139,7 @@ void TForm2::showVolumes(const std::vector<Volume>& volumes, std::optional<std::
     for (const Volume& v : volumes) {
         // Filled before it is added: whoever watches the list sees it whole.
         auto* item = new QTreeWidgetItem;
-        item->setIcon(columnMountPoint, iconOf(v.kind, style()));
+        item->setIcon(columnMountPoint, driveIcon(v.kind));
         item->setText(columnMountPoint, fromPath(v.mountPoint));
         item->setText(columnDevice, fromPath(v.device));
         item->setText(columnType, QString::fromStdString(v.fileSystem));

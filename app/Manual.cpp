@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QVBoxLayout>
 
 #include "front/HelpText.h"
 #include "sys/KVXi18n.h"
@@ -21,11 +22,17 @@ TForm3::TForm3(QWidget* parent)
     QFont font = this->font();
     font.setPixelSize(11);
     setFont(font);
-    setFixedSize(595, 517);
+    // As large as the text was laid out for, unless the screen is smaller
+    // (a small screen, or a large scale): then the user may make it larger
+    // again, and the memo scrolls.
+    setMinimumSize(200, 150);
+    resize(kSize);
     setModal(true);
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName("Memo1");
-    Memo1->setGeometry(0, 0, 595, 517);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(Memo1);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Memo1->setTabStopDistance(24);  // a bullet, then its text close by
@@ -37,9 +44,11 @@ TForm3::TForm3(QWidget* parent)
 }
 
 void TForm3::showEvent(QShowEvent* event) {
+    resize(fittingSize(this, kSize));
     // Centred on the screen whatever the main window's position.
     centreOnScreen(this);
     TKVXForm::showEvent(event);
+    fitWhenFramed(this);
 }
 
 }  // namespace nirvok

@@ -33,6 +33,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <climits>
+#include <QWindow>
 #include <cstdio>
 
 #include "app/Certificate.h"
@@ -185,6 +186,11 @@ std::vector<std::string> encodedPaths(const QStringList& paths) {
 }
 
 ScreenRect screenRectOf(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
+
+// A line for whoever started the program from a terminal or a script.
+void printProblem(const QString& text) {
+    std::fprintf(stderr, "nirvok: %s\n", text.toLocal8Bit().constData());
+}
 
 }  // namespace
 
@@ -439,6 +445,12 @@ void QtSettingsFiles::writePlacement(int left, int top, bool minimized) {
 
 void TForm1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    if (QWindow* window = windowHandle(); window != nullptr && !watchingExposure_) {
+        // The frame and the place the window manager chose are known once
+        // the window is on the screen.
+        window->installEventFilter(this);
+        watchingExposure_ = true;
+    }
     presenter_.shown();
 }
 
@@ -502,6 +514,11 @@ void TForm1::Timer1Timer() {
 void TForm1::Button1Click() { presenter_.deleteClicked(); }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed()) {
+        // Once: later exposures are the user's moves and restores.
+        windowHandle()->removeEventFilter(this);
+        presenter_.framed();
+    }
     if (watched == ListBox1->viewport() && event->type() == QEvent::MouseButtonRelease) {
         clickOnLine_ = ListBox1->itemAt(static_cast<QMouseEvent*>(event)->position().toPoint()) != nullptr;
         // After the list has handled the click and changed the selection.
@@ -754,6 +771,11 @@ std::optional<ScreenRect> TForm1::primaryScreen() {
 
 ScreenRect TForm1::windowRect() { return screenRectOf(geometry()); }
 
+FrameMargins TForm1::frameMargins() {
+    const QMargins m = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
+    return {m.left(), m.top(), m.right(), m.bottom()};
+}
+
 bool TForm1::minimized() { return isMinimized(); }
 
 void TForm1::moveTo(int left, int top) { setGeometry(QRect(QPoint(left, top), size())); }
@@ -821,9 +843,27 @@ int runNirvok(int argc, char** argv, const std::function<void()>& started) {
     QStringList args = QApplication::arguments();
     args.removeFirst();
     // Paths from a file manager (or a second start) go to the window that
-    // is open already.
-    if (handedOverPaths(startArguments(args)) && HandOver::sendToRunningWindow(args)) {
-        return 0;
+    // is open already. When they cannot, this start opens a window for them
+    // and says why, so that two windows are never a silent surprise.
+    QString notHandedOver;
+    if (handedOverPaths(startArguments(args))) {
+        const HandOver::Sent sent = HandOver::sendToRunningWindow(args);
+        using Outcome = HandOver::Sent::Outcome;
+        if (sent.outcome == Outcome::taken) {
+            return 0;
+        }
+        if (sent.outcome == Outcome::noAnswer || sent.outcome == Outcome::unusable) {
+            // A start without paths only wanted the open window brought forward.
+            const auto text = [&](const char* withPaths, const char* without) {
+                return QCoreApplication::translate("nirvok::TForm1", args.isEmpty() ? without : withPaths)
+                    .arg(sent.reason);
+            };
+            notHandedOver = text(QT_TRANSLATE_NOOP("nirvok::TForm1", "Пути не переданы уже открытому окну Нирвок, "
+                                                                     "поэтому открыто это окно.\n%1"),
+                                 QT_TRANSLATE_NOOP("nirvok::TForm1", "Открыто новое окно Нирвок.\n%1"));
+            printProblem(text(QT_TRANSLATE_NOOP("nirvok::TForm1", "Пути не переданы открытому окну: %1"),
+                              QT_TRANSLATE_NOOP("nirvok::TForm1", "Открыто новое окно: %1")));
+        }
     }
     // The forms in the order the program has always made them.
     TForm1 form1(args);
@@ -834,8 +874,21 @@ int runNirvok(int argc, char** argv, const std::function<void()>& started) {
     form1.setForms(&form2, &form3);
     frontEnd.setMainWindow(&form1);
     HandOver handOver;
-    (void)handOver.listen([&form1](const QStringList& paths) { form1.handOverItems(paths); });
+    const HandOver::Listening listening =
+        handOver.listen([&form1](const QStringList& paths) { form1.handOverItems(paths); });
+    // A window that answers keeps the socket: this one then takes no
+    // hand-overs, and needs say nothing of it.
+    if (listening.outcome == HandOver::Listening::Outcome::unusable && notHandedOver.isEmpty()) {
+        printProblem(QCoreApplication::translate("nirvok::TForm1", "Пути из других запусков не попадут в это окно: %1")
+                         .arg(listening.reason));
+    }
     form1.show();
+    if (!notHandedOver.isEmpty()) {
+        // Once the window is up, above it.
+        QTimer::singleShot(0, &form1, [notHandedOver] {
+            TaskMessageDlg(notHandedOver.toStdString(), TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK}, 0);
+        });
+    }
     if (started) {
         started();
     }

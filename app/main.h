@@ -163,6 +163,7 @@ private:
     std::vector<ScreenRect> screens() override;
     std::optional<ScreenRect> primaryScreen() override;
     ScreenRect windowRect() override;
+    FrameMargins frameMargins() override;
     bool minimized() override;
     void moveTo(int left, int top) override;
     void minimize() override;
@@ -179,6 +180,7 @@ private:
     bool startersEnabled_ = true;
     // The last click on the list fell on one of its lines.
     bool clickOnLine_ = false;
+    bool watchingExposure_ = false;
 };
 
 // Loads the texts of the language: for Russian Qt's own (standard buttons,

@@ -5,23 +5,28 @@ namespace nirvok {
 std::string packHandOver(const std::vector<std::string>& paths) {
     std::string data;
     for (const std::string& path : paths) {
-        data += path;
-        data += '\0';
+        if (!path.empty()) {
+            data += path;
+            data += '\0';
+        }
     }
+    data += '\0';
     return data;
 }
 
-std::vector<std::string> unpackHandOver(std::string_view data) {
+std::optional<std::vector<std::string>> unpackHandOver(std::string_view data) {
     std::vector<std::string> paths;
-    while (!data.empty()) {
+    while (true) {
         const std::size_t end = data.find('\0');
-        const std::string_view path = data.substr(0, end);
-        if (!path.empty()) {
-            paths.emplace_back(path);
+        if (end == std::string_view::npos) {
+            return std::nullopt;  // more is to come
         }
-        data.remove_prefix(end == std::string_view::npos ? data.size() : end + 1);
+        if (end == 0) {
+            return paths;
+        }
+        paths.emplace_back(data.substr(0, end));
+        data.remove_prefix(end + 1);
     }
-    return paths;
 }
 
 }  // namespace nirvok

@@ -67,9 +67,10 @@ void MainPresenter::shown() {
         // Only where the whole window is on a screen the user has now; else
         // in the middle of the primary one.
         const ScreenRect window = view_.windowRect();
-        if (const auto place = placeWindow(*placement.position, window.width, window.height,
+        if (const auto place = placeWindow(*placement.position, window.width, window.height, view_.frameMargins(),
                                            view_.screens(), view_.primaryScreen())) {
             view_.moveTo(place->first, place->second);
+            wantedPlace_ = place;
         }
     }
     if (placement.minimized) {
@@ -77,6 +78,19 @@ void MainPresenter::shown() {
     }
     view_.showCount(std::nullopt);
     view_.setDeleteEnabled(false);
+}
+
+void MainPresenter::framed() {
+    if (!placementRestored_ || std::exchange(placementChecked_, true) || view_.minimized()) {
+        return;
+    }
+    const std::optional<std::pair<int, int>> wanted = std::exchange(wantedPlace_, std::nullopt);
+    const ScreenRect window = view_.windowRect();
+    const auto place = placeWindow(wanted.value_or(std::pair{window.left, window.top}), window.width, window.height,
+                                   view_.frameMargins(), view_.screens(), view_.primaryScreen());
+    if (place && (place->first != window.left || place->second != window.top)) {
+        view_.moveTo(place->first, place->second);
+    }
 }
 
 bool MainPresenter::closeRequested() {

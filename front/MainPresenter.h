@@ -124,6 +124,8 @@ public:
     virtual std::optional<ScreenRect> primaryScreen() = 0;
     // Where the window's inside is, and its size.
     virtual ScreenRect windowRect() = 0;
+    // The frame the window manager has drawn around it.
+    virtual FrameMargins frameMargins() = 0;
     virtual bool minimized() = 0;
     virtual void moveTo(int left, int top) = 0;
     virtual void minimize() = 0;
@@ -140,6 +142,12 @@ public:
     void created();
     // The window is shown; the first time, at its saved place.
     void shown();
+    // The window is on the screen in its frame, the first time: the place
+    // is checked again with the frame as it turned out. A window manager
+    // that put the window elsewhere than asked (some offset a window by
+    // their title bar) has it moved back, so that it stays put from start
+    // to start; one whose title bar is off the screen is moved onto it.
+    void framed();
     // The window would close: false while a run goes on (which it may ask
     // to stop); else the settings are saved and true.
     bool closeRequested();
@@ -212,6 +220,8 @@ private:
     bool stopAndClose_ = false;
     bool cancelItem_ = false;
     bool placementRestored_ = false;
+    std::optional<std::pair<int, int>> wantedPlace_;  // asked at the first show; checked once framed
+    bool placementChecked_ = false;
 };
 
 }  // namespace nirvok

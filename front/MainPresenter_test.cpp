@@ -67,6 +67,8 @@ struct FakeWindow : MainView {
     std::vector<ShredResult> notified;
     bool closed = false;
     ScreenRect window{100, 50, 507, 305};
+    FrameMargins frame;
+    ScreenRect screen{0, 0, 1024, 768};
     bool isMinimized = false;
     std::optional<std::pair<int, int>> movedTo;
     bool minimizedNow = false;
@@ -122,9 +124,10 @@ struct FakeWindow : MainView {
     bool isActive() override { return active; }
     void notifyFinished(ShredResult result) override { notified.push_back(result); }
     void closeWindow() override { closed = true; }
-    std::vector<ScreenRect> screens() override { return {{0, 0, 1024, 768}}; }
-    std::optional<ScreenRect> primaryScreen() override { return ScreenRect{0, 0, 1024, 768}; }
+    std::vector<ScreenRect> screens() override { return {screen}; }
+    std::optional<ScreenRect> primaryScreen() override { return screen; }
     ScreenRect windowRect() override { return window; }
+    FrameMargins frameMargins() override { return frame; }
     bool minimized() override { return isMinimized; }
     void moveTo(int left, int top) override { movedTo = {left, top}; }
     void minimize() override { minimizedNow = true; }
@@ -638,9 +641,48 @@ TEST(MainPresenter, TheSavedPlaceIsRestoredOnlyOnAScreen) {
         m.presenter.shown();  // only the first time
         EXPECT_EQ(m.view.movedTo, std::nullopt);
     }
-    EXPECT_EQ(placeWindow({5000, 5000}, 507, 305, {{0, 0, 1024, 768}}, std::nullopt), std::nullopt);
+    EXPECT_EQ(placeWindow({5000, 5000}, 507, 305, {}, {{0, 0, 1024, 768}}, std::nullopt), std::nullopt);
     // The middle of a screen that does not begin at 0, 0.
-    EXPECT_EQ(placeWindow({0, 0}, 100, 100, {}, ScreenRect{1024, 0, 801, 600}), (std::pair{1375, 250}));
+    EXPECT_EQ(placeWindow({0, 0}, 100, 100, {}, {}, ScreenRect{1024, 0, 801, 600}), (std::pair{1375, 250}));
+}
+
+// Once framed, the window is where it was asked to be, whatever the window
+// manager made of the request, and its title bar is on the screen.
+TEST(MainPresenter, TheFramedWindowIsMovedBackToItsPlaceOnce) {
+    const FrameMargins icewm{5, 24, 5, 5};
+    const struct {
+        const char* what;
+        Placement saved;
+        ScreenRect screen;
+        ScreenRect framedAt;  // where the window manager put the inside
+        std::optional<std::pair<int, int>> movedTo;
+    } cases[] = {
+        {"put where asked", {std::pair{180, 240}, false}, {0, 0, 1024, 742}, {180, 240, 507, 305}, std::nullopt},
+        {"offset by the title bar", {std::pair{180, 240}, false}, {0, 0, 1024, 742}, {180, 259, 507, 305},
+         std::pair{180, 240}},
+        // Saved by a frameless start: its title bar would be off the top.
+        {"title bar off the top", {std::pair{180, 3}, false}, {0, 0, 1024, 742}, {180, 3, 507, 305},
+         std::pair{258, 228}},
+        // Larger than the screen (twice the size on 1024 x 600): the title
+        // bar and the left edge stay on it.
+        {"larger than the screen", {}, {0, 0, 512, 287}, {-1, -20, 507, 305}, std::pair{5, 24}},
+    };
+    for (const auto& c : cases) {
+        Main m;
+        m.files.placement = c.saved;
+        m.view.screen = c.screen;
+        m.presenter.created();
+        m.presenter.shown();
+        m.view.movedTo.reset();
+        m.view.window = c.framedAt;
+        m.view.frame = icewm;
+        m.presenter.framed();
+        EXPECT_EQ(m.view.movedTo, c.movedTo) << c.what;
+        m.view.movedTo.reset();
+        m.view.window = {5000, 5000, 507, 305};  // the user's doing, later
+        m.presenter.framed();
+        EXPECT_EQ(m.view.movedTo, std::nullopt) << c.what << ": framed once only";
+    }
 }
 
 }  // namespace

@@ -94,9 +94,10 @@ void writeChoice(SettingsFiles& files, int value) {
 }
 
 std::optional<std::pair<int, int>> placeWindow(std::pair<int, int> saved, int width, int height,
-                                               const std::vector<ScreenRect>& screens,
+                                               const FrameMargins& frame, const std::vector<ScreenRect>& screens,
                                                const std::optional<ScreenRect>& primary) {
-    const ScreenRect wanted{saved.first, saved.second, width, height};
+    const ScreenRect wanted{saved.first - frame.left, saved.second - frame.top, width + frame.left + frame.right,
+                            height + frame.top + frame.bottom};
     for (const ScreenRect& screen : screens) {
         if (screen.contains(wanted)) {
             return saved;
@@ -110,8 +111,9 @@ std::optional<std::pair<int, int>> placeWindow(std::pair<int, int> saved, int wi
     const auto middle = [](int first, int last) {
         return static_cast<int>((static_cast<std::int64_t>(first) + last) / 2);
     };
-    return std::pair{middle(primary->left, rightOf(*primary)) - middle(0, width - 1),
-                     middle(primary->top, bottomOf(*primary)) - middle(0, height - 1)};
+    const int left = std::max(primary->left, middle(primary->left, rightOf(*primary)) - middle(0, wanted.width - 1));
+    const int top = std::max(primary->top, middle(primary->top, bottomOf(*primary)) - middle(0, wanted.height - 1));
+    return std::pair{left + frame.left, top + frame.top};
 }
 
 }  // namespace nirvok

@@ -93,12 +93,24 @@ StoredChoice readChoice(SettingsFiles& files);
 // its own.
 void writeChoice(SettingsFiles& files, int value);
 
-// Where a window of `width` x `height` whose inside was saved at `saved`
-// opens: there when the whole window lies on one of `screens` (their
-// available parts), else in the middle of `primary`; none when there is no
+// The frame a window manager draws around a window's inside, in pixels on
+// each side (none while the window is not on the screen yet).
+struct FrameMargins {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+
+// Where the inside of a window of `width` x `height` opens whose inside was
+// saved at `saved`: there when the whole window, `frame` and all, lies on
+// one of `screens` (their available parts); else with its frame in the
+// middle of `primary`, but never with the title bar or the left edge off it
+// (a window larger than the screen hangs out at the right and the bottom,
+// where it can still be moved by its title bar); none when there is no
 // primary screen either (the window stays where the system put it).
 std::optional<std::pair<int, int>> placeWindow(std::pair<int, int> saved, int width, int height,
-                                               const std::vector<ScreenRect>& screens,
+                                               const FrameMargins& frame, const std::vector<ScreenRect>& screens,
                                                const std::optional<ScreenRect>& primary);
 
 }  // namespace nirvok

@@ -1,6 +1,7 @@
 # Four starts and closes keep the main window where the user left it, and
 # the help and free-space windows open in the middle of the screen, in the
-# same place each time.
+# same place each time. Run under openbox and under icewm (whose new windows
+# land lower by the title bar than asked, unless moved back).
 # Not beside the program: a copy without a "portable" marker keeps its
 # settings in the user's folder.
 ini="$XDG_CONFIG_HOME/nirvok/Nirvok.ini"
@@ -44,6 +45,8 @@ for start in 1 2 3 4; do
   [ ! -e "$work/bin/Nirvok.ini" ] && [ ! -e "$work/bin/nirvok-cfg" ] ||
     fail "the program wrote its settings beside itself"
   if [ -z "$first" ]; then
+    # Where the user put the window's inside, not its frame.
+    [ "$(position)" = "Left=180 Top=240 " ] || fail "moved to 180,240, the window saved '$(position)'"
     first=$(position)
     first_place=$here_now
   else

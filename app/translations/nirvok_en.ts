@@ -242,6 +242,61 @@ The current item will be cancelled, the next ones will not be destroyed.</transl
         <source>Уничтожить</source>
         <translation>Destroy</translation>
     </message>
+    <message>
+        <source>Открыто новое окно Нирвок.
+%1</source>
+        <translation>A new Nirvok window was opened.
+%1</translation>
+    </message>
+    <message>
+        <source>Открыто новое окно: %1</source>
+        <translation>A new window was opened: %1</translation>
+    </message>
+    <message>
+        <source>Пути не переданы открытому окну: %1</source>
+        <translation>The paths were not handed over to the open window: %1</translation>
+    </message>
+    <message>
+        <source>Пути из других запусков не попадут в это окно: %1</source>
+        <translation>Paths from other starts will not reach this window: %1</translation>
+    </message>
+    <message>
+        <source>Пути не переданы уже открытому окну Нирвок, поэтому открыто это окно.
+%1</source>
+        <translation>The paths were not handed over to the Nirvok window that is open already, so this window was opened.
+%1</translation>
+    </message>
+</context>
+<context>
+    <name>nirvok::HandOver</name>
+    <message>
+        <source>%1 не является сокетом: его не трогаем.</source>
+        <translation>%1 is not a socket: it is left alone.</translation>
+    </message>
+    <message>
+        <source>Нет папки для сокета: переменная XDG_RUNTIME_DIR не задана или папка недоступна.</source>
+        <translation>No folder for the socket: XDG_RUNTIME_DIR is not set or the folder cannot be used.</translation>
+    </message>
+    <message>
+        <source>Не удалось соединиться с %1: %2</source>
+        <translation>Cannot connect to %1: %2</translation>
+    </message>
+    <message>
+        <source>Окно Нирвок, открытое раньше, не ответило вовремя.</source>
+        <translation>The Nirvok window that is open already did not answer in time.</translation>
+    </message>
+    <message>
+        <source>Не удалось занять %1.</source>
+        <translation>Cannot take %1.</translation>
+    </message>
+    <message>
+        <source>Не удалось открыть сокет %1: %2</source>
+        <translation>Cannot open the socket %1: %2</translation>
+    </message>
+    <message>
+        <source>Не удалось удалить брошенный сокет %1.</source>
+        <translation>Cannot remove the abandoned socket %1.</translation>
+    </message>
 </context>
 <context>
     <name>nirvok::TForm2</name>

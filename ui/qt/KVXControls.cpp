@@ -1,6 +1,7 @@
 #include "ui/qt/KVXControls.h"
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QGuiApplication>
 #include <algorithm>
 #include <QKeyEvent>
@@ -8,6 +9,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSet>
+#include <QWindow>
 #include <QStyle>
 #include <QStyleOption>
 #include <QToolButton>
@@ -161,14 +163,93 @@ bool pressFocusedButton(QWidget* window, QKeyEvent* event) {
     return true;
 }
 
-void centreOnScreen(QWidget* window) {
+namespace {
+
+const QScreen* screenOf(const QWidget* window) {
     const QScreen* screen = window->screen();
-    if (screen == nullptr) {
-        screen = QGuiApplication::primaryScreen();
+    return screen != nullptr ? screen : QGuiApplication::primaryScreen();
+}
+
+// The frame `window` has, or will have: its own once it is on the screen;
+// before, that of the nearest window it belongs to that is.
+QMargins frameOf(const QWidget* window) {
+    for (const QWidget* w = window; w != nullptr; w = w->parentWidget()) {
+        if (const QWindow* handle = w->window()->windowHandle(); handle != nullptr && handle->isExposed()) {
+            return handle->frameMargins();
+        }
     }
-    if (screen != nullptr) {
-        const QPoint middle = screen->availableGeometry().center();
-        window->setGeometry(QRect(middle - QPoint(window->width() / 2, window->height() / 2), window->size()));
+    return {};
+}
+
+}  // namespace
+
+void centreOnScreen(QWidget* window) {
+    if (const QScreen* screen = screenOf(window)) {
+        const QRect area = screen->availableGeometry();
+        const QMargins frame = frameOf(window);
+        const QSize outer = window->size().grownBy(frame);
+        const QPoint middle = area.center();
+        const QPoint corner(std::max(area.left(), middle.x() - outer.width() / 2),
+                            std::max(area.top(), middle.y() - outer.height() / 2));
+        window->setGeometry(QRect(corner + QPoint(frame.left(), frame.top()), window->size()));
+    }
+}
+
+QSize fittingSize(const QWidget* window, QSize wanted) {
+    if (const QScreen* screen = screenOf(window)) {
+        const QSize room = screen->availableGeometry().size().shrunkBy(frameOf(window));
+        return wanted.boundedTo(room).expandedTo(window->minimumSize());
+    }
+    return wanted;
+}
+
+namespace {
+
+class FitWhenFramed : public QObject {
+public:
+    FitWhenFramed(QWidget* window, QWindow* handle) : QObject(window), window_(window), handle_(handle) {
+        handle_->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Expose && handle_->isExposed()) {
+            handle_->removeEventFilter(this);
+            deleteLater();
+            fit();
+        }
+        return false;
+    }
+
+private:
+    void fit() {
+        const QScreen* screen = screenOf(window_);
+        if (screen == nullptr) {
+            return;
+        }
+        const QRect area = screen->availableGeometry();
+        const QMargins frame = handle_->frameMargins();
+        if (window_->minimumSize() != window_->maximumSize()) {
+            window_->resize(window_->size().boundedTo(area.size().shrunkBy(frame)).expandedTo(window_->minimumSize()));
+        }
+        const QRect outer = window_->geometry().marginsAdded(frame);
+        QPoint corner = outer.topLeft();
+        corner.setX(std::max(area.left(), std::min(corner.x(), area.right() + 1 - outer.width())));
+        corner.setY(std::max(area.top(), std::min(corner.y(), area.bottom() + 1 - outer.height())));
+        if (corner != outer.topLeft()) {
+            window_->setGeometry(window_->geometry().translated(corner - outer.topLeft()));
+        }
+    }
+
+    QWidget* window_;
+    QWindow* handle_;
+};
+
+}  // namespace
+
+void fitWhenFramed(QWidget* window) {
+    if (QWindow* handle = window->windowHandle(); handle != nullptr && !handle->isExposed()) {
+        new FitWhenFramed(window, handle);  // owned by the window, gone once it has fitted it
     }
 }
 

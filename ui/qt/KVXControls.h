@@ -57,10 +57,22 @@ void giveMnemonics(QWidget* window);
 // default button instead: a user who moved to a button means that one.
 bool pressFocusedButton(QWidget* window, QKeyEvent* event);
 
-// Puts the window's inside in the middle of its screen's free area. The
-// inside, not the frame: a window manager's frame is not known before the
-// window is mapped, and a window must open in the same place every time.
+// Puts the window with its frame in the middle of its screen's free area,
+// the title bar never off the top. A window manager's frame is not known
+// before the window is mapped: the frame of the window it belongs to stands
+// for it, which is there every time, so the window opens in the same place
+// every time.
 void centreOnScreen(QWidget* window);
+
+// `wanted`, made smaller where the window with its frame would not fit on
+// its screen's free area.
+QSize fittingSize(const QWidget* window, QSize wanted);
+
+// Once `window` (shown, not yet on the screen) is on the screen in its own
+// frame, which may be larger than the one its placing assumed (a resize
+// handle, a taller title bar), makes it smaller to fit, if it may be
+// resized, and moves it wholly onto its screen's free area.
+void fitWhenFramed(QWidget* window);
 
 // Takes a panel's caption and both of its bevels away: a plain area.
 void ClearPanel(QFrame* panel);
