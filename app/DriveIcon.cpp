@@ -50,22 +50,13 @@ public:
                 painter->drawEllipse(QPointF(8, 12.5), 1, 1);
                 break;
             }
-            case Volume::Kind::fixed:
-            case Volume::Kind::network: {
-                const qreal bottom = kind_ == Volume::Kind::network ? 10.5 : 13;
+            case Volume::Kind::fixed: {
                 painter->setBrush(vertical(light, dark));
-                painter->drawRoundedRect(QRectF(1, 3, 14, bottom - 3), 1.5, 1.5);
-                painter->drawLine(QPointF(3, bottom - 2.5), QPointF(10, bottom - 2.5));
+                painter->drawRoundedRect(QRectF(1, 3, 14, 10), 1.5, 1.5);
+                painter->drawLine(QPointF(3, 10.5), QPointF(10, 10.5));
                 painter->setPen(Qt::NoPen);
                 painter->setBrush(lamp);
-                painter->drawEllipse(QPointF(12.5, bottom - 2.5), 0.9, 0.9);
-                if (kind_ == Volume::Kind::network) {
-                    painter->setPen(pen);
-                    painter->drawLine(QPointF(8, bottom), QPointF(8, 14));
-                    painter->drawLine(QPointF(2, 14), QPointF(14, 14));
-                    painter->setBrush(dark);
-                    painter->drawRect(QRectF(6.5, 12.5, 3, 3));
-                }
+                painter->drawEllipse(QPointF(12.5, 10.5), 0.9, 0.9);
                 break;
             }
         }
