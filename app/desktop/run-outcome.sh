@@ -6,14 +6,14 @@
 # handed-over one wait below for another try, which asks first and then
 # destroys both.
 skip_unless_sandboxed
-ext4_volume "$work/vol" 64   # no question about the medium
+ext4_volume "$work/vol" 160   # no question about the medium
 long="$work/vol/$(printf 'a%.0s' $(seq 90))/$(printf 'b%.0s' $(seq 60))"
 mkdir -p "$long"
 echo locked >"$long/locked.txt"
 chattr +i "$long/locked.txt"
-head -c 16M /dev/urandom >"$work/vol/big.bin"
+head -c 96M /dev/urandom >"$work/vol/big.bin"
 echo handed >"$work/vol/handed.txt"
-export NIRVOK_PROBE_SLOW_WRITES=600   # some ten seconds for big.bin
+export NIRVOK_PROBE_SLOW_WRITES=600   # some seven seconds for big.bin, written 8 MiB at a time
 printf '%s\n' "$work/vol/big.bin" "$long/locked.txt" >"$work/list.txt"
 shot() { [ -d /mnt/output ] && import -window root "/mnt/output/$1.png" || true; }
 # What the list shows now: its lines since it was last filled.
