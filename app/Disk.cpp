@@ -74,7 +74,9 @@ TForm2::TForm2(QWidget* parent)
     VolumeList->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     VolumeList->headerItem()->setTextAlignment(columnSize, Qt::AlignRight | Qt::AlignVCenter);
     VolumeList->headerItem()->setTextAlignment(columnFree, Qt::AlignRight | Qt::AlignVCenter);
-    VolumeList->setMinimumHeight(VolumeList->fontMetrics().height() * 7);
+    // A few rows at the least, so that the dialog fits a small screen; it
+    // opens taller where there is room (below).
+    VolumeList->setMinimumHeight(VolumeList->fontMetrics().height() * 4);
     Label2->setBuddy(VolumeList);
     connect(VolumeList, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
         const int row = item == nullptr ? -1 : VolumeList->indexOfTopLevelItem(item);
@@ -122,8 +124,10 @@ void TForm2::showEvent(QShowEvent* event) {
     if (listsMounted_ && !event->spontaneous()) {
         presenter_.offer(toPath(QDir::homePath()), toPath(QDir::currentPath()));
     }
+    resize(fittingSize(this, size()));
     centreOnScreen(this);
     TKVXForm::showEvent(event);
+    fitWhenFramed(this);
     VolumeList->setFocus(Qt::OtherFocusReason);
 }
 
