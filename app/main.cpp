@@ -444,6 +444,9 @@ void QtSettingsFiles::writePlacement(int left, int top, bool minimized) {
 }
 
 void TForm1::showEvent(QShowEvent* event) {
+    if (!event->spontaneous()) {
+        fitListToScreen();
+    }
     QWidget::showEvent(event);
     if (QWindow* window = windowHandle(); window != nullptr && !watchingExposure_) {
         // The frame and the place the window manager chose are known once
@@ -452,6 +455,25 @@ void TForm1::showEvent(QShowEvent* event) {
         watchingExposure_ = true;
     }
     presenter_.shown();
+}
+
+void TForm1::fitListToScreen() {
+    // On a small screen, or at a large scale, the list gives up lines (two
+    // stay) so that the whole window, status bar and all, is on the screen:
+    // the list scrolls, the buttons would be out of reach. The frame is not
+    // known before the window is mapped; a title bar's height stands for it.
+    const QScreen* where = screen();
+    if (where == nullptr) {
+        return;
+    }
+    const int frame = 2 * style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    const int over = sizeHint().height() - (where->availableGeometry().height() - frame);
+    if (over <= 0) {
+        return;
+    }
+    const int least = QFontMetrics(ListBox1->font()).height() * 2 + 2 * ListBox1->frameWidth();
+    ListBox1->setMinimumHeight(std::max(least, ListBox1->minimumHeight() - over));
+    layout()->activate();
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

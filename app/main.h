@@ -126,6 +126,7 @@ private:
     void buildAlgorithms();
     void buildButtons();
     void buildStatusBar();
+    void fitListToScreen();
     void buildLayout();
     void showErrorBox(const QString& text);
     // The list's edits are on only outside a run, and only when there is

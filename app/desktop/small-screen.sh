@@ -1,7 +1,7 @@
 # On a small screen (1024 x 600) at twice the size, every window opens whole
-# on the screen, title bar and all: the main window, which is larger than the
-# screen, keeps its title bar and left edge on it; the help window is made
-# smaller to fit, its text scrolling; the free-space dialog fits as it is.
+# on the screen, title bar and all: the main window's list gives up lines,
+# the help window is made smaller to fit, its text scrolling, and so is the
+# free-space dialog, its list of volumes shorter.
 # With NIRVOK_DESKTOP_OUTPUT set, each is also kept as a screenshot.
 export QT_SCALE_FACTOR=2
 read -r screen_w screen_h < <(xwininfo -root | awk '/^ *Width/ {w=$NF} /^ *Height/ {h=$NF} END {print w, h}')
@@ -28,8 +28,13 @@ until read -r x y w h < <(framed "$main") && [ "$x" -ge 0 ] && [ "$y" -ge 0 ]; d
   [ $SECONDS -lt $deadline ] || fail "the main window's frame begins at $x,$y, off the screen"
   sleep 0.1
 done
+read -r x y w h < <(framed "$main")
+[ $((x + w)) -le "$screen_w" ] && [ $((y + h)) -le "$screen_h" ] ||
+  fail "the main window ($w x $h at $x,$y with its frame) is not whole on the $screen_w x $screen_h screen"
 shot small-screen-main
-click "$main" 920 536   # Справка
+# By keys: where the buttons are depends on how much the window had to give up.
+xdotool windowactivate --sync "$main" 2>/dev/null || true
+xdotool key F1
 help=$(window '^Справка$') || fail "no help window"
 sleep 0.5
 read -r x y w h < <(framed "$help")
@@ -41,7 +46,7 @@ window_gone '^Справка$' || fail "Escape did not close the help"
 # The main window has the keyboard again before the click, as after a
 # user's own look back at it.
 xdotool windowactivate --sync "$main" 2>/dev/null || true
-click "$main" 680 536   # Очистка дисков
+xdotool key --clearmodifiers alt+Cyrillic_o   # «Очистка дисков»
 dialog=$(window '^Очистка дисков$') || fail "no free-space dialog"
 sleep 0.5
 read -r x y w h < <(framed "$dialog")
