@@ -1,5 +1,5 @@
 # Not a test: screenshots of the main window in Russian and in English, and
-# of the question before a run with its Alt keys, into the folder named by
+# of the question before a run of handed-over items, with its Alt keys, into the folder named by
 # NIRVOK_DESKTOP_OUTPUT.
 skip_unless_sandboxed
 out=/mnt/output
@@ -31,8 +31,8 @@ sleep 0.5
    "$work/bin/nirvok" "$work/notes.txt" "$work/Документы")
 shown "^list $work/Документы" || fail "the items were not handed over"
 shot main-ru "$main"
-press_until "$main" alt+Cyrillic_el shown '^message Перезапись на месте' 3 ||   # «Удалить» by its key
-  fail "no question about the items on tmpfs"
+press_until "$main" alt+Cyrillic_el shown '^message Уничтожить 2 элемента' 3 ||   # «Удалить» by its key
+  fail "no question about the handed-over items"
 sleep 1; shot question-ru
 xdotool key Escape
 sleep 0.5
@@ -50,7 +50,7 @@ sleep 0.5
 (cd "$work" && env -u LC_ALL -u LC_MESSAGES LANG=C.UTF-8 "$work/bin/nirvok" "$work/notes.txt")
 shown "^list $work/notes.txt" || fail "the item was not handed over"
 shot main-en "$main"
-press_until "$main" alt+s shown '^message Overwriting in place' 3 || fail "no English question"   # Shred
+press_until "$main" alt+s shown '^message Destroy 1 item' 3 || fail "no English question"   # Shred
 sleep 1; shot question-en
 xdotool key Escape
 close_window "$main"
