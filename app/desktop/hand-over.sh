@@ -66,7 +66,7 @@ close_other() {
 }
 echo c >"$work/items/c"
 start_other abc "$work/items/b"
-shown "^message 'abc' - недопустимое целое значение" || fail "the other window said nothing of 'abc'"
+shown "^message Не найдено, в список не внесено:\\\\nabc — " || fail "the other window said nothing of 'abc'"
 answer_other
 second=$(window_of "$other") || fail "the other window did not open"
 [ "$second" != "$main" ] || fail "the other start showed the first window"
