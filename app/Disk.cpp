@@ -184,7 +184,9 @@ void TForm2::setWipeEnabled(bool enabled) {
 }
 
 bool TForm2::confirmWipe(const WipeQuestion& question) {
-    return askToContinue(question.instruction, question.details, tr("&Очистить").toStdString(),
+    // Not the key of the dialog's «Очистить», which opens this question: a
+    // key pressed twice, or held, would else answer it unread.
+    return askToContinue(question.instruction, question.details, tr("Очи&стить").toStdString(),
                          tr("О&тмена").toStdString()) == IDOK;
 }
 

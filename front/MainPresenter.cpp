@@ -312,7 +312,15 @@ void MainPresenter::deleteClicked() {
     if (!reachConfirmed(items)) {
         return;
     }
-    handedOverUnseen_ = false;
+    // A hand-over that came while a question was open joined the list, not
+    // this run: it stays listed after the run, and the next run asks first.
+    std::vector<std::string> arrived;
+    for (const std::string& item : items_) {
+        if (std::find(items.begin(), items.end(), item) == items.end()) {
+            arrived.push_back(item);
+        }
+    }
+    handedOverUnseen_ = !arrived.empty();
     notice_.started();
     view_.workStarted();
     std::vector<std::string> notes;
@@ -340,6 +348,11 @@ void MainPresenter::deleteClicked() {
             items_.push_back(fate.text);
         }
         outcome_.push_back(std::move(fate));
+    }
+    for (std::string& item : arrived) {
+        if (std::find(items_.begin(), items_.end(), item) == items_.end()) {
+            items_.push_back(std::move(item));
+        }
     }
     // Where the removed names may live on, said under the result.
     for (std::string& note : notes) {

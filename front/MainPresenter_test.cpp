@@ -78,6 +78,8 @@ struct FakeWindow : MainView {
     std::string certificateError;
     // Runs during a run, at each status line: events that arrive meanwhile.
     std::function<void()> duringRun;
+    // Runs while a question before a run is open.
+    std::function<void()> whileAsked;
 
     void showList(const std::vector<ListRow>& r) override { rows = r; }
     void showCount(std::optional<std::size_t> c) override { count = c; }
@@ -100,10 +102,16 @@ struct FakeWindow : MainView {
     void bringForward() override { ++broughtForward; }
     bool confirmReach(const std::string& affected) override {
         reachAsked.push_back(affected);
+        if (whileAsked) {
+            whileAsked();
+        }
         return reachAnswer;
     }
     bool confirmRun(const RunQuestion& question) override {
         runAsked.push_back(question);
+        if (whileAsked) {
+            whileAsked();
+        }
         return runAnswer;
     }
     bool confirmStop() override {
@@ -337,6 +345,35 @@ TEST(MainPresenter, ItemsHandedOverSinceTheLastEditAreNamedBeforeTheRun) {
     m.presenter.deleteClicked();
     EXPECT_EQ(m.view.runAsked.size(), 3u);
     EXPECT_FALSE(platform::Os::standard().fileExists(dir / "handed"));
+}
+
+// A file manager's action while the question before a run is open lists its
+// paths, but the run goes with what the question named: the newcomer stays
+// on disk and in the list, and the next run asks about it.
+TEST(MainPresenter, AHandOverWhileAskedStaysListedForTheNextRun) {
+    test::TempDir dir;
+    for (const char* name : {"a", "b", "late"}) {
+        test::writeFile(dir / name, "x");
+    }
+    Main m;
+    m.presenter.created();
+    m.presenter.dropped({dir / "a"});
+    m.presenter.handedOver({dir / "b"});
+    m.view.whileAsked = [&] { m.presenter.handedOver({dir / "late"}); };
+    m.presenter.deleteClicked();
+    ASSERT_EQ(m.view.runAsked.size(), 1u);
+    EXPECT_EQ(m.view.runAsked[0].items, (Names{dir / "a", dir / "b"}));
+    EXPECT_FALSE(platform::Os::standard().fileExists(dir / "b"));
+    EXPECT_TRUE(platform::Os::standard().fileExists(dir / "late"));
+    EXPECT_EQ(m.view.lines(), (Names{"success", "destroyed: " + dir / "a", "destroyed: " + dir / "b", "heading",
+                                     dir / "late"}));
+    EXPECT_EQ(m.view.count, 1u);
+    m.view.whileAsked = {};
+    m.view.runAnswer = false;
+    m.presenter.deleteClicked();
+    ASSERT_EQ(m.view.runAsked.size(), 2u);
+    EXPECT_EQ(m.view.runAsked[1].items, (Names{dir / "late"}));
+    EXPECT_TRUE(platform::Os::standard().fileExists(dir / "late"));
 }
 
 // What the window refuses, or asks about, before anything is touched.

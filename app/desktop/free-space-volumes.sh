@@ -41,6 +41,12 @@ shown "^message Очистить свободное место тома $work/da
 question=$(grep -A1 "^message Очистить свободное место тома $work/data" "$NIRVOK_PROBE_LOG" | tail -n 2 | tr '\n' ' ')
 bytes=$(printf '%s' "$question" | sed -n 's/.*Будет записано [^(]*(\([^)]*\) байт.*/\1/p' | tr -cd '0-9')
 [ "$bytes" = $((free * unit)) ] || fail "the question names $bytes bytes, not $((free * unit)): $question"
+# Alt+О, the key of the dialog's «Очистить» that asks, pressed once more (or
+# held) does not answer the question: its «Очистить» has a key of its own.
+in_box alt+Cyrillic_o
+sleep 1
+top_other_than "$dialog" "$main" >/dev/null || fail "Alt+О closed the question"
+[ "$(ls -A "$work/data")" = "$before" ] || fail "Alt+О in the question wiped: $(ls -A "$work/data")"
 in_box Escape
 on_top "$dialog" || fail "Escape did not close the question"
 sleep 1

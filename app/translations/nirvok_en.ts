@@ -333,6 +333,10 @@ The wipe is not recommended for SSDs!</translation>
         <translation>&amp;Cancel</translation>
     </message>
     <message>
+        <source>Очи&amp;стить</source>
+        <translation>W&amp;ipe</translation>
+    </message>
+    <message>
         <source>Точка монтирования</source>
         <translation>Mount point</translation>
     </message>
