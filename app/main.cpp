@@ -32,8 +32,8 @@
 #include <QTranslator>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <climits>
 #include <QWindow>
+#include <climits>
 #include <cstdio>
 
 #include "app/Certificate.h"
