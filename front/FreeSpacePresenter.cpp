@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "front/Reach.h"
-#include "sys/KVXi18n.h"
 #include "front/RunOutcome.h"
 #include "front/RunReport.h"
 
@@ -143,12 +142,8 @@ std::string groupDigits(std::uint64_t value, Language language) {
 
 WipeQuestion wipeQuestion(const Volume& volume, std::uint64_t bytes, Language language) {
     const bool ru = language == Language::russian;
-    // 1 байт, 2 байта, 5 байт, 21 байт, 22 байта, 11 байт.
-    static const char* const byteForms[] = {"байт", "байта", "байт"};
-    const char* const unit = !ru ? (bytes == 1 ? "byte" : "bytes")
-                                 : byteForms[russianPluralForm(static_cast<std::int64_t>(bytes % 1000))];
     const std::string amount =
-        formatSize(bytes, language) + " (" + groupDigits(bytes, language) + " " + unit + ")";
+        formatSize(bytes, language) + " (" + groupDigits(bytes, language) + " " + byteWord(bytes, language) + ")";
     WipeQuestion q;
     q.instruction = (ru ? "Очистить свободное место тома " : "Wipe the free space of the volume ") +
                     volume.mountPoint + " (" + volume.device + ")?";
