@@ -515,7 +515,7 @@ ShredResult FreeSpaceWiper::wipeVolume(const std::string& volume, bool silent) {
     const std::string folder = pf::joinPath(volume, name);
 
     dialog.SetCaption(
-        SubstituteParams(TranslateText("Очистка свободного места на диске %1"), {volume}));
+        TranslateText("Wiping the free space of %1", {volume}));
     dialog.SetMax64(freeSpace);
     dialog.SetMin64(0);
     dialog.SetPosition64(0);

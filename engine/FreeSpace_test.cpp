@@ -111,7 +111,7 @@ TEST_P(WipeOnTmpfs, FillsWithFilesOfATenthAndLeavesNothing) {
     EXPECT_EQ(platform::Os::standard().freeBytesAvailable(mnt.mountPoint()), freeBefore);
     ASSERT_EQ(fe.views.size(), static_cast<std::size_t>(1 + log.files.size()));
     EXPECT_EQ(fe.views[0]->captions.back(),
-              "Очистка свободного места на диске " + mnt.mountPoint());
+              "Wiping the free space of " + mnt.mountPoint());
     EXPECT_TRUE(fe.views[0]->shown);
     EXPECT_FALSE(fe.views[1]->shown);  // the overwrites keep their windows hidden
     EXPECT_EQ(fe.cursors, (std::vector<TCursor>{TCursor::crAppStart, TCursor::crDefault}));

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -48,9 +49,61 @@ TEST(SubstituteParams, FillsPlaceholdersHighestNumberFirst) {
     }
 }
 
-TEST(TranslateText, ReturnsTheTextUnchanged) {
+TEST(TranslateText, InTheLanguageAskedOrSetOrAsWritten) {
+    setLanguage(std::nullopt);
     EXPECT_EQ(TranslateText("Shredding (%1 pass %2/%3) %4"), "Shredding (%1 pass %2/%3) %4");
     EXPECT_EQ(TranslateText("Очистка"), "Очистка");
+    EXPECT_EQ(TranslateText("Wiping", Language::russian), "Очистка");
+    setLanguage(Language::russian);
+    EXPECT_EQ(TranslateText("file %1 of %2", {std::int64_t{2}, std::int64_t{9}}), "файл 2 из 9");
+    EXPECT_EQ(TranslateText("file %1 of %2", Language::english, {std::int64_t{2}, std::int64_t{9}}),
+              "file 2 of 9");
+    EXPECT_EQ(TranslateText("not in the catalogue"), "not in the catalogue");
+    setLanguage(std::nullopt);
+}
+
+// The C library's order: LANGUAGE's first language we speak unless the
+// locale is C or POSIX, then LC_ALL, LC_MESSAGES, LANG.
+TEST(Language, IsChosenAsTheCLibraryChoosesItsMessages) {
+    const struct {
+        const char* language;
+        const char* lcAll;
+        const char* lcMessages;
+        const char* lang;
+        Language expected;
+    } cases[] = {
+        {nullptr, nullptr, nullptr, nullptr, Language::english},
+        {nullptr, nullptr, nullptr, "ru_RU.UTF-8", Language::russian},
+        {"ru", nullptr, nullptr, "en_US.UTF-8", Language::russian},
+        {"en", nullptr, nullptr, "ru_RU.UTF-8", Language::english},
+        {"de:ru", nullptr, nullptr, "en_US.UTF-8", Language::russian},
+        {"de:fr", nullptr, nullptr, "ru_RU.UTF-8", Language::russian},
+        {"ru", nullptr, nullptr, "C", Language::english},
+        {"ru", "POSIX", nullptr, "en_US.UTF-8", Language::english},
+        {"ru", nullptr, nullptr, "C.UTF-8", Language::english},
+        {nullptr, "en_US.UTF-8", "ru_RU.UTF-8", "ru_RU.UTF-8", Language::english},
+        {nullptr, nullptr, "ru_RU.UTF-8", "en_US.UTF-8", Language::russian},
+        {"", "", "", "ru_RU.UTF-8", Language::russian},
+    };
+    const char* names[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
+    std::optional<std::string> saved[4];
+    for (int i = 0; i < 4; ++i) {
+        if (const char* v = std::getenv(names[i])) {
+            saved[i] = v;
+        }
+    }
+    for (const auto& c : cases) {
+        const char* values[] = {c.language, c.lcAll, c.lcMessages, c.lang};
+        for (int i = 0; i < 4; ++i) {
+            values[i] ? ::setenv(names[i], values[i], 1) : ::unsetenv(names[i]);
+        }
+        EXPECT_EQ(languageFromEnvironment(), c.expected)
+            << (c.language ? c.language : "-") << " " << (c.lcAll ? c.lcAll : "-") << " "
+            << (c.lcMessages ? c.lcMessages : "-") << " " << (c.lang ? c.lang : "-");
+    }
+    for (int i = 0; i < 4; ++i) {
+        saved[i] ? ::setenv(names[i], saved[i]->c_str(), 1) : ::unsetenv(names[i]);
+    }
 }
 
 // The placeholders a text holds, in order of appearance.
@@ -62,20 +115,43 @@ std::vector<std::string> placeholdersOf(const std::string& text) {
     return found;
 }
 
-TEST(TranslatePlural, EveryEntryHasEveryFormWithTheSamePlaceholders) {
-    ASSERT_FALSE(pluralCatalogue().empty());
-    for (const PluralEntry& e : pluralCatalogue()) {
-        const std::string key = e.english[0] != nullptr ? e.english[0] : "?";
-        std::vector<const char*> forms(std::begin(e.english), std::end(e.english));
-        forms.insert(forms.end(), std::begin(e.russian), std::end(e.russian));
-        std::set<std::string> distinct;
-        for (const char* form : forms) {
-            ASSERT_NE(form, nullptr) << key;
-            EXPECT_FALSE(std::string(form).empty()) << key;
-            EXPECT_EQ(placeholdersOf(form), placeholdersOf(e.english[0])) << key << " / " << form;
-            distinct.insert(form);
+// Every entry in both languages, every form of a counted text, the same
+// placeholders in each, and no text standing for two entries (a lookup would
+// find the first only).
+TEST(Catalogue, EveryEntryHasBothLanguagesAndTheSamePlaceholders) {
+    ASSERT_GT(catalogue().size(), 50U);
+    std::set<std::string> seen;
+    for (const CatalogueEntry& e : catalogue()) {
+        const std::string key = e.english != nullptr ? e.english : "?";
+        std::vector<const char*> forms{e.english, e.russian};
+        const bool counted = e.englishOther || e.russianFew || e.russianMany;
+        if (counted) {
+            forms.insert(forms.end(), {e.englishOther, e.russianFew, e.russianMany});
         }
-        EXPECT_EQ(distinct.size(), forms.size()) << key << ": a form repeats another";
+        std::set<std::string> own;
+        for (const char* form : forms) {
+            ASSERT_NE(form, nullptr) << key << ": a form is missing";
+            EXPECT_FALSE(std::string(form).empty()) << key;
+            // A translation may put them in another order.
+            auto mine = placeholdersOf(form);
+            auto keys = placeholdersOf(e.english);
+            std::sort(mine.begin(), mine.end());
+            std::sort(keys.begin(), keys.end());
+            EXPECT_EQ(mine, keys) << key << " / " << form;
+            own.insert(form);
+        }
+        // The key is English: plain ASCII.
+        for (const char c : key) {
+            EXPECT_GE(static_cast<unsigned char>(c), 0x20) << key;
+            EXPECT_LT(static_cast<unsigned char>(c), 0x80) << key << ": the key is not English";
+        }
+        if (counted) {
+            EXPECT_NE(std::string(e.english), e.englishOther) << key << ": English forms alike";
+            EXPECT_NE(key.find("%1"), std::string::npos) << key << ": a counted text shows its count";
+        }
+        for (const std::string& form : own) {
+            EXPECT_TRUE(seen.insert(form).second) << "'" << form << "' names two entries";
+        }
     }
 }
 
@@ -106,7 +182,8 @@ TEST(TranslatePlural, PicksTheFormOfTheCountInEitherLanguage) {
     setLanguage(std::nullopt);
     EXPECT_EQ(TranslatePlural("%1 минута", 3), "3 минуты");
     EXPECT_EQ(TranslatePlural("%1 minute", 3), "3 minutes");
-    EXPECT_EQ(TranslatePlural("not in the catalogue %1", 3), "not in the catalogue %1");
+    EXPECT_EQ(TranslatePlural("%1 minute", 3, Language::russian), "3 минуты");
+    EXPECT_EQ(TranslatePlural("not in the catalogue %1", 3), "not in the catalogue 3");
 }
 
 TEST(GetOSVersion, TableOfReleases) {

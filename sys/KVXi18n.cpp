@@ -1,5 +1,6 @@
 #include "sys/KVXi18n.h"
 
+#include "sys/KVXGeneral.h"
 #include "sys/platform/Os.h"
 
 namespace nirvok {
@@ -8,12 +9,11 @@ namespace {
 
 std::optional<Language> g_language;
 
-// Each built-in text once, in both languages; a text is looked up by either.
-struct Entry {
-    const char* english;
-    const char* russian;
-};
-constexpr Entry kCatalogue[] = {
+// Each built-in text once, in both languages. Code names a text by its
+// English form (for a counted text, its form for 1); the Russian forms are
+// accepted as keys too, for texts that reach us from elsewhere already
+// translated.
+constexpr CatalogueEntry kCatalogue[] = {
     // Progress windows and dialog titles.
     {"Shredding (%1 pass %2/%3) %4", "Уничтожение (%1, проход %2 из %3) %4"},
     {"Wiping the free space of %1", "Очистка свободного места на диске %1"},
@@ -142,21 +142,52 @@ constexpr Entry kCatalogue[] = {
      "у него были другие имена (жёсткие ссылки) в той же папке: содержимое перезаписано под "
      "последним из них; от него ничего не осталось"},
     {"cannot draw a name for the temporary folder", "не удалось выбрать имя для временной папки"},
+    // Counted texts: English has one form for 1 and another for the rest,
+    // Russian one for 1, 21, 31..., another for 2-4, 22-24... and a third for
+    // the rest (5-20, 25-30..., and 11-14 whatever precedes them). %1 is the
+    // count.
+    {"%1 second", "%1 секунда", "%1 seconds", "%1 секунды", "%1 секунд"},
+    {"%1 minute", "%1 минута", "%1 minutes", "%1 минуты", "%1 минут"},
+    {"%1 hour", "%1 час", "%1 hours", "%1 часа", "%1 часов"},
+    {"%1 day", "%1 день", "%1 days", "%1 дня", "%1 дней"},
 };
 
-// Texts with a count: English has one form for 1 and another for the rest,
-// Russian one for 1, 21, 31..., another for 2-4, 22-24... and a third for the
-// rest (5-20, 25-30..., and 11-14 whatever precedes them).
-constexpr PluralEntry kPlurals[] = {
-    {{"%1 second", "%1 seconds"}, {"%1 секунда", "%1 секунды", "%1 секунд"}},
-    {{"%1 minute", "%1 minutes"}, {"%1 минута", "%1 минуты", "%1 минут"}},
-    {{"%1 hour", "%1 hours"}, {"%1 час", "%1 часа", "%1 часов"}},
-    {{"%1 day", "%1 days"}, {"%1 день", "%1 дня", "%1 дней"}},
-};
+const CatalogueEntry* find(std::string_view text) {
+    for (const CatalogueEntry& e : kCatalogue) {
+        if (text == e.english || text == e.russian ||
+            (e.englishOther && (text == e.englishOther || text == e.russianFew || text == e.russianMany))) {
+            return &e;
+        }
+    }
+    return nullptr;
+}
+
+bool isRussianForm(const CatalogueEntry& e, std::string_view text) {
+    return text == e.russian || (e.russianFew && (text == e.russianFew || text == e.russianMany));
+}
+
+// The languages a value of LANGUAGE lists, in order: "ru:en_GB:de".
+std::optional<Language> firstSpokenOf(std::string_view list) {
+    while (!list.empty()) {
+        const std::size_t colon = list.find(':');
+        const std::string_view item = list.substr(0, colon);
+        if (item.starts_with("ru")) {
+            return Language::russian;
+        }
+        if (item.starts_with("en")) {
+            return Language::english;
+        }
+        if (colon == std::string_view::npos) {
+            break;
+        }
+        list.remove_prefix(colon + 1);
+    }
+    return std::nullopt;
+}
 
 }  // namespace
 
-std::span<const PluralEntry> pluralCatalogue() { return kPlurals; }
+std::span<const CatalogueEntry> catalogue() { return kCatalogue; }
 
 std::size_t russianPluralForm(std::int64_t n) {
     const std::uint64_t abs = n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
@@ -171,51 +202,65 @@ std::size_t russianPluralForm(std::int64_t n) {
     return 2;
 }
 
-std::string TranslatePlural(std::string_view text, std::int64_t n) {
-    for (const PluralEntry& e : kPlurals) {
-        const bool english = text == e.english[0] || text == e.english[1];
-        const bool russian = text == e.russian[0] || text == e.russian[1] || text == e.russian[2];
-        if (!english && !russian) {
-            continue;
-        }
-        // Without a language set, a text stays in the language it was written in.
-        const Language language = g_language.value_or(english ? Language::english : Language::russian);
-        const char* form = language == Language::russian ? e.russian[russianPluralForm(n)]
-                                                         : e.english[n == 1 ? 0 : 1];
-        std::string out(form);
-        const std::string number = std::to_string(n);
-        for (std::size_t at = out.find("%1"); at != std::string::npos; at = out.find("%1", at + number.size())) {
-            out.replace(at, 2, number);
-        }
-        return out;
+std::string TranslatePlural(std::string_view text, std::int64_t n, std::optional<Language> language) {
+    const CatalogueEntry* e = find(text);
+    if (!e || !e->englishOther) {
+        return SubstituteParams(text, {n});
     }
-    return std::string(text);
+    // Without a language set, a text stays in the language it was written in.
+    const Language chosen =
+        language.value_or(g_language.value_or(isRussianForm(*e, text) ? Language::russian : Language::english));
+    const char* forms[] = {e->russian, e->russianFew, e->russianMany};
+    const char* form = chosen == Language::russian ? forms[russianPluralForm(n)]
+                                                   : (n == 1 ? e->english : e->englishOther);
+    return SubstituteParams(form, {n});
 }
 
 Language languageFromEnvironment() {
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const auto value = platform::Os::defaultOs().environmentVariable(name);
-        if (value && !value->empty()) {
-            return value->starts_with("ru") ? Language::russian : Language::english;
+    const auto value = [](const char* name) -> std::string {
+        return platform::Os::defaultOs().environmentVariable(name).value_or("");
+    };
+    // The C library's order for messages: the locale of messages is LC_ALL,
+    // else LC_MESSAGES, else LANG; LANGUAGE, a list of languages, comes
+    // before it unless that locale is C or POSIX.
+    std::string locale = value("LC_ALL");
+    if (locale.empty()) {
+        locale = value("LC_MESSAGES");
+    }
+    if (locale.empty()) {
+        locale = value("LANG");
+    }
+    const bool plainC = locale.empty() || locale == "C" || locale == "POSIX" || locale.starts_with("C.");
+    if (!plainC) {
+        if (const auto listed = firstSpokenOf(value("LANGUAGE"))) {
+            return *listed;
         }
     }
-    return Language::english;
+    return locale.starts_with("ru") ? Language::russian : Language::english;
 }
 
 void setLanguage(std::optional<Language> language) { g_language = language; }
 
 std::optional<Language> currentLanguage() { return g_language; }
 
-std::string TranslateText(std::string_view text) {
-    if (!g_language) {
+std::string TranslateText(std::string_view text, std::optional<Language> language) {
+    const std::optional<Language> chosen = language ? language : g_language;
+    if (!chosen) {
         return std::string(text);
     }
-    for (const Entry& e : kCatalogue) {
-        if (text == e.english || text == e.russian) {
-            return *g_language == Language::russian ? e.russian : e.english;
-        }
+    if (const CatalogueEntry* e = find(text)) {
+        return *chosen == Language::russian ? e->russian : e->english;
     }
     return std::string(text);
+}
+
+std::string TranslateText(std::string_view text, const std::vector<ParamValue>& values) {
+    return SubstituteParams(TranslateText(text), values);
+}
+
+std::string TranslateText(std::string_view text, std::optional<Language> language,
+                          const std::vector<ParamValue>& values) {
+    return SubstituteParams(TranslateText(text, language), values);
 }
 
 }  // namespace nirvok

@@ -137,12 +137,11 @@ void TKVXProgressDialog::SetFileCount(std::int64_t file, std::int64_t files) {
 void TKVXProgressDialog::updateDetail() {
     std::string text;
     if (files_ > 0) {
-        text = SubstituteParams(TranslateText("файл %1 из %2"), {file_, files_});
+        text = TranslateText("file %1 of %2", {file_, files_});
     }
     if (passes_ > 0) {
         text += (text.empty() ? "" : " · ") +
-                SubstituteParams(TranslateText("проход %1 из %2"),
-                                 {std::int64_t{pass_}, std::int64_t{passes_}});
+                TranslateText("pass %1 of %2", {std::int64_t{pass_}, std::int64_t{passes_}});
     }
     if (text != detail_) {
         detail_ = text;

@@ -37,15 +37,15 @@ std::string durationText(double seconds) {
         return TranslatePlural(big, a) + ", " + TranslatePlural(small, b);
     };
     if (days != 0) {
-        return pair("%1 день", days, "%1 час", hours);
+        return pair("%1 day", days, "%1 hour", hours);
     }
     if (hours != 0) {
-        return pair("%1 час", hours, "%1 минута", minutes);
+        return pair("%1 hour", hours, "%1 minute", minutes);
     }
     if (minutes != 0) {
-        return pair("%1 минута", minutes, "%1 секунда", secs);
+        return pair("%1 minute", minutes, "%1 second", secs);
     }
-    return TranslatePlural("%1 секунда", secs);
+    return TranslatePlural("%1 second", secs);
 }
 
 }  // namespace nirvok
