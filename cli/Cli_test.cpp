@@ -954,6 +954,34 @@ TEST(NirvokCli, SpeaksRussianUnderARussianLocaleAndEnglishUnderAnyOther) {
               std::string::npos);
 }
 
+// The program's texts and the C library's reasons come in one language,
+// chosen as the C library chooses its messages, even where LANGUAGE names a
+// language the program does not speak.
+TEST(NirvokCli, ItsTextsAndTheSystemsSpeakOneLanguage) {
+    test::TempDir dir;
+    const std::string missing = dir / "missing";
+    const std::string locales = std::string("LOCPATH=") + NIRVOK_TEST_LOCALES;
+    const struct {
+        Args environment;
+        const char* line;
+    } cases[] = {
+        {{"LANG=en_US.UTF-8", "LANGUAGE=ru"}, ": не удалось открыть: Нет такого файла или каталога"},
+        {{"LANG=ru_RU.UTF-8", "LANGUAGE=en"}, ": cannot open: No such file or directory"},
+        {{"LANG=ru_RU.UTF-8", "LANGUAGE="}, ": не удалось открыть: Нет такого файла или каталога"},
+        {{"LANG=en_US.UTF-8", "LANGUAGE=de:ru"}, ": не удалось открыть: Нет такого файла или каталога"},
+        {{"LANG=ru_RU.UTF-8", "LANGUAGE=de"}, ": не удалось открыть: Нет такого файла или каталога"},
+        {{"LANG=C.UTF-8", "LANGUAGE=ru"}, ": cannot open: No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        Args environment{"LC_ALL=", "LC_MESSAGES=", locales};
+        environment.insert(environment.end(), c.environment.begin(), c.environment.end());
+        SCOPED_TRACE(c.environment[0] + " " + c.environment[1]);
+        const CliRun r = runCli({"-q", missing}, nullptr, environment);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.output.find("nirvok-cli: " + missing + c.line), std::string::npos) << r.output;
+    }
+}
+
 // Whatever is mounted on a name in a tree, a file as well as a folder, is
 // another's: it is left alone before anything is written to it, the rest of
 // the tree goes, and the folders holding it stay. The line names the mount

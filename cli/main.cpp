@@ -188,6 +188,11 @@ int shredItems(TShredder& shredder, cli::TerminalFrontEnd& frontEnd, const cli::
 int run(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     setLanguage(languageFromEnvironment());
+    // The C library's reasons (strerror) and getopt's messages then come in
+    // the language of our own texts, even where LANGUAGE lists a language
+    // we do not speak before one we do: a line never mixes two languages.
+    (void)platform::Os::defaultOs().setEnvironmentVariable(
+        "LANGUAGE", *currentLanguage() == Language::russian ? "ru" : "en");
     // One open folder per level of a tree being walked.
     (void)platform::Os::defaultOs().raiseOpenFileLimit();
     const std::vector<std::string> args(argv + 1, argv + argc);

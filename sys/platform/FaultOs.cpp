@@ -37,6 +37,7 @@ constexpr CallEntry kCalls[] = {
     {Call::startProgram, "startProgram", false},
     {Call::randomBytes, "randomBytes", false},
     {Call::environmentVariable, "environmentVariable", true},
+    {Call::setEnvironmentVariable, "setEnvironmentVariable", false},
     {Call::localTimeToEpoch, "localTimeToEpoch", false},
     {Call::localTime, "localTime", false},
     {Call::utcTimestampNow, "utcTimestampNow", true},
@@ -467,6 +468,11 @@ std::error_code FaultOs::randomBytes(void* data, std::size_t size) {
 std::optional<std::string> FaultOs::environmentVariable(const char* name) {
     (void)ask(Call::environmentVariable, name);
     return base_.environmentVariable(name);
+}
+
+std::error_code FaultOs::setEnvironmentVariable(const char* name, const std::string& value) {
+    NIRVOK_ASK(Call::setEnvironmentVariable, name);
+    return base_.setEnvironmentVariable(name, value);
 }
 
 Result<std::int64_t> FaultOs::localTimeToEpoch(int year, int month, int day, int hour, int minute,

@@ -69,6 +69,8 @@ const std::map<Call, Run>& callsOfTheInterface() {
          }},
         {Call::environmentVariable,
          [](Scene& s) { return (void)s.os.environmentVariable("HOME"), std::error_code(); }},
+        {Call::setEnvironmentVariable,
+         [](Scene& s) { return s.os.setEnvironmentVariable("NIRVOK_FAULT_TEST", "1"); }},
         {Call::localTimeToEpoch,
          [](Scene& s) { return s.os.localTimeToEpoch(1980, 1, 1, 0, 0, 0).error(); }},
         {Call::localTime, [](Scene& s) { return s.os.localTime(0).error(); }},

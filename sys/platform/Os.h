@@ -672,6 +672,10 @@ public:
     // The value of an environment variable; none when it is not set.
     virtual std::optional<std::string> environmentVariable(const char* name) = 0;
 
+    // Sets an environment variable of this process, for the C library's own
+    // use (the language of its messages) and for programs it starts.
+    virtual std::error_code setEnvironmentVariable(const char* name, const std::string& value) = 0;
+
     // --- Time ---
 
     // Local calendar time to seconds since the epoch.

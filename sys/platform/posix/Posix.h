@@ -179,6 +179,7 @@ public:
     std::error_code startProgram(const std::vector<std::string>& argv) override;
     std::error_code randomBytes(void* data, std::size_t size) override;
     std::optional<std::string> environmentVariable(const char* name) override;
+    std::error_code setEnvironmentVariable(const char* name, const std::string& value) override;
 
     Result<std::int64_t> localTimeToEpoch(int year, int month, int day, int hour, int minute,
                                           int second) override;

@@ -172,6 +172,13 @@ std::optional<std::string> PosixOs::environmentVariable(const char* name) {
     return value == nullptr ? std::nullopt : std::optional<std::string>(value);
 }
 
+std::error_code PosixOs::setEnvironmentVariable(const char* name, const std::string& value) {
+    if (::setenv(name, value.c_str(), 1) != 0) {
+        return std::error_code(errno, std::system_category());
+    }
+    return {};
+}
+
 Result<LocalTime> PosixOs::localTime(std::int64_t secondsSinceEpoch) {
     const time_t t = static_cast<time_t>(secondsSinceEpoch);
     std::tm tm{};
