@@ -31,6 +31,7 @@
 #include "app/Manual.h"
 #include "app/main.h"
 #include "sys/platform/Os.h"
+#include "tests/support/SpeakIn.h"
 #include "tests/support/TestSupport.h"
 #include "ui/KVXDialogs.h"
 #include "ui/qt/KVXControls.h"
@@ -473,6 +474,7 @@ TEST(TKVXTruncatingLabel, FitsExactlyShortensAndLeavesEmptyAlone) {
 }
 
 TEST(ProgressWindow, ShowsPercentEstimateAndCancelsOnce) {
+    const test::SpeakIn russian(Language::russian);
     Desktop desktop;
     double now = 45000.0;
     TKVXProgressDialog dlg;

@@ -970,7 +970,8 @@ TEST(NirvokCli, ItsTextsAndTheSystemsSpeakOneLanguage) {
         {{"LANG=ru_RU.UTF-8", "LANGUAGE="}, ": не удалось открыть: Нет такого файла или каталога"},
         {{"LANG=en_US.UTF-8", "LANGUAGE=de:ru"}, ": не удалось открыть: Нет такого файла или каталога"},
         {{"LANG=ru_RU.UTF-8", "LANGUAGE=de"}, ": не удалось открыть: Нет такого файла или каталога"},
-        {{"LANG=C.UTF-8", "LANGUAGE=ru"}, ": cannot open: No such file or directory"},
+        {{"LANG=C.UTF-8", "LANGUAGE=ru"}, ": не удалось открыть: Нет такого файла или каталога"},
+        {{"LANG=C", "LANGUAGE=ru"}, ": cannot open: No such file or directory"},
     };
     for (const auto& c : cases) {
         Args environment{"LC_ALL=", "LC_MESSAGES=", locales};

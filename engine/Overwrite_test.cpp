@@ -16,6 +16,7 @@
 #include "engine/Shredder.h"
 #include "sys/platform/FaultOs.h"
 #include "sys/platform/Os.h"
+#include "tests/support/SpeakIn.h"
 #include "tests/support/RecordingFrontEnd.h"
 #include "tests/support/TestSupport.h"
 
@@ -561,6 +562,7 @@ struct ProgressLog {
 };
 
 TEST(ItemProgress, OneFileCountsEveryPassAndTheWindowNamesThePass) {
+    const test::SpeakIn russian(Language::russian);
     test::TempDir dir;
     test::RecordingFrontEnd fe;
     test::writeFile(dir / "f", std::string(10000, 'M'));
@@ -581,6 +583,7 @@ TEST(ItemProgress, OneFileCountsEveryPassAndTheWindowNamesThePass) {
 }
 
 TEST(ItemProgress, AFolderIsCountedFirstAndItsFilesShowTheFoldersWay) {
+    const test::SpeakIn russian(Language::russian);
     test::TempDir dir;
     test::RecordingFrontEnd fe;
     test::makeDir(dir / "tree");

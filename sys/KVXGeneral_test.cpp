@@ -80,7 +80,7 @@ TEST(Language, IsChosenAsTheCLibraryChoosesItsMessages) {
         {"de:fr", nullptr, nullptr, "ru_RU.UTF-8", Language::russian},
         {"ru", nullptr, nullptr, "C", Language::english},
         {"ru", "POSIX", nullptr, "en_US.UTF-8", Language::english},
-        {"ru", nullptr, nullptr, "C.UTF-8", Language::english},
+        {"ru", nullptr, nullptr, "C.UTF-8", Language::russian},
         {nullptr, "en_US.UTF-8", "ru_RU.UTF-8", "ru_RU.UTF-8", Language::english},
         {nullptr, nullptr, "ru_RU.UTF-8", "en_US.UTF-8", Language::russian},
         {"", "", "", "ru_RU.UTF-8", Language::russian},

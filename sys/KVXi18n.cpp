@@ -222,7 +222,8 @@ Language languageFromEnvironment() {
     };
     // The C library's order for messages: the locale of messages is LC_ALL,
     // else LC_MESSAGES, else LANG; LANGUAGE, a list of languages, comes
-    // before it unless that locale is C or POSIX.
+    // before it unless that locale is C or POSIX (C.UTF-8 is a locale of its
+    // own, under which the C library does read LANGUAGE).
     std::string locale = value("LC_ALL");
     if (locale.empty()) {
         locale = value("LC_MESSAGES");
@@ -230,7 +231,7 @@ Language languageFromEnvironment() {
     if (locale.empty()) {
         locale = value("LANG");
     }
-    const bool plainC = locale.empty() || locale == "C" || locale == "POSIX" || locale.starts_with("C.");
+    const bool plainC = locale.empty() || locale == "C" || locale == "POSIX";
     if (!plainC) {
         if (const auto listed = firstSpokenOf(value("LANGUAGE"))) {
             return *listed;

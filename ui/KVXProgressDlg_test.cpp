@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/SpeakIn.h"
 #include "tests/support/RecordingFrontEnd.h"
 
 namespace nirvok {
@@ -78,6 +79,7 @@ TEST(TKVXProgressDialog, AnEmptyRangeLeavesTheBarWithoutRepaintOrPump) {
 }
 
 TEST(TKVXProgressDialog, RemainingTimeEstimateFromThe64BitRange) {
+    const test::SpeakIn russian(Language::russian);
     const struct {
         double elapsedSeconds;
         std::int64_t position;  // of 1000
@@ -88,8 +90,8 @@ TEST(TKVXProgressDialog, RemainingTimeEstimateFromThe64BitRange) {
         {3 * 3600, 100, "1 день, 3 часа"},     // 10 % after 3 h -> 27 h
         {3600, 500, "1 час, 0 минут"},
         {1.5 * 86400, 500, "1 день, 12 часов"},
-        {0.5, 900, "<unknown>"},               // too soon to tell
-        {30, 0, "<unknown>"},
+        {0.5, 900, "<неизвестно>"},               // too soon to tell
+        {30, 0, "<неизвестно>"},
         {30, 1000, "0 секунд"},
     };
     for (const auto& c : cases) {
@@ -109,7 +111,7 @@ TEST(TKVXProgressDialog, RemainingTimeEstimateFromThe64BitRange) {
     const int pumps = hidden.fe.pumps;
     hidden.now += 10 * kSecond;
     hidden.dlg->SetPosition64(50);
-    EXPECT_EQ(hidden.dlg->timeRemainingText(), "<unknown>");
+    EXPECT_EQ(hidden.dlg->timeRemainingText(), "<неизвестно>");
     EXPECT_FALSE(hidden.view().timeVisible);
     EXPECT_GT(hidden.fe.pumps, pumps);  // still repainted and pumped
 }
@@ -117,6 +119,7 @@ TEST(TKVXProgressDialog, RemainingTimeEstimateFromThe64BitRange) {
 // Seven passes of 100 bytes at 10 bytes a second: the bar starts again at
 // each pass, the estimate goes down steadily over all of them.
 TEST(TKVXProgressDialog, TheEstimateCountsEveryPassAndTheWindowNamesThePass) {
+    const test::SpeakIn russian(Language::russian);
     Dialog d;
     d.dlg->SetShowTimeRemaining(true);
     d.dlg->Show();
@@ -144,6 +147,7 @@ TEST(TKVXProgressDialog, TheEstimateCountsEveryPassAndTheWindowNamesThePass) {
 // A folder's file: the bar and the estimate follow the folder, from the time
 // its first file began, and the window says which file it is at.
 TEST(TKVXProgressDialog, AFoldersFileShowsTheFoldersProgress) {
+    const test::SpeakIn russian(Language::russian);
     Dialog d;
     d.dlg->SetShowTimeRemaining(true);
     const double folderStarted = d.now;
