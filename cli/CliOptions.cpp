@@ -1,9 +1,17 @@
 #include "cli/CliOptions.h"
 
+#include <getopt.h>
+#include <libintl.h>
+
 #include <charconv>
+#include <cstdarg>
+#include <cstdio>
+#include <utility>
 
 #include "front/Algorithms.h"
 #include "front/ListFile.h"
+#include "sys/KVXi18n.h"
+#include "sys/platform/Os.h"
 
 namespace nirvok::cli {
 
@@ -22,10 +30,7 @@ std::optional<Int> parseInt(const std::string& text) {
 
 Language language() { return currentLanguage().value_or(Language::english); }
 
-// The text in the language the user reads.
-std::string say(const char* english, const char* russian) {
-    return language() == Language::russian ? russian : english;
-}
+constexpr const char* kProgram = "nirvok-cli";
 
 bool takesPasses(TShredMethod m) {
     return m == TShredMethod::smZeros || m == TShredMethod::smOnes ||
@@ -60,15 +65,12 @@ std::optional<TShredMethod> methodFromArgument(const std::string& text) {
 
 namespace {
 
-// Sets a value option's setting from its value; false, with `error` said,
-// when the value is not one the option takes.
-using Apply = bool (*)(Options& o, const std::string& value, std::string& error);
-
 bool applyMethod(Options& o, const std::string& value, std::string& error) {
     const auto m = methodFromArgument(value);
     if (!m) {
-        error = say("unknown method '", "неизвестный алгоритм '") + value +
-                "' (1-5, random, rcmp, dod-e, dod-ece, gutmann, zeros, ones)";
+        error = TranslateText(
+            "unknown method '%1' (1-5, random, rcmp, dod-e, dod-ece, gutmann, zeros, ones)",
+            {value});
         return false;
     }
     o.method = *m;
@@ -78,9 +80,7 @@ bool applyMethod(Options& o, const std::string& value, std::string& error) {
 bool applyPasses(Options& o, const std::string& value, std::string& error) {
     const auto n = parseInt<std::int32_t>(value);
     if (!n || *n < 1) {
-        error = say("passes must be a whole number of at least 1, not '",
-                    "число проходов должно быть целым, не меньше 1, а не '") +
-                value + "'";
+        error = TranslateText("passes must be a whole number of at least 1, not '%1'", {value});
         return false;
     }
     o.passes = *n;
@@ -93,9 +93,7 @@ bool applySegment(Options& o, const std::string& value, std::string& error) {
     const auto length =
         colon == std::string::npos ? std::nullopt : parseInt<std::int64_t>(value.substr(colon + 1));
     if (!offset || !length || *offset < 0 || *length < 0) {
-        error = say("segment must be OFFSET:LENGTH in bytes, not '",
-                    "участок задаётся как СМЕЩЕНИЕ:ДЛИНА в байтах, а не '") +
-                value + "'";
+        error = TranslateText("segment must be OFFSET:LENGTH in bytes, not '%1'", {value});
         return false;
     }
     o.segmentOnly = true;
@@ -106,142 +104,280 @@ bool applySegment(Options& o, const std::string& value, std::string& error) {
 
 bool applyFreeSpace(Options& o, const std::string& value, std::string& error) {
     if (o.freeSpace) {
-        error = say("--free-space takes one folder", "--free-space принимает одну папку");
+        error = TranslateText("--free-space takes one folder");
         return false;
     }
     o.freeSpace = value;
     return true;
 }
 
-bool applyList(Options& o, const std::string& value, std::string& error) {
+// The names of the list `name` ("-": the standard input), put at the end of
+// the items.
+bool expandList(Options& o, const std::string& name, std::string& error) {
     ListProblem problem;
-    const auto lines = ReadListFile(value, problem);
-    if (!lines) {
-        error = (problem.kind == ListProblem::Kind::unreadable
-                     ? say("cannot read list ", "не удалось прочитать список ")
-                     : say("refusing list ", "список отвергнут: ")) +
-                value + ": " + describeListProblem(problem, language());
+    const auto names = ReadListFile(name == "-" ? std::string("/dev/stdin") : name, problem,
+                                    o.nulSeparated ? ListSeparator::nul : ListSeparator::lineBreak);
+    if (!names) {
+        error =
+            TranslateText(problem.kind == ListProblem::Kind::unreadable ? "cannot read list %1: %2"
+                                                                        : "refusing list %1: %2",
+                          {name, describeListProblem(problem, language())});
         return false;
     }
-    o.items.insert(o.items.end(), lines->begin(), lines->end());
+    o.items.insert(o.items.end(), names->begin(), names->end());
     return true;
 }
 
-bool applyReport(Options& o, const std::string& value, std::string&) {
-    o.report = value;
-    return true;
-}
+// Codes getopt gives the long options that have no short one.
+enum : int { kVerify = 256, kReport };
 
-// Every option: a flag turns its setting on; an option with a value sets it.
-struct OptionSpec {
-    const char* shortName;  // null: none
-    const char* longName;
-    bool Options::*flag;    // null: the option takes a value
-    Apply apply;
+constexpr struct option kLongOptions[] = {
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"keep", no_argument, nullptr, 'k'},
+    {"verify", no_argument, nullptr, kVerify},
+    {"method", required_argument, nullptr, 'm'},
+    {"passes", required_argument, nullptr, 'p'},
+    {"segment", required_argument, nullptr, 's'},
+    {"free-space", required_argument, nullptr, 'f'},
+    {"list", required_argument, nullptr, 'l'},
+    {"report", required_argument, nullptr, kReport},
+    {"null", no_argument, nullptr, '0'},
+    {"dry-run", no_argument, nullptr, 'n'},
+    {"verbose", no_argument, nullptr, 'v'},
+    {nullptr, 0, nullptr, 0},
 };
 
-constexpr OptionSpec kOptions[] = {
-    {"-h", "--help", &Options::help, nullptr},
-    {"-V", "--version", &Options::version, nullptr},
-    {"-q", "--quiet", &Options::quiet, nullptr},
-    {"-k", "--keep", &Options::keep, nullptr},
-    {nullptr, "--verify", &Options::verify, nullptr},
-    {"-m", "--method", nullptr, applyMethod},
-    {"-p", "--passes", nullptr, applyPasses},
-    {"-s", "--segment", nullptr, applySegment},
-    {"-f", "--free-space", nullptr, applyFreeSpace},
-    {"-l", "--list", nullptr, applyList},
-    {nullptr, "--report", nullptr, applyReport},
-};
+// '-': every path comes back in its place among the options (code 1), so
+// that lists are expanded where they stand; ':': getopt says nothing itself
+// and tells a missing value (':') from an unknown option ('?').
+constexpr const char* kShortOptions = "-:hVqkm:p:s:f:l:0nv";
 
-const OptionSpec* optionNamed(const std::string& arg) {
-    for (const OptionSpec& option : kOptions) {
-        if ((option.shortName != nullptr && arg == option.shortName) || arg == option.longName) {
-            return &option;
+// The long name of the option getopt gave the code `val`, or null.
+const char* longNameOf(int val) {
+    for (const struct option* o = kLongOptions; o->name != nullptr; ++o) {
+        if (o->val == val) {
+            return o->name;
         }
     }
     return nullptr;
 }
 
+// One of the C library's getopt messages, in its words and in the user's
+// language, filled as it fills them; without the program's name in front
+// and the line break at the end, which the caller adds as it does for every
+// usage error.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+std::string libcMessage(const char* msgid, ...) {
+    std::va_list args;
+    va_start(args, msgid);
+    std::va_list again;
+    va_copy(again, args);
+    const char* format = ::dgettext("libc", msgid);
+    std::string out;
+    const int length = std::vsnprintf(nullptr, 0, format, args);
+    if (length > 0) {
+        out.resize(static_cast<std::size_t>(length) + 1);
+        std::vsnprintf(out.data(), out.size(), format, again);
+        out.resize(static_cast<std::size_t>(length));
+    }
+    va_end(again);
+    va_end(args);
+    const std::string prefix = std::string(kProgram) + ": ";
+    if (out.starts_with(prefix)) {
+        out.erase(0, prefix.size());
+    }
+    while (out.ends_with('\n')) {
+        out.pop_back();
+    }
+    return out;
+}
+#pragma GCC diagnostic pop
+
+// What getopt refused in `element` (the word it stood in) with the code it
+// gave, said as the C library says it.
+std::string getoptRefusal(int code, int optopt, const std::string& element) {
+    const bool asLong = element.starts_with("--");
+    const char* name = longNameOf(optopt);
+    if (code == ':') {
+        if (asLong || optopt >= kVerify) {
+            return libcMessage("%s: option '%s%s' requires an argument\n", kProgram, "--", name);
+        }
+        return libcMessage("%s: option requires an argument -- '%c'\n", kProgram, optopt);
+    }
+    if (optopt != 0 && name != nullptr) {
+        // A flag given a value: "--keep=no" means the opposite of what it
+        // would do.
+        return libcMessage("%s: option '%s%s' doesn't allow an argument\n", kProgram, "--", name);
+    }
+    if (optopt != 0) {
+        return libcMessage("%s: invalid option -- '%c'\n", kProgram, optopt);
+    }
+    // A long option no name starts with, or that starts more than one.
+    const std::string given = element.substr(2);
+    const std::string typed = given.substr(0, given.find('='));
+    std::string possibilities;
+    for (const struct option* o = kLongOptions; o->name != nullptr; ++o) {
+        if (std::string_view(o->name).starts_with(typed)) {
+            possibilities += std::string(" '--") + o->name + "'";
+        }
+    }
+    if (possibilities.empty()) {
+        return libcMessage("%s: unrecognized option '%s%s'\n", kProgram, "--", given.c_str());
+    }
+    return libcMessage("%s: option '%s%s' is ambiguous; possibilities:", kProgram, "--",
+                       given.c_str()) +
+           possibilities;
+}
+
 // What the options together do not allow, said in `error`.
 bool combinationAllowed(const Options& o, std::string& error) {
     if (o.passes && !takesPasses(o.method)) {
-        error = say("--passes applies only to the methods random, zeros and ones",
-                    "--passes применим только к алгоритмам random, zeros и ones");
+        error = TranslateText("--passes applies only to the methods random, zeros and ones");
         return false;
     }
     if (o.freeSpace) {
         if (!o.items.empty() || o.keep || o.segmentOnly) {
-            error = say("--free-space takes no PATH, --list, --keep or --segment",
-                        "--free-space не сочетается с ПУТЁМ, --list, --keep и --segment");
+            error = TranslateText("--free-space takes no PATH, --list, --keep or --segment");
             return false;
         }
         return true;
     }
     if (o.items.empty()) {
-        error = say("nothing to shred: give a PATH or --list FILE",
-                    "нечего уничтожать: укажите ПУТЬ или --list ФАЙЛ");
+        error = TranslateText("nothing to shred: give a PATH or --list FILE");
         return false;
     }
     // Removing a file of which a segment alone was overwritten would leave the
     // rest of its content on the disk.
     if (o.segmentOnly && !o.keep) {
-        error = say("--segment overwrites part of a file only: give --keep as well",
-                    "--segment перезаписывает лишь часть файла: укажите и --keep");
+        error = TranslateText("--segment overwrites part of a file only: give --keep as well");
         return false;
     }
     return true;
 }
 
+// A path or a list, in command-line order.
+struct Named {
+    std::string name;
+    bool list = false;
+};
+
 }  // namespace
 
 std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& error) {
     Options o;
-    bool onlyPaths = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& given = args[i];
+    std::vector<Named> named;
+    // getopt moves and reads words in place: its own copy of them.
+    std::vector<std::string> words{"nirvok-cli"};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) {
+        argv.push_back(w.data());
+    }
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(words.size());
+    const bool posixlyCorrect =
+        platform::Os::defaultOs().environmentVariable("POSIXLY_CORRECT").has_value();
+    // 0 starts getopt afresh, whatever an earlier parse left behind.
+    ::optind = 0;
+    ::opterr = 0;
+    bool stdinListed = false;
+    for (;;) {
+        const int code = ::getopt_long(argc, argv.data(), kShortOptions, kLongOptions, nullptr);
+        if (code == -1) {
+            break;
+        }
+        const std::string value = ::optarg != nullptr ? ::optarg : "";
+        switch (code) {
+            case 1:
+                named.push_back({value});
+                break;
+            case 'h':
+                o.help = true;
+                break;
+            case 'V':
+                o.version = true;
+                break;
+            case 'q':
+                o.quiet = true;
+                break;
+            case 'k':
+                o.keep = true;
+                break;
+            case kVerify:
+                o.verify = true;
+                break;
+            case '0':
+                o.nulSeparated = true;
+                break;
+            case 'n':
+                o.dryRun = true;
+                break;
+            case 'v':
+                o.verbose = true;
+                break;
+            case kReport:
+                o.report = value;
+                break;
+            case 'l':
+                // The standard input can be read once: a second list of it
+                // would come out empty, and less be shredded than asked.
+                if (value == "-" && std::exchange(stdinListed, true)) {
+                    error = TranslateText(
+                        "the standard input is given as a list twice: it can be read only once");
+                    return std::nullopt;
+                }
+                named.push_back({value, true});
+                break;
+            case 'm':
+            case 'p':
+            case 's':
+            case 'f': {
+                const auto apply = code == 'm'   ? applyMethod
+                                   : code == 'p' ? applyPasses
+                                   : code == 's' ? applySegment
+                                                 : applyFreeSpace;
+                if (!apply(o, value, error)) {
+                    return std::nullopt;
+                }
+                break;
+            }
+            default:
+                error = getoptRefusal(code, ::optopt,
+                                      ::optind >= 1 && ::optind <= argc ? argv[::optind - 1] : "");
+                return std::nullopt;
+        }
+        // With POSIXLY_CORRECT, the first path ends the options.
+        if (code == 1 && posixlyCorrect) {
+            break;
+        }
+    }
+    for (int i = ::optind; i < argc; ++i) {
+        named.push_back({argv[i]});
+    }
+    for (const Named& n : named) {
         // As for rm: an empty argument is a slip (an unset variable, say),
         // not a name of anything.
-        if (given.empty()) {
-            error = say("an empty PATH names nothing", "пустой ПУТЬ ничего не называет");
-            return std::nullopt;
-        }
-        if (onlyPaths || given[0] != '-' || given == "-") {
-            o.items.push_back(given);
-            continue;
-        }
-        if (given == "--") {
-            onlyPaths = true;
-            continue;
-        }
-        // "--name=value" gives a long option its value in the same word.
-        const auto eq = given.rfind("--", 0) == 0 ? given.find('=') : std::string::npos;
-        const std::string name = given.substr(0, eq);
-        const OptionSpec* option = name == "--" ? nullptr : optionNamed(name);
-        if (option == nullptr) {
-            error = say("unknown option ", "неизвестный параметр ") + (name == "--" ? given : name);
-            return std::nullopt;
-        }
-        if (option->flag != nullptr) {
-            // A flag refuses a value, rather than ignore a "--keep=no" that
-            // means the opposite of what it does.
-            if (eq != std::string::npos) {
-                error = say("option ", "параметр ") + name + say(" takes no value", " не принимает значения");
-                return std::nullopt;
-            }
-            o.*(option->flag) = true;
-            continue;
-        }
-        if (eq == std::string::npos && i + 1 >= args.size()) {
-            error = say("option ", "параметру ") + name + say(" needs a value", " нужно значение");
-            return std::nullopt;
-        }
-        const std::string value = eq != std::string::npos ? given.substr(eq + 1) : args[++i];
-        if (!option->apply(o, value, error)) {
+        if (!n.list && n.name.empty()) {
+            error = TranslateText("an empty PATH names nothing");
             return std::nullopt;
         }
     }
-    if (o.help || o.version || combinationAllowed(o, error)) {
+    if (o.help || o.version) {
+        return o;
+    }
+    // Every list is read once all options are known: -0 holds for a list
+    // given before it too.
+    for (const Named& n : named) {
+        if (!n.list) {
+            o.items.push_back(n.name);
+        } else if (!expandList(o, n.name, error)) {
+            return std::nullopt;
+        }
+    }
+    if (combinationAllowed(o, error)) {
         return o;
     }
     return std::nullopt;
@@ -261,14 +397,23 @@ const char* const kRussianUsage = R"(Использование: nirvok-cli [П�
 файловой системы, на которой лежит ПАПКА: оно заполняется временными
 файлами в ПАПКЕ, которые перезаписываются и уничтожаются.
 
+Короткие параметры можно объединять (-kq), значение писать слитно (-p3,
+-mgutmann), длинный параметр сокращать, пока сокращение однозначно
+(--pas=3); параметры могут стоять и после путей, а «--» их завершает.
+Аргументы, обязательные для длинных параметров, обязательны и для коротких.
+
   -m, --method M        алгоритм перезаписи: 1 random (один проход), 2 rcmp,
                         3 dod-e (по умолчанию), 4 dod-ece, 5 gutmann; а также
                         zeros, ones
   -p, --passes N        число проходов алгоритмов random, zeros и ones (1)
   -l, --list ФАЙЛ       уничтожить и пути из ФАЙЛА, по одному в строке
                         (относительный путь берётся от текущей папки, а не
-                        от папки ФАЙЛА); список с байтом NUL или не являющийся
-                        текстом в кодировке локали отвергается целиком
+                        от папки ФАЙЛА); ФАЙЛ - — стандартный ввод; список
+                        с байтом NUL или не являющийся текстом в кодировке
+                        локали отвергается целиком
+  -0, --null            имена в каждом списке разделены байтом NUL (как их
+                        выводит find -print0), а не строками: перевод строки
+                        тогда часть имени, а пустое имя отвергает список
   -k, --keep            перезаписать указанные файлы, но не удалять их,
                         сохранив их длину (указанная папка уничтожается всегда)
   -s, --segment СМЕЩЕНИЕ:ДЛИНА
@@ -283,7 +428,12 @@ const char* const kRussianUsage = R"(Использование: nirvok-cli [П�
                         элемента вид, размер, алгоритм, проходы, байты,
                         проверку, предупреждения, итог и время, и то, что
                         можно утверждать; поля, по которым работают
-                        сценарии, — коды, одинаковые на любом языке
+                        сценарии, — коды, одинаковые на любом языке;
+                        ФАЙЛ - — стандартный вывод (сообщения идут
+                        в стандартный поток ошибок)
+  -n, --dry-run         перечислить, что было бы уничтожено, с размерами
+                        и предупреждениями, ничего не трогая
+  -v, --verbose         называть каждый файл, когда он уничтожается
   -q, --quiet           не показывать строку хода работы
   -h, --help            показать эту справку и выйти
   -V, --version         показать версию и выйти
@@ -337,13 +487,24 @@ With --free-space, destroy what deleted files left in the free space of the
 file system that holds FOLDER: it is filled with temporary files in FOLDER,
 which are overwritten and destroyed.
 
+Short options may be grouped (-kq) and take their values attached (-p3,
+-mgutmann); a long option may be shortened while it names one option only
+(--pas=3). Options may follow the paths; "--" ends them.
+Mandatory arguments to long options are mandatory for short options too.
+
   -m, --method M        overwrite method: 1 random (one pass), 2 rcmp,
-                        3 dod-e (default), 4 dod-ece, 5 gutmann; also zeros, ones
+                        3 dod-e (default), 4 dod-ece, 5 gutmann; also zeros,
+                        ones
   -p, --passes N        passes of the random, zeros and ones methods (default 1)
   -l, --list FILE       also shred the paths in FILE, one per line (a
                         relative path is taken from the current folder, not
-                        from FILE's); a list with a NUL byte, or that is no
-                        text in the locale's encoding, is refused whole
+                        from FILE's); FILE - is the standard input; a list
+                        with a NUL byte, or that is no text in the locale's
+                        encoding, is refused whole
+  -0, --null            the names of every list end with a NUL byte (as
+                        find -print0 writes them), not a line break: a line
+                        break is then part of a name, and an empty name
+                        refuses the list
   -k, --keep            overwrite the files given but do not remove them,
                         at their length (a folder given is always destroyed)
   -s, --segment OFFSET:LENGTH
@@ -357,7 +518,11 @@ which are overwritten and destroyed.
                         kind, size, method, passes, bytes, verification,
                         warnings, result and times, and what the run can
                         claim; the fields scripts key on hold codes that are
-                        the same in every language
+                        the same in every language; FILE - is the standard
+                        output (messages still go to the standard error)
+  -n, --dry-run         list what would be destroyed, with sizes and warnings,
+                        and touch nothing
+  -v, --verbose         name each file as it is destroyed
   -q, --quiet           show no progress line
   -h, --help            show this help and exit
   -V, --version         show the version and exit

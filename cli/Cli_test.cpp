@@ -32,6 +32,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/CliOptions.h"
+#include "sys/KVXGeneral.h"
 #include "sys/platform/Os.h"
 #include "tests/support/TestSupport.h"
 
@@ -67,17 +68,17 @@ TEST(parseOptions, MethodsListsAndSegments) {
         const char* message;
     } bad[] = {
         {{}, "nothing to shred"},
-        {{"--bogus", "x"}, "unknown option --bogus"},
+        {{"--bogus", "x"}, "unrecognized option '--bogus'"},
         {{"-m", "6", "x"}, "unknown method '6'"},
-        {{"-m"}, "needs a value"},
+        {{"-m"}, "option requires an argument -- 'm'"},
         {{"-m", "2", "-p", "2", "x"}, "--passes applies only"},
         {{"-p", "0", "x"}, "at least 1"},
         {{"-s", "5", "x"}, "OFFSET:LENGTH"},
         {{"-l", dir / "missing", "x"}, "cannot read list"},
         {{"-f", "/a", "-f", "/b"}, "takes one folder"},
         {{"-f", "/a", "--keep"}, "takes no PATH"},
-        {{"a", "--report"}, "option --report needs a value"},
-        {{"a", "--verify=yes"}, "option --verify takes no value"},
+        {{"a", "--report"}, "option '--report' requires an argument"},
+        {{"a", "--verify=yes"}, "option '--verify' doesn't allow an argument"},
     };
     for (const auto& c : bad) {
         error.clear();
@@ -128,6 +129,9 @@ CliRun runCli(const Args& args, const std::function<void(pid_t)>& whileRunning =
         ::dup2(fds[1], 1);
         ::dup2(fds[1], 2);
         ::close(fds[0]);
+        // Never the test's own standard input, which may be closed or never end.
+        const int nothing = ::open("/dev/null", O_RDONLY);
+        ::dup2(nothing, 0);
         // The tests read the English texts, whatever language the machine speaks.
         ::setenv("LC_MESSAGES", "C", 1);
         for (const auto& variable : environment) {
@@ -258,7 +262,7 @@ TEST(NirvokCli, BadInputNeverDestroysTheWrongThing) {
              keep(d);
              return Args{"-q", "--keep=no", d / "keep"};
          },
-         2, "option --keep takes no value", "keep"},
+         2, "option '--keep' doesn't allow an argument", "keep"},
         {"a hard link inside a tree to a file outside",
          [](const test::TempDir& d) {
              test::writeFile(d / "precious", "outside the tree");
@@ -317,7 +321,7 @@ TEST(NirvokCli, BadInputNeverDestroysTheWrongThing) {
              keep(d);
              return Args{"-q", "--=x", d / "keep"};
          },
-         2, "unknown option --=x", "keep"},
+         2, "option '--=x' is ambiguous", "keep"},
         {"a list that starts with a byte-order mark",
          [&](const test::TempDir& d) {
              keep(d);
@@ -933,9 +937,9 @@ TEST(NirvokCli, SpeaksRussianUnderARussianLocaleAndEnglishUnderAnyOther) {
         const char* errorLine;
     } cases[] = {
         {{"LC_ALL=", "LC_MESSAGES=", "LANG=ru_RU.UTF-8"}, "Использование: nirvok-cli",
-         "nirvok-cli: неизвестный параметр --bogus\nПодробнее: «nirvok-cli --help».\n"},
+         "\nПодробнее: «nirvok-cli --help».\n"},
         {{"LC_ALL=", "LC_MESSAGES=", "LANG=en_US.UTF-8"}, "Usage: nirvok-cli",
-         "nirvok-cli: unknown option --bogus\nTry 'nirvok-cli --help' for more information.\n"},
+         "nirvok-cli: unrecognized option '--bogus'\nTry 'nirvok-cli --help' for more information.\n"},
         {{"LC_ALL=", "LC_MESSAGES=", "LANG=C.UTF-8"}, "Usage: nirvok-cli", nullptr},
         {{"LC_ALL=C.UTF-8", "LANG=ru_RU.UTF-8"}, "Usage: nirvok-cli", nullptr},  // LC_ALL first
         {{"LC_ALL=", "LC_MESSAGES=ru_RU.UTF-8", "LANG=C"}, "Использование: nirvok-cli", nullptr},
@@ -945,8 +949,13 @@ TEST(NirvokCli, SpeaksRussianUnderARussianLocaleAndEnglishUnderAnyOther) {
         const CliRun help = runCli({"--help"}, nullptr, c.environment);
         EXPECT_EQ(help.status, 0);
         EXPECT_TRUE(help.output.starts_with(c.helpStart)) << help.output.substr(0, 80);
+        // The first line is the C library's, in the language its own
+        // catalogue has for a locale the machine may not have installed.
         if (c.errorLine != nullptr) {
-            EXPECT_EQ(runCli({"--bogus"}, nullptr, c.environment).output, c.errorLine);
+            const std::string said = runCli({"--bogus"}, nullptr, c.environment).output;
+            EXPECT_TRUE(said.starts_with("nirvok-cli: ") && said.ends_with(c.errorLine) &&
+                        said.find("--bogus") != std::string::npos)
+                << said;
         }
     }
     // So do the licence lines of --version.
@@ -1773,6 +1782,324 @@ TEST(NirvokCliReport, AFolderListsItsFilesAndTheirTotals) {
     EXPECT_EQ(item["totals"]["size"], 5004);
     EXPECT_EQ(item["totals"]["failed"], 0);
     EXPECT_EQ(item["totals"]["bytes_overwritten"], item["bytes_overwritten"]);
+}
+
+
+// --- Options in the GNU forms, lists from standard input, the report on
+// standard output, names told apart.
+
+TEST(parseOptions, TakesTheGnuFormsAndKeepsThePathsInOrder) {
+    test::TempDir dir;
+    test::writeFile(dir / "list", "/l1\n/l2\n");
+    test::writeFile(dir / "list0", std::string("/n\n1\0/n2\0", 9));
+    const std::string list = dir / "list";
+    const std::string list0 = dir / "list0";
+    const struct {
+        Args args;
+        Args items;
+        std::function<bool(const Options&)> holds;
+    } cases[] = {
+        {{"-kq", "a"}, {"a"}, [](const Options& o) { return o.keep && o.quiet; }},
+        {{"-p3", "-m1", "a"}, {"a"},
+         [](const Options& o) { return o.passes == 3 && o.method == TShredMethod::smPseudorandom; }},
+        {{"-nvmzeros", "a"}, {"a"},
+         [](const Options& o) { return o.dryRun && o.verbose && o.method == TShredMethod::smZeros; }},
+        {{"-mgutmann", "a"}, {"a"}, [](const Options& o) { return o.method == TShredMethod::smGutmann; }},
+        {{"--pas=3", "--meth", "zeros", "a"}, {"a"},
+         [](const Options& o) { return o.passes == 3 && o.method == TShredMethod::smZeros; }},
+        {{"--vers"}, {}, [](const Options& o) { return o.version; }},
+        {{"--verb", "--verif", "--dry", "--nu", "a"}, {"a"},
+         [](const Options& o) { return o.verbose && o.verify && o.dryRun && o.nulSeparated; }},
+        {{"-ks0:4", "a"}, {"a"},
+         [](const Options& o) { return o.keep && o.segmentOffset == 0 && o.segmentLength == 4; }},
+        {{"--report=-", "a"}, {"a"}, [](const Options& o) { return o.report == "-"; }},
+        // Options after paths; lists where they stand; "--" ends the options.
+        {{"a", "-q", "-l", list, "b", "--", "-k", "--"}, {"a", "/l1", "/l2", "b", "-k", "--"},
+         [](const Options& o) { return o.quiet && !o.keep; }},
+        {{"-", "a"}, {"-", "a"}, nullptr},
+        // -0 holds for every list, wherever it stands.
+        {{"-l", list0, "-0"}, {"/n\n1", "/n2"}, [](const Options& o) { return o.nulSeparated; }},
+        {{"--null", "--list=" + list0}, {"/n\n1", "/n2"}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        std::string error;
+        const auto o = parseOptions(c.args, error);
+        ASSERT_TRUE(o) << error;
+        EXPECT_EQ(o->items, c.items);
+        if (c.holds) {
+            EXPECT_TRUE(c.holds(*o));
+        }
+    }
+    // Parsed again and again, as getopt starts afresh each time.
+    std::string error;
+    EXPECT_TRUE(parseOptions({"-k", "a"}, error));
+    EXPECT_EQ(parseOptions({"a"}, error)->keep, false);
+
+    // With POSIXLY_CORRECT the first path ends the options.
+    ::setenv("POSIXLY_CORRECT", "1", 1);
+    const auto posix = parseOptions({"-q", "a", "-k", "--", "b"}, error);
+    ::unsetenv("POSIXLY_CORRECT");
+    ASSERT_TRUE(posix) << error;
+    EXPECT_EQ(posix->items, (Args{"a", "-k", "--", "b"}));
+    EXPECT_TRUE(posix->quiet && !posix->keep);
+}
+
+TEST(parseOptions, RefusesWhatItCannotTakeWithTheReason) {
+    test::TempDir dir;
+    test::writeFile(dir / "list", "/l1\n");
+    test::writeFile(dir / "list0", std::string("/a\0\0/b\0", 7));
+    const struct {
+        Args args;
+        std::string error;
+    } cases[] = {
+        {{"--ver", "a"},
+         "option '--ver' is ambiguous; possibilities: '--version' '--verify' '--verbose'"},
+        {{"--bogus=1", "a"}, "unrecognized option '--bogus=1'"},
+        {{"-kx", "a"}, "invalid option -- 'x'"},
+        {{"-W", "a"}, "invalid option -- 'W'"},
+        {{"a", "-p"}, "option requires an argument -- 'p'"},
+        {{"a", "-kl"}, "option requires an argument -- 'l'"},
+        {{"a", "--pas"}, "option '--passes' requires an argument"},
+        {{"a", "--report"}, "option '--report' requires an argument"},
+        {{"--kee=no", "a"}, "option '--keep' doesn't allow an argument"},
+        {{"--null=1", "a"}, "option '--null' doesn't allow an argument"},
+        {{"a", ""}, "an empty PATH names nothing"},
+        {{"--", ""}, "an empty PATH names nothing"},
+        {{"-m6", "a"}, "unknown method '6' (1-5, random, rcmp, dod-e, dod-ece, gutmann, zeros, ones)"},
+        {{"-p0", "a"}, "passes must be a whole number of at least 1, not '0'"},
+        {{"-s5", "-k", "a"}, "segment must be OFFSET:LENGTH in bytes, not '5'"},
+        {{"-m2", "-p2", "a"}, "--passes applies only to the methods random, zeros and ones"},
+        {{"-f/a", "-f/b"}, "--free-space takes one folder"},
+        {{"-f/a", "-k"}, "--free-space takes no PATH, --list, --keep or --segment"},
+        {{"-s0:1", "a"}, "--segment overwrites part of a file only: give --keep as well"},
+        {{"-q"}, "nothing to shred: give a PATH or --list FILE"},
+        {{"-l", "-", "--list=-"},
+         "the standard input is given as a list twice: it can be read only once"},
+        {{"-l", dir / "missing"}, "cannot read list " + dir / "missing" + ": No such file or directory"},
+        {{"-0", "-l", dir / "list0"},
+         "refusing list " + dir / "list0" + ": entry 2 is empty: an empty name names nothing"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        std::string error;
+        EXPECT_FALSE(parseOptions(c.args, error));
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+// What a command line sees: every output of the program apart, fed what the
+// test gives its standard input (/dev/null when nothing).
+struct CliStreams {
+    int status = -1;
+    std::string out;
+    std::string err;  // without the warnings every tmpfs item gets
+};
+
+enum class StandardOutput { pipe, closed, readerGone };
+
+CliStreams runCliStreams(const Args& args, const std::string* input = nullptr,
+                         StandardOutput output = StandardOutput::pipe) {
+    int in[2], out[2], err[2];
+    if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) {
+        return {};
+    }
+    if (output == StandardOutput::readerGone) {
+        ::close(out[0]);
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int nothing = ::open("/dev/null", O_RDONLY);
+        ::dup2(input != nullptr ? in[0] : nothing, 0);
+        ::dup2(out[1], 1);
+        ::dup2(err[1], 2);
+        if (output == StandardOutput::closed) {
+            ::close(1);
+        }
+        for (const int fd : {in[0], in[1], out[0], out[1], err[0], err[1], nothing}) {
+            if (fd > 2) {
+                ::close(fd);
+            }
+        }
+        ::setenv("LC_MESSAGES", "C", 1);
+        std::vector<char*> argv{const_cast<char*>(g_program.c_str())};
+        for (const auto& a : args) {
+            argv.push_back(const_cast<char*>(a.c_str()));
+        }
+        argv.push_back(nullptr);
+        ::execv(g_program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    ::close(err[1]);
+    if (input != nullptr) {
+        (void)!::write(in[1], input->data(), input->size());  // small: the pipe holds it
+    }
+    ::close(in[1]);
+    const auto readAll = [](int fd) {
+        std::string text;
+        char buf[4096];
+        for (ssize_t n = 0; (n = ::read(fd, buf, sizeof buf)) > 0;) {
+            text.append(buf, static_cast<std::size_t>(n));
+        }
+        ::close(fd);
+        return text;
+    };
+    CliStreams r;
+    r.err = readAll(err[0]);
+    if (output != StandardOutput::readerGone) {
+        r.out = readAll(out[0]);
+    }
+    std::string shown;
+    std::istringstream lines(r.err);
+    for (std::string line; std::getline(lines, line);) {
+        if (!(line.starts_with("nirvok-cli: warning: ") && line.ends_with(kTmpfsWarning))) {
+            shown += line + "\n";
+        }
+    }
+    r.err = shown;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+TEST(NirvokCli, UsageErrorsAreOneLineAndTheHelpLine) {
+    test::TempDir dir;
+    test::writeFile(dir / "keep", "k");
+    const std::string keep = dir / "keep";
+    const struct {
+        Args args;
+        const char* line;
+    } cases[] = {
+        {{"--ver", keep}, "option '--ver' is ambiguous; possibilities: '--version' '--verify' '--verbose'"},
+        {{keep, "--bogus"}, "unrecognized option '--bogus'"},
+        {{"-kx", keep}, "invalid option -- 'x'"},
+        {{keep, "-m"}, "option requires an argument -- 'm'"},
+        {{keep, "--list"}, "option '--list' requires an argument"},
+        {{"--keep=no", keep}, "option '--keep' doesn't allow an argument"},
+        {{"-q", "-l", "-", "-l", "-"},
+         "the standard input is given as a list twice: it can be read only once"},
+        // A name is shown as every name is, escapes and all.
+        {{"--bad\nname", keep}, "unrecognized option '--bad\\nname'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const CliStreams r = runCliStreams(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, std::string("nirvok-cli: ") + c.line +
+                             "\nTry 'nirvok-cli --help' for more information.\n");
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_EQ(test::listNames(dir.path()), Args{"keep"});
+    // The long forms the help names, each line of it within 80 columns.
+    for (const Language language : {Language::english, Language::russian}) {
+        const std::string help = usageText(language);
+        for (const char* option : {"-0, --null", "-n, --dry-run", "-v, --verbose"}) {
+            EXPECT_NE(help.find(option), std::string::npos) << option;
+        }
+        std::istringstream lines(help);
+        for (std::string line; std::getline(lines, line);) {
+            // Columns: the UTF-8 bytes that start a character.
+            const auto columns = std::count_if(line.begin(), line.end(), [](char ch) {
+                return (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
+            });
+            EXPECT_LE(columns, 80) << line;
+        }
+    }
+}
+
+TEST(NirvokCli, ListsComeFromStandardInputAndMayBeNulSeparated) {
+    using namespace std::string_literals;
+    struct Case {
+        const char* what;
+        Args args;          // after -q; LIST is the list file
+        std::string input;  // standard input; PATH stands for the folder
+        std::string list;   // the list file's content
+        int status;
+        const char* said;  // part of the standard error ("" for nothing)
+        Args left;
+    };
+    const Case cases[] = {
+        {"lines on standard input", {"-l", "-"}, "PATH/b\nPATH/c\n", "", 0, "", {"a\nb", "keep", "list"}},
+        {"-0 before the list", {"-0", "-l", "-"}, "PATH/a\nb\0PATH/c\0"s, "", 0, "",
+         {"b", "keep", "list"}},
+        {"-0 after the list", {"-l", "-", "--null"}, "PATH/a\nb\0PATH/b"s, "", 0, "",
+         {"c", "keep", "list"}},
+        {"-0 for a list file too", {"-l", "LIST", "-0", "PATH/c"}, "", "PATH/a\nb\0"s, 0, "",
+         {"b", "keep", "list"}},
+        {"a NUL in a list of lines", {"-l", "-"}, "PATH/b\0PATH/c\0"s, "", 2, "line 1 holds a NUL byte",
+         {"a\nb", "b", "c", "keep", "list"}},
+        {"an empty entry", {"-0", "-l", "-"}, "PATH/b\0\0PATH/c\0"s, "", 2,
+         "refusing list -: entry 2 is empty", {"a\nb", "b", "c", "keep", "list"}},
+        {"standard input twice", {"-l", "-", "-0", "-l", "-"}, "PATH/b\0"s, "", 2,
+         "the standard input is given as a list twice", {"a\nb", "b", "c", "keep", "list"}},
+        {"an empty standard input", {"-l", "-"}, "", "", 2, "nothing to shred",
+         {"a\nb", "b", "c", "keep", "list"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        for (const char* name : {"a\nb", "b", "c", "keep"}) {
+            test::writeFile(dir / name, std::string(3000, 'x'));
+        }
+        const auto fill = [&](std::string text) { return replaceAll(text, "PATH", dir.path()); };
+        test::writeFile(dir / "list", fill(c.list));
+        Args args{"-q"};
+        for (const std::string& a : c.args) {
+            args.push_back(a == "LIST" ? dir / "list" : fill(a));
+        }
+        const std::string input = fill(c.input);
+        const CliStreams r = runCliStreams(args, &input);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        if (*c.said == '\0') {
+            EXPECT_EQ(r.err, "");
+        } else {
+            EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        }
+        EXPECT_EQ(test::listNames(dir.path()), c.left);
+    }
+}
+
+TEST(NirvokCliReport, ADashWritesTheReportToStandardOutput) {
+    test::TempDir dir;
+    test::writeFile(dir / "f", std::string(5000, 'x'));
+    test::writeFile(dir / "other", "y");
+    // Run from the folder, so that a file named "-" would show there.
+    const std::string here = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    const CliStreams r = runCliStreams({"-q", "--report", "-", "f", "gone"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "nirvok-cli: gone: cannot open: No such file or directory\n");
+    const auto json = nlohmann::json::parse(r.out, nullptr, false);
+    ASSERT_FALSE(json.is_discarded()) << r.out;
+    ASSERT_EQ(json["items"].size(), 2u);
+    EXPECT_EQ(json["items"][0]["path"], "f");
+    EXPECT_EQ(json["items"][0]["result"]["code"], "destroyed");
+    EXPECT_EQ(test::listNames(dir.path()), Args{"other"});
+
+    // A standard output that is closed refuses the run before anything is
+    // touched; one whose reader went away fails the report at the end.
+    const CliStreams closed = runCliStreams({"-q", "--report", "-", "other"}, nullptr,
+                                            StandardOutput::closed);
+    EXPECT_EQ(closed.status, 2);
+    EXPECT_EQ(closed.err, "nirvok-cli: cannot write the report -: Bad file descriptor\n");
+    EXPECT_EQ(test::listNames(dir.path()), Args{"other"});
+    const CliStreams gone = runCliStreams({"-q", "--report", "-", "other"}, nullptr,
+                                          StandardOutput::readerGone);
+    EXPECT_EQ(gone.status, 1);
+    EXPECT_EQ(gone.err, "nirvok-cli: cannot write the report -: Broken pipe\n");
+    EXPECT_EQ(test::listNames(dir.path()), Args{});
+    std::filesystem::current_path(here);
+}
+
+TEST(NirvokCli, ANameWithALineBreakAndOneWithABackslashPrintApart) {
+    test::TempDir dir;
+    const CliStreams r = runCliStreams({"-q", dir / "x\ny", dir / "x\\ny"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "nirvok-cli: " + dir / "x\\ny" + ": cannot open: No such file or directory\n" +
+                         "nirvok-cli: " + dir / "x\\\\ny" + ": cannot open: No such file or directory\n");
 }
 
 }  // namespace

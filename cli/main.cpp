@@ -16,6 +16,7 @@
 #include "front/RunReport.h"
 #include "front/Version.h"
 #include "front/VisibleText.h"
+#include "sys/KVXi18n.h"
 #include "sys/platform/Os.h"
 #include "ui/Application.h"
 
@@ -83,7 +84,7 @@ std::string stopLine(const cli::TerminalFrontEnd& frontEnd, bool cancelled,
 }
 
 std::string reportFailure(const std::string& path, const std::string& reason) {
-    return say("cannot write the report ", "не удалось записать отчёт ") + path + ": " + reason;
+    return TranslateText("cannot write the report %1: %2", {path, reason});
 }
 
 int wipeFreeSpace(TShredder& shredder, cli::TerminalFrontEnd& frontEnd, const cli::Options& options,
@@ -214,6 +215,15 @@ int run(int argc, char** argv) {
         std::fputs(versionText("nirvok-cli").c_str(), stdout);
         return 0;
     }
+    // A report for the standard output is tried first, while no file this
+    // program opened can have taken the place of a closed one.
+    ReportFile reportFile;
+    if (options->report == "-") {
+        if (const std::string refused = reportFile.open("-", options->items); !refused.empty()) {
+            printLine(reportFailure(*options->report, refused));
+            return 2;
+        }
+    }
     // Refused before anything is touched: the root however it is written,
     // and whatever holds no user's data (a device node, /proc, /sys...). Such
     // an item in a command line or a list is a slip that may hide others.
@@ -238,8 +248,7 @@ int run(int argc, char** argv) {
     RunReport report(RunFacts{"nirvok-cli", std::vector<std::string>(argv, argv + argc), options->method,
                               shredder.PassCount(), options->keep},
                      *currentLanguage());
-    ReportFile reportFile;
-    if (options->report) {
+    if (options->report && *options->report != "-") {
         if (const std::string refused = reportFile.open(*options->report, options->items); !refused.empty()) {
             printLine(reportFailure(*options->report, refused));
             return 2;

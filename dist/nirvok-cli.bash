@@ -37,8 +37,8 @@ _nirvok_cli()
 
     if [[ $cur == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W '-m --method= -p --passes= -l --list=
-            -k --keep -s --segment= -f --free-space= --verify --report= -q --quiet
-            -h --help -V --version --' -- "$cur")
+            -k --keep -s --segment= -f --free-space= --verify --report= -0 --null
+            -n --dry-run -v --verbose -q --quiet -h --help -V --version --' -- "$cur")
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
         return
     fi

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cwchar>
 
+#include "sys/KVXi18n.h"
+
 namespace nirvok {
 
 std::vector<std::string> splitListLines(std::string_view text) {
@@ -21,6 +23,20 @@ std::vector<std::string> splitListLines(std::string_view text) {
         lines.emplace_back(text.substr(start));
     }
     return lines;
+}
+
+std::vector<std::string> splitNulList(std::string_view text) {
+    std::vector<std::string> names;
+    std::size_t start = 0;
+    for (std::size_t nul = text.find('\0'); nul != std::string_view::npos;
+         nul = text.find('\0', start)) {
+        names.emplace_back(text.substr(start, nul - start));
+        start = nul + 1;
+    }
+    if (start < text.size()) {
+        names.emplace_back(text.substr(start));
+    }
+    return names;
 }
 
 namespace {
@@ -47,31 +63,42 @@ bool isLocaleText(std::string_view line) {
 
 std::optional<std::vector<std::string>> ReadListFile(const std::string& path,
                                                      ListProblem& problem, platform::Os& os) {
+    return ReadListFile(path, problem, ListSeparator::lineBreak, os);
+}
+
+std::optional<std::vector<std::string>> ReadListFile(const std::string& path, ListProblem& problem,
+                                                     ListSeparator separator, platform::Os& os) {
     problem = {};
+    problem.separator = separator;
     auto read = os.readWholeFile(path, kMaxListBytes);
     if (read.error() == std::errc::file_too_large) {
         problem.kind = ListProblem::Kind::tooLarge;
         return std::nullopt;
     }
     if (!read) {
-        problem = {ListProblem::Kind::unreadable, 0, read.error()};
+        problem.kind = ListProblem::Kind::unreadable;
+        problem.error = read.error();
         return std::nullopt;
     }
     std::string text = std::move(read).value();
-    // A UTF-8 byte-order mark is no part of the first path.
-    if (text.starts_with("\xEF\xBB\xBF")) {
+    const bool nul = separator == ListSeparator::nul;
+    // A UTF-8 byte-order mark is no part of the first path of a text file;
+    // a NUL-separated list is written by a program, which adds none.
+    if (!nul && text.starts_with("\xEF\xBB\xBF")) {
         text.erase(0, 3);
     }
-    const std::vector<std::string> lines = splitListLines(text);
+    const std::vector<std::string> lines = nul ? splitNulList(text) : splitListLines(text);
     std::vector<std::string> items;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string& line = lines[i];
-        const auto kind = line.find('\0') != std::string::npos ? ListProblem::Kind::nulByte
+        const auto kind = nul && line.empty()                    ? ListProblem::Kind::emptyEntry
+                          : line.find('\0') != std::string::npos ? ListProblem::Kind::nulByte
                           : line.size() >= 4096                  ? ListProblem::Kind::lineTooLong
                           : !isLocaleText(line)                  ? ListProblem::Kind::notText
                                                                  : ListProblem::Kind::none;
         if (kind != ListProblem::Kind::none) {
-            problem = {kind, i + 1, {}};
+            problem.kind = kind;
+            problem.line = i + 1;
             return std::nullopt;
         }
         // A blank line names nothing: it separates, and is no item.
@@ -83,22 +110,26 @@ std::optional<std::vector<std::string>> ReadListFile(const std::string& path,
 }
 
 std::string describeListProblem(const ListProblem& problem, Language language) {
-    const bool ru = language == Language::russian;
-    const std::string line = std::to_string(problem.line);
+    const bool entry = problem.separator == ListSeparator::nul;
+    const std::vector<ParamValue> at{static_cast<std::int64_t>(problem.line)};
     switch (problem.kind) {
         case ListProblem::Kind::none: return {};
         case ListProblem::Kind::unreadable: return problem.error.message();
         case ListProblem::Kind::tooLarge:
-            return ru ? "список больше 64 МиБ" : "the list is larger than 64 MiB";
+            return TranslateText("the list is larger than 64 MiB", language);
         case ListProblem::Kind::nulByte:
-            return ru ? "строка " + line + " содержит нулевой байт (список в UTF-16 или двоичный?)"
-                      : "line " + line + " holds a NUL byte (a UTF-16 or binary list?)";
+            return TranslateText("line %1 holds a NUL byte (a UTF-16 or binary list?)", language,
+                                 at);
         case ListProblem::Kind::notText:
-            return ru ? "строка " + line + " не является текстом в кодировке системы"
-                      : "line " + line + " is not text in this system's encoding";
+            return TranslateText(entry ? "entry %1 is not text in this system's encoding"
+                                       : "line %1 is not text in this system's encoding",
+                                 language, at);
         case ListProblem::Kind::lineTooLong:
-            return ru ? "строка " + line + " длиннее, чем может быть путь"
-                      : "line " + line + " is longer than a path can be";
+            return TranslateText(entry ? "entry %1 is longer than a path can be"
+                                       : "line %1 is longer than a path can be",
+                                 language, at);
+        case ListProblem::Kind::emptyEntry:
+            return TranslateText("entry %1 is empty: an empty name names nothing", language, at);
     }
     return {};
 }

@@ -1,4 +1,5 @@
-// Reading a list file: one full path per line.
+// Reading a list file: one full path per line, or names separated by NUL
+// bytes (as find -print0 writes them).
 #pragma once
 
 #include <optional>
@@ -17,6 +18,14 @@ namespace nirvok {
 // kept as they are (paths are never decoded).
 std::vector<std::string> splitListLines(std::string_view text);
 
+// Splits text into the names a NUL byte ends. A NUL after the last name adds
+// no item; two NULs in a row make an empty item; a line break is part of a
+// name.
+std::vector<std::string> splitNulList(std::string_view text);
+
+// How the names of a list are separated.
+enum class ListSeparator { lineBreak, nul };
+
 // Why a list file was refused as a whole, before any item of it was used.
 struct ListProblem {
     enum class Kind {
@@ -26,10 +35,12 @@ struct ListProblem {
         nulByte,      // a NUL byte on `line` (a UTF-16 or binary list)
         notText,      // `line` is not text in the locale's encoding
         lineTooLong,  // `line` is longer than a path can be
+        emptyEntry,   // entry `line` of a NUL-separated list is empty
     };
     Kind kind = Kind::none;
-    std::size_t line = 0;  // from 1
+    std::size_t line = 0;  // from 1; the entry of a NUL-separated list
     std::error_code error;
+    ListSeparator separator = ListSeparator::lineBreak;
 };
 
 // The largest list file read.
@@ -40,10 +51,14 @@ inline constexpr std::size_t kMaxListBytes = std::size_t{64} << 20;
 // list that is too large, or any of whose lines holds a NUL byte, is no
 // text in the locale's encoding (when that encoding is multibyte, such as
 // UTF-8) or is longer than a path can be, is refused whole: no item of it
-// could be trusted to name what the user meant. On failure answers none,
-// with the reason in `problem`. Read through `os`.
-std::optional<std::vector<std::string>> ReadListFile(const std::string& path,
-                                                     ListProblem& problem,
+// could be trusted to name what the user meant. A NUL-separated list
+// (`separator` nul) is refused as well for an empty entry, a slip as an
+// empty PATH is. On failure answers none, with the reason in `problem`.
+// Read through `os`.
+std::optional<std::vector<std::string>> ReadListFile(const std::string& path, ListProblem& problem,
+                                                     platform::Os& os = platform::Os::defaultOs());
+std::optional<std::vector<std::string>> ReadListFile(const std::string& path, ListProblem& problem,
+                                                     ListSeparator separator,
                                                      platform::Os& os = platform::Os::defaultOs());
 
 // The reason of a refused list, as a clause for a message.

@@ -108,5 +108,66 @@ TEST(ListFile, ListsThatAreNoTextAreRefusedWhole) {
     std::setlocale(LC_ALL, before.c_str());
 }
 
+// A NUL-separated list (find -print0) takes a line break as part of a name,
+// and refuses an empty entry as an empty PATH is refused.
+TEST(ListFile, NulSeparatedListsKeepLineBreaksInNames) {
+    using namespace std::string_literals;
+    const struct {
+        std::string text;
+        Lines names;
+    } splits[] = {
+        {"", {}},
+        {"/a"s, {"/a"}},
+        {"/a\0"s, {"/a"}},
+        {"/a\nb\0/c\r\n\0/d"s, {"/a\nb", "/c\r\n", "/d"}},
+        {"/a\0\0/b\0"s, {"/a", "", "/b"}},
+    };
+    for (const auto& c : splits) {
+        EXPECT_EQ(splitNulList(c.text), c.names) << c.text;
+    }
+    const char* saved = std::setlocale(LC_ALL, nullptr);
+    const std::string before = saved != nullptr ? saved : "C";
+    ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
+    test::TempDir dir;
+    using K = ListProblem::Kind;
+    const struct {
+        std::string content;
+        Lines names;
+        K kind;
+        const char* english;
+        const char* russian;
+    } cases[] = {
+        {"/a\nb\0/путь\0"s, {"/a\nb", "/путь"}, K::none, "", ""},
+        // A byte-order mark is a name's first bytes here: a program wrote it.
+        {"\xEF\xBB\xBF/x\0"s, {"\xEF\xBB\xBF/x"}, K::none, "", ""},
+        {"\0/a\0"s,
+         {},
+         K::emptyEntry,
+         "entry 1 is empty: an empty name names nothing",
+         "запись 1 пуста: пустое имя ничего не называет"},
+        {"/a\0/b\xff\0"s,
+         {},
+         K::notText,
+         "entry 2 is not text in this system's encoding",
+         "запись 2 не является текстом в кодировке системы"},
+        {"/a\0/"s + std::string(5000, 'x'),
+         {},
+         K::lineTooLong,
+         "entry 2 is longer than a path can be",
+         "запись 2 длиннее, чем может быть путь"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.content.substr(0, 12));
+        test::writeFile(dir / "list", c.content);
+        ListProblem problem;
+        const auto names = ReadListFile(dir / "list", problem, ListSeparator::nul);
+        EXPECT_EQ(problem.kind, c.kind);
+        EXPECT_EQ(names, c.kind == K::none ? std::optional<Lines>(c.names) : std::nullopt);
+        EXPECT_EQ(describeListProblem(problem, Language::english), c.english);
+        EXPECT_EQ(describeListProblem(problem, Language::russian), c.russian);
+    }
+    std::setlocale(LC_ALL, before.c_str());
+}
+
 }  // namespace
 }  // namespace nirvok

@@ -37,12 +37,17 @@ std::size_t printableUtf8(std::string_view s) {
 
 // Control characters and bytes that are no UTF-8 in a name would let it
 // forge lines or drive the terminal: they are shown escaped, as \n or \xHH.
+// A backslash is escaped too, as \\, or a name holding a backslash and "n"
+// would print as one holding a line break.
 std::string visibleText(std::string_view text) {
     static const char digits[] = "0123456789abcdef";
     std::string out;
     for (std::size_t i = 0; i < text.size();) {
         const auto u = static_cast<unsigned char>(text[i]);
-        if (u >= 0x20 && u < 0x7f) {
+        if (text[i] == '\\') {
+            out += "\\\\";
+            ++i;
+        } else if (u >= 0x20 && u < 0x7f) {
             out += text[i++];
         } else if (const std::size_t n = u >= 0x80 ? printableUtf8(text.substr(i)) : 0; n > 0) {
             out.append(text, i, n);

@@ -7,8 +7,9 @@
 namespace nirvok {
 
 // `text` (a path, say) with control characters, bytes that are no UTF-8 and
-// the marks that reorder or break text shown as escapes (\n, \xHH), so that a
-// name can neither forge lines, drive a terminal nor hide what it is.
+// the marks that reorder or break text shown as escapes (\n, \xHH), and a
+// backslash as \\, so that a name can neither forge lines, drive a terminal
+// nor hide what it is, and two names never print alike.
 std::string visibleText(std::string_view text);
 
 }  // namespace nirvok

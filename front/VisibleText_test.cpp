@@ -12,6 +12,8 @@ TEST(visibleText, OnlyPrintableTextGoesThroughAsItIs) {
     } cases[] = {
         {"/путь/file.txt", "/путь/file.txt"},
         {"a\nb", "a\\nb"},
+        {"a\\nb", "a\\\\nb"},  // a backslash and n: not a line break
+        {"C:\\", "C:\\\\"},
         {"\x1b]0;PWNED\x07", "\\x1b]0;PWNED\\x07"},
         {"bad\xff\xc3", "bad\\xff\\xc3"},
         {"c1\xc2\x9b", "c1\\xc2\\x9b"},  // a C1 control

@@ -46,7 +46,8 @@ check() {  # EXPECTED WORD...
 check '1|2|3|4|5|dod-e|dod-ece|gutmann|ones|random|rcmp|zeros' nirvok-cli --method ''
 check 'gutmann' nirvok-cli -m gu
 check 'dod-e|dod-ece' nirvok-cli --method = dod
-check '--verify|--version' nirvok-cli --ver
+check '--verbose|--verify|--version' nirvok-cli --ver
+check '--dry-run' nirvok-cli --dry
 check '--free-space=' nirvok-cli --free
 check '' nirvok-cli --passes ''
 check 'a dir' nirvok-cli -f ''

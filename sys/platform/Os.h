@@ -697,7 +697,9 @@ public:
     // The width of the terminal on `stream` in columns; ENOTTY when it is
     // no terminal.
     virtual Result<unsigned> terminalColumns(Stream stream) = 0;
-    // Writes all of `data` to `stream`, as far as it takes it.
+    // Writes all of `data` to `stream`, as far as it takes it. Empty `data`
+    // still makes one write of no bytes, which fails on a closed stream. A
+    // reader that went away is EPIPE, never a SIGPIPE.
     virtual std::error_code writeAll(Stream stream, std::string_view data) = 0;
     // Starts counting the interrupts (see InterruptCounter); one counter at
     // a time.

@@ -218,17 +218,37 @@ Result<unsigned> PosixOs::terminalColumns(Stream stream) {
 }
 
 std::error_code PosixOs::writeAll(Stream stream, std::string_view data) {
-    while (!data.empty()) {
+    // A reader that went away is an error the caller reports, not a SIGPIPE
+    // that ends the program: the signal is held back while writing, and one
+    // the write raised is taken off again.
+    sigset_t brokenPipe;
+    sigset_t previous;
+    ::sigemptyset(&brokenPipe);
+    ::sigaddset(&brokenPipe, SIGPIPE);
+    ::pthread_sigmask(SIG_BLOCK, &brokenPipe, &previous);
+    std::error_code failed;
+    // At least one write, even of no bytes: that tells a closed stream.
+    bool first = true;
+    while (!failed && (first || !data.empty())) {
+        first = false;
         const ssize_t n = ::write(descriptorOf(stream), data.data(), data.size());
         if (n < 0 && errno == EINTR) {
+            first = data.empty();
             continue;
         }
-        if (n <= 0) {
-            return n < 0 ? lastPosixError() : posixError(EIO);
+        if (n < 0 || (n == 0 && !data.empty())) {
+            failed = n < 0 ? lastPosixError() : posixError(EIO);
+            break;
         }
         data.remove_prefix(static_cast<std::size_t>(n));
     }
-    return {};
+    if (failed == std::errc::broken_pipe && ::sigismember(&previous, SIGPIPE) == 0) {
+        const timespec now{};
+        while (::sigtimedwait(&brokenPipe, nullptr, &now) == SIGPIPE) {
+        }
+    }
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return failed;
 }
 
 namespace {
