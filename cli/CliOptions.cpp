@@ -145,6 +145,8 @@ constexpr OptionSpec kOptions[] = {
     {"-V", "--version", &Options::version, nullptr},
     {"-q", "--quiet", &Options::quiet, nullptr},
     {"-k", "--keep", &Options::keep, nullptr},
+    {"-n", "--dry-run", &Options::dryRun, nullptr},
+    {"-v", "--verbose", &Options::verbose, nullptr},
     {nullptr, "--verify", &Options::verify, nullptr},
     {"-m", "--method", nullptr, applyMethod},
     {"-p", "--passes", nullptr, applyPasses},

@@ -22,6 +22,8 @@ struct Options {
     std::int64_t segmentLength = 0;
     std::optional<std::string> freeSpace;  // wipe the free space of this folder's file system
     bool quiet = false;
+    bool dryRun = false;   // say what a run would destroy, and touch nothing
+    bool verbose = false;  // name each entry once it is destroyed
     bool verify = false;                // read each file back after its last pass
     std::optional<std::string> report;  // write a JSON report of the run here
     bool help = false;
