@@ -359,7 +359,9 @@ TEST(OnEntryDestroyed, TellsEachEntryAsItGoesAndNothingThatStays) {
     test::writeFile(dir / "kept", "kkk");
     const auto inodes = inodesBelow(dir / "tree");
 
-    std::vector<std::pair<std::string, DestroyedEntry>> told;
+    using Told = std::vector<std::pair<std::string, DestroyedEntry>>;
+    using ByPath = std::map<std::string, DestroyedEntry>;
+    Told told;
     TShredder shredder;
     shredder.IntMethod = TShredMethod::smOnes;
     shredder.OnEntryDestroyed = [&](TShredder&, const std::string& path, DestroyedEntry kind) {
@@ -371,11 +373,11 @@ TEST(OnEntryDestroyed, TellsEachEntryAsItGoesAndNothingThatStays) {
         }
     };
     EXPECT_EQ(shredder.ShredItem(dir / "tree", false, true, false), ShredResult::success);
-    const std::map<std::string, DestroyedEntry> expected{
+    const ByPath expected{
         {dir / "tree/a", DestroyedEntry::file},       {dir / "tree/sub/b", DestroyedEntry::file},
         {dir / "tree/link", DestroyedEntry::link},    {dir / "tree/sub/fifo", DestroyedEntry::other},
         {dir / "tree/sub", DestroyedEntry::folder},   {dir / "tree", DestroyedEntry::folder}};
-    EXPECT_EQ(std::map<std::string, DestroyedEntry>(told.begin(), told.end()), expected);
+    EXPECT_EQ(ByPath(told.begin(), told.end()), expected);
     ASSERT_EQ(told.size(), expected.size());
     const auto at = [&](const std::string& path) {
         return std::find_if(told.begin(), told.end(), [&](const auto& t) { return t.first == path; }) - told.begin();
@@ -387,7 +389,7 @@ TEST(OnEntryDestroyed, TellsEachEntryAsItGoesAndNothingThatStays) {
     // A file kept in place is told once its passes are done.
     told.clear();
     EXPECT_EQ(shredder.ShredItem(dir / "kept", false, true, true), ShredResult::success);
-    EXPECT_EQ(told, (std::vector<std::pair<std::string, DestroyedEntry>>{{dir / "kept", DestroyedEntry::kept}}));
+    EXPECT_EQ(told, (Told{{dir / "kept", DestroyedEntry::kept}}));
 
     // A file that cannot be removed is not told, nor the folders that keep
     // it; its sibling that went is.
@@ -410,9 +412,7 @@ TEST(OnEntryDestroyed, TellsEachEntryAsItGoesAndNothingThatStays) {
     EXPECT_EQ(held.ShredItem(dir / "held", false, true, false), ShredResult::failure);
     // Which of the two the walk meets first is the folder's order.
     const bool freeGone = !std::filesystem::exists(dir / "held/free");
-    EXPECT_EQ(told, freeGone ? std::vector<std::pair<std::string, DestroyedEntry>>{{dir / "held/free",
-                                                                                     DestroyedEntry::file}}
-                             : std::vector<std::pair<std::string, DestroyedEntry>>{});
+    EXPECT_EQ(told, (freeGone ? Told{{dir / "held/free", DestroyedEntry::file}} : Told{}));
     EXPECT_TRUE(std::filesystem::exists(dir / "held/in/locked"));
 }
 
