@@ -251,6 +251,14 @@ TEST(NirvokCliDryRun, WarnsAsARunWouldAndSizesDevicesAndFreeSpace) {
     EXPECT_EQ(r.err, "nirvok-cli: " + m + "/over: is a mount point, left alone\n" + "nirvok-cli: " + m +
                          "/mnt: its content would be destroyed, the folder itself would stay (a mount point)\n");
 
+    // A device in use is refused as a run refuses it, untouched.
+    r = runCli({"-n", ext4.loopDevice()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "in all: 0 files, 0 folders, 0 symbolic links, 0 bytes; 0 bytes to write in 3 passes\n");
+    EXPECT_TRUE(r.err.ends_with("nirvok-cli: " + ext4.loopDevice() + ": is in use (it is mounted on " + m + "; it is mounted on " + m +
+                                "/over), nothing was written: Device or resource busy\n"))
+        << r.err;
+
     // The free space of the file system of a folder.
     const auto free = platform::Os::standard().freeBytesAvailable(m + "/tree");
     ASSERT_TRUE(free);
@@ -324,7 +332,8 @@ TEST(NirvokCli, AMountPointNamedLosesItsContentAndStays) {
     EXPECT_EQ(r.err, "nirvok-cli: " + m + ": is a mount point: its content was destroyed, the folder itself stays\n");
     EXPECT_TRUE(std::filesystem::is_directory(m));
     EXPECT_EQ(test::listNames(m), std::vector<std::string>{});
-    EXPECT_TRUE(test::mountPointsUnder(std::filesystem::path(m).parent_path().string()).size() >= 1);
+    const auto mounts = test::mountPointsUnder(std::filesystem::path(m).parent_path().string());
+    EXPECT_NE(std::find(mounts.begin(), mounts.end(), m), mounts.end());
 }
 
 }  // namespace
