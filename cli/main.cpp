@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/CliOptions.h"
+#include "cli/DryRun.h"
 #include "cli/TerminalFrontEnd.h"
 #include "front/Reach.h"
 #include "front/ReportFile.h"
@@ -137,6 +138,15 @@ std::vector<ItemReach> checkItems(const std::vector<std::string>& items) {
 int shredItems(TShredder& shredder, cli::TerminalFrontEnd& frontEnd, const cli::Options& options,
                RunReport& report, ReportFile* reportFile) {
     const std::vector<ItemReach> reach = checkItems(options.items);
+    if (options.verbose) {
+        // As shred -v: each entry named once it is gone, on the line the
+        // progress had.
+        shredder.OnEntryDestroyed = [&frontEnd](TShredder&, const std::string& path, DestroyedEntry kind) {
+            frontEnd.clearLine();
+            printLine(path + ": " +
+                      TranslateText(kind == DestroyedEntry::kept ? "overwritten and kept in place" : "removed"));
+        };
+    }
     JournalScrub journals;
     RunOutcome run;
     RunItems items(options.items);
@@ -242,6 +252,18 @@ int run(int argc, char** argv) {
     if (options->segmentOnly) {
         shredder.IntSegmentOffset = options->segmentOffset;
         shredder.IntSegmentLength = options->segmentLength;
+    }
+    if (options->dryRun) {
+        // A report of a dry run could be read as proof of a run.
+        if (options->report) {
+            printLine(TranslateText("--report cannot go with --dry-run: a report of a run that did not "
+                                    "happen could be taken for proof of one"));
+            return 2;
+        }
+        if (!options->freeSpace) {
+            (void)checkItems(options->items);
+        }
+        return cli::dryRun(shredder, *options, stdout, stderr);
     }
     // The report's file is made before anything is touched: a report that
     // cannot be written refuses the run, as a usage error does.

@@ -171,6 +171,9 @@ ShredResult EntryRemover::destroyEntry(const pf::Folder& dir, const std::string&
         out.fail(shown, "cannot delete", removed);
         return ShredResult::failure;
     }
+    context_.settings.destroyed(shown, now.type == pf::EntryType::regular   ? DestroyedEntry::file
+                                       : now.type == pf::EntryType::symlink ? DestroyedEntry::link
+                                                                            : DestroyedEntry::other);
     return ShredResult::success;
 }
 
@@ -251,6 +254,7 @@ ShredResult EntryRemover::removeFolder(const pf::Folder& dir, const std::string&
         out.fail(shown, "cannot remove the folder", ec);
         return ShredResult::failure;
     }
+    context_.settings.destroyed(shown, DestroyedEntry::folder);
     return ShredResult::success;
 }
 

@@ -418,12 +418,6 @@ bool Overwriter::classifyEntry(EntryOverwrite& e) {
 
 namespace {
 
-// Why a device must be left alone, as the user reads it.
-struct DeviceRefusal {
-    std::string action;
-    std::error_code code;
-};
-
 // One user of a device in words: what uses it, or which part of it. A mount
 // point is %1, filled in last, so that nothing in it is taken for a
 // placeholder.
@@ -454,8 +448,10 @@ std::string describeDeviceUser(const pf::DeviceUser& u) {
 // uses it. While the claim holds, nothing can claim the device anew; what
 // claims nothing (a loop device over it) or is not on the device itself (a
 // partition of it, the disk it is part of) is looked up here.
-std::optional<DeviceRefusal> deviceRefusal(pf::Os& os, std::uint64_t device,
-                                           std::error_code openError) {
+}  // namespace
+
+std::optional<detail::DeviceRefusal> detail::deviceRefusal(pf::Os& os, std::uint64_t device,
+                                                           std::error_code openError) {
     const auto busy = std::make_error_code(std::errc::device_or_resource_busy);
     const auto users = os.blockDeviceUsers(device);
     if (!users) {
@@ -480,8 +476,6 @@ std::optional<DeviceRefusal> deviceRefusal(pf::Os& os, std::uint64_t device,
     return std::nullopt;
 }
 
-}  // namespace
-
 void Overwriter::overwriteContent(EntryOverwrite& e, TKVXProgressDialog& dialog) {
     const bool isDevice = e.isDevice();
     const bool leaveFile = e.request.keepFile;
@@ -492,7 +486,7 @@ void Overwriter::overwriteContent(EntryOverwrite& e, TKVXProgressDialog& dialog)
         e.name, pf::FileOpening{.allowBlockDevice = isDevice, .expected = &e.info.id, .writeThrough = false},
         e.file);
     if (isDevice && (!ec || ec == std::errc::device_or_resource_busy)) {
-        if (const auto refusal = deviceRefusal(os(), e.info.deviceNumber, ec)) {
+        if (const auto refusal = detail::deviceRefusal(os(), e.info.deviceNumber, ec)) {
             (void)e.file.close();  // the claim goes with it
             e.fail(refusal->action, refusal->code);
             return;
@@ -660,6 +654,7 @@ ShredResult Overwriter::unlinkOtherName(EntryOverwrite& e) {
     e.out.warn(e.shown, "has other names (hard links): its content lives on under them; only this name "
                         "was removed");
     e.out.linkedNameRemoved(e.info.id.device, e.info.id.inode, e.info.size);
+    context_.settings.destroyed(e.shown, DestroyedEntry::file);
     return ShredResult::success;
 }
 
@@ -669,6 +664,13 @@ ShredResult Overwriter::removeOverwritten(EntryOverwrite& e, ShredResult result)
     const bool removing = !e.request.keepFile && !e.isDevice() && !e.failed() && e.overwritten();
     if (e.clearedReadOnly && !removing) {
         (void)e.dir.chmodAt(e.name, e.info.mode);  // it stays: as it was found
+    }
+    // A file kept or a device had every pass: its content is gone, the
+    // entry stays.
+    if (!removing && result == ShredResult::success && e.stage == EntryOverwrite::Stage::overwritten &&
+        e.request.origin == EntryOrigin::namedItem &&
+        (e.isDevice() || (e.request.keepFile && e.kind == EntryOverwrite::Kind::file))) {
+        context_.settings.destroyed(e.shown, DestroyedEntry::kept);
     }
     if (removing) {
         ShredOutcome removed = EntryRemover(context_).removeAt(

@@ -5,8 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <filesystem>
+#include <map>
 #include <regex>
 #include <thread>
 
@@ -306,6 +309,111 @@ TEST(ExternalPrograms, ReceiveThePathAsOneArgument) {
     // An empty pattern starts nothing and still answers 1.
     s.ExtFileExe.clear();
     EXPECT_EQ(s.ShredItem(file, false, true, false), ShredResult::success);
+}
+
+}  // namespace
+}  // namespace nirvok
+
+namespace nirvok {
+namespace {
+
+// The inode of each entry below `root`, by its path.
+std::map<std::string, ino_t> inodesBelow(const std::string& root) {
+    std::map<std::string, ino_t> inodes;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+        struct stat st {};
+        if (::lstat(e.path().c_str(), &st) == 0) {
+            inodes[e.path().string()] = st.st_ino;
+        }
+    }
+    struct stat st {};
+    if (::lstat(root.c_str(), &st) == 0) {
+        inodes[root] = st.st_ino;
+    }
+    return inodes;
+}
+
+// True when no entry of the folder holding `path` is the object `inode`:
+// gone, not merely renamed.
+bool goneFromItsFolder(const std::string& path, ino_t inode) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) {
+        return false;
+    }
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    for (const auto& e : std::filesystem::directory_iterator(parent)) {
+        if (::lstat(e.path().c_str(), &st) == 0 && st.st_ino == inode) {
+            return false;
+        }
+    }
+    return true;
+}
+
+TEST(OnEntryDestroyed, TellsEachEntryAsItGoesAndNothingThatStays) {
+    test::TempDir dir;
+    test::makeDir(dir / "tree/sub");
+    test::writeFile(dir / "tree/a", "aaaa");
+    test::writeFile(dir / "tree/sub/b", "bb");
+    test::makeSymlink(dir / "tree/a", dir / "tree/link");
+    ASSERT_EQ(::mkfifo((dir / "tree/sub/fifo").c_str(), 0600), 0);
+    test::writeFile(dir / "kept", "kkk");
+    const auto inodes = inodesBelow(dir / "tree");
+
+    using Told = std::vector<std::pair<std::string, DestroyedEntry>>;
+    using ByPath = std::map<std::string, DestroyedEntry>;
+    Told told;
+    TShredder shredder;
+    shredder.IntMethod = TShredMethod::smOnes;
+    shredder.OnEntryDestroyed = [&](TShredder&, const std::string& path, DestroyedEntry kind) {
+        told.emplace_back(path, kind);
+        if (kind == DestroyedEntry::kept) {
+            EXPECT_EQ(test::readFile(path), std::vector<std::uint8_t>(3, 0xFF)) << path;
+        } else {
+            EXPECT_TRUE(goneFromItsFolder(path, inodes.at(path))) << path;
+        }
+    };
+    EXPECT_EQ(shredder.ShredItem(dir / "tree", false, true, false), ShredResult::success);
+    const ByPath expected{
+        {dir / "tree/a", DestroyedEntry::file},       {dir / "tree/sub/b", DestroyedEntry::file},
+        {dir / "tree/link", DestroyedEntry::link},    {dir / "tree/sub/fifo", DestroyedEntry::other},
+        {dir / "tree/sub", DestroyedEntry::folder},   {dir / "tree", DestroyedEntry::folder}};
+    EXPECT_EQ(ByPath(told.begin(), told.end()), expected);
+    ASSERT_EQ(told.size(), expected.size());
+    const auto at = [&](const std::string& path) {
+        return std::find_if(told.begin(), told.end(), [&](const auto& t) { return t.first == path; }) - told.begin();
+    };
+    EXPECT_GT(at(dir / "tree/sub"), at(dir / "tree/sub/b"));
+    EXPECT_GT(at(dir / "tree/sub"), at(dir / "tree/sub/fifo"));
+    EXPECT_EQ(at(dir / "tree"), 5);
+
+    // A file kept in place is told once its passes are done.
+    told.clear();
+    EXPECT_EQ(shredder.ShredItem(dir / "kept", false, true, true), ShredResult::success);
+    EXPECT_EQ(told, (Told{{dir / "kept", DestroyedEntry::kept}}));
+
+    // A file that cannot be removed is not told, nor the folders that keep
+    // it; its sibling that went is.
+    test::makeDir(dir / "held/in");
+    test::writeFile(dir / "held/in/locked", "l");
+    test::writeFile(dir / "held/free", "f");
+    const auto heldInodes = inodesBelow(dir / "held");
+    platform::FaultOs os([](platform::Call call, std::string_view name) {
+        return (call == platform::Call::unlink || call == platform::Call::rename) && name == "locked"
+                   ? std::error_code(EACCES, std::generic_category())
+                   : std::error_code();
+    });
+    TShredder held(os);
+    held.IntMethod = TShredMethod::smOnes;
+    told.clear();
+    held.OnEntryDestroyed = [&](TShredder&, const std::string& path, DestroyedEntry kind) {
+        told.emplace_back(path, kind);
+        EXPECT_TRUE(goneFromItsFolder(path, heldInodes.at(path))) << path;
+    };
+    EXPECT_EQ(held.ShredItem(dir / "held", false, true, false), ShredResult::failure);
+    // Which of the two the walk meets first is the folder's order.
+    const bool freeGone = !std::filesystem::exists(dir / "held/free");
+    EXPECT_EQ(told, (freeGone ? Told{{dir / "held/free", DestroyedEntry::file}} : Told{}));
+    EXPECT_TRUE(std::filesystem::exists(dir / "held/in/locked"));
 }
 
 }  // namespace

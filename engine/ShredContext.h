@@ -56,6 +56,14 @@ struct ShredSettings {
         passStarting;
     // Told how far the item has come (OnItemProgress); may be empty.
     std::function<void(const ItemProgress&)> progress;
+    // Told once an entry is gone, or a file was overwritten and kept
+    // (OnEntryDestroyed); may be empty.
+    std::function<void(const std::string& shown, DestroyedEntry kind)> entryDestroyed;
+    void destroyed(const std::string& shown, DestroyedEntry kind) const {
+        if (entryDestroyed) {
+            entryDestroyed(shown, kind);
+        }
+    }
 };
 
 // Decides whether the user cancelled: a progress window's cancel button, or

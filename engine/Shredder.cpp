@@ -216,6 +216,11 @@ ShredSettings settingsOf(TShredder& s) {
     if (s.OnItemProgress) {
         settings.progress = [&s](const ItemProgress& progress) { s.OnItemProgress(s, progress); };
     }
+    if (s.OnEntryDestroyed) {
+        settings.entryDestroyed = [&s](const std::string& shown, DestroyedEntry kind) {
+            s.OnEntryDestroyed(s, shown, kind);
+        };
+    }
     return settings;
 }
 
@@ -273,6 +278,11 @@ ShredResult TShredder::ShredItem(const std::string& path, const ItemRequest& req
         (void)keep(tree.takeUnfinished());
         throw;
     }
+}
+
+ShredResult TShredder::CheckItem(const std::string& path, const ItemRequest& request) {
+    const Operation op(*this, passBuffer_);
+    return keep(TreeShredder(op.context).checkItem(path, request));
 }
 
 ShredResult TShredder::OverwriteFile(const std::string& path, bool segmentOnly, bool silent,

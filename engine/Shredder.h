@@ -186,6 +186,21 @@ struct ItemSize {
     friend bool operator==(const ItemSize&, const ItemSize&) = default;
 };
 
+// What an entry that is gone was, or a file overwritten and kept.
+enum class DestroyedEntry : std::uint8_t {
+    file,    // a regular file (or one name of it) unlinked
+    folder,  // a folder removed, after everything it held
+    link,    // a symbolic link removed; what it points to was not touched
+    other,   // a FIFO, socket or device node met in a tree, removed
+    kept,    // a file overwritten and kept in place (keep), or a block device
+};
+
+// Told once an entry is gone: after its unlink or rmdir succeeded, never
+// for one that stays; `path` names it as the user named the item. A file
+// kept in place (or a device) is told once all its passes were written.
+using TEntryDestroyedEvent =
+    std::function<void(TShredder& sender, const std::string& path, DestroyedEntry kind)>;
+
 // Polled for cancellation; setting userCancelled ends the running operation
 // as cancelled.
 using TCheckForUserCancel = std::function<void(TShredder& sender, bool& userCancelled)>;
@@ -227,6 +242,7 @@ public:
     TNotifyStartingFileOverwritePass OnStartingFileOverwritePass;
     TCheckForUserCancel OnCheckForUserCancel;
     TItemProgressEvent OnItemProgress;
+    TEntryDestroyedEvent OnEntryDestroyed;
     // Size of each free-space fill file, and its upper bound with smart sizing.
     std::int32_t IntFreeSpcFileSize = 52428800;
     // Derive the fill-file size from the free space.
@@ -285,6 +301,13 @@ public:
     ShredResult ShredItem(const std::string& path, bool segmentOnly, bool silent, bool leaveFile);
     // The same, with the flags named.
     ShredResult ShredItem(const std::string& path, const ItemRequest& request);
+
+    // What ShredItem of `path` would fail on before its first write (a
+    // missing item, a refusal, a file mounted over, a device in use, an item
+    // this user could not remove, a folder something is mounted on, whose
+    // run ends in failure), with lastError saying why; 1 when nothing
+    // stands in the way. Nothing is written, renamed or changed.
+    ShredResult CheckItem(const std::string& path, const ItemRequest& request);
 
     // Overwrites one file (or block device) in place, pass after pass, under
     // a progress window, then hands it to DeleteOverwritten unless leaveFile

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -13,6 +14,7 @@ struct ShredOutcome;
 }
 
 namespace nirvok::platform {
+class Os;
 class File;
 class Folder;
 struct EntryInfo;
@@ -44,6 +46,17 @@ std::string refusalOf(const platform::Folder& dir, const std::string& name,
                       const platform::EntryInfo& info);
 // The same for the item `path` names, looked up through `os`.
 std::string refusalOf(platform::Os& os, const std::string& path);
+
+// Why the block device numbered `device` must not be written, as the user
+// reads it; none when nothing uses it. `openError` is what its exclusive
+// open answered (none when it was not tried): busy there means in use where
+// this process cannot look.
+struct DeviceRefusal {
+    std::string action;
+    std::error_code code;
+};
+std::optional<DeviceRefusal> deviceRefusal(platform::Os& os, std::uint64_t device,
+                                           std::error_code openError);
 
 // Notes in `out` that the mount point `shown` is left alone.
 void leaveMountPoint(ShredOutcome& out, const std::string& shown);

@@ -100,10 +100,79 @@ ShredResult TreeShredder::shredItemInto(const std::string& path, const ItemReque
     return ShredResult::success;
 }
 
+namespace {
+
+const char kMountPointNamed[] = "is a mount point: its content was destroyed, the folder itself stays";
+
+}  // namespace
+
+ShredOutcome TreeShredder::checkItem(const std::string& path, const ItemRequest& request) {
+    ShredOutcome out;
+    out.result = ShredResult::failure;
+    if (path.find('\0') != std::string::npos) {
+        out.fail(path, "a path cannot hold a NUL byte", std::make_error_code(std::errc::invalid_argument));
+        return out;
+    }
+    const auto resolved = os().resolveItemPath(path);
+    if (const RootRefusal refusal =
+            rootRefusal(path, {resolved ? std::optional<std::string>(*resolved) : std::nullopt, std::nullopt});
+        refusal != RootRefusal::none) {
+        out.fail(path, rootRefusalText(refusal), {});
+        return out;
+    }
+    if (!resolved) {
+        out.fail(path, "cannot open", resolved.error());
+        return out;
+    }
+    if (const std::string refusal = detail::refusalOf(os(), *resolved); !refusal.empty()) {
+        out.fail(path, refusal, {});
+        return out;
+    }
+    pf::Folder parent;
+    std::string name;
+    pf::EntryInfo info;
+    std::error_code ec = os().openParentOf(*resolved, parent, name);
+    if (!ec) {
+        ec = parent.statAt(name, info);
+    }
+    if (ec) {
+        out.fail(path, "cannot open", ec);
+        return out;
+    }
+    if (const std::string refusal = detail::refusalOf(parent, name, info); !refusal.empty()) {
+        out.fail(path, refusal, {});
+        return out;
+    }
+    if (info.type == pf::EntryType::directory) {
+        if (info.mountRoot) {
+            out.fail(path, kMountPointNamed, {});
+            return out;
+        }
+        if (!detail::mayRemove(parent, info, path, out)) {
+            return out;
+        }
+    } else if (info.mountRoot) {
+        detail::leaveMountPoint(out, path);
+        return out;
+    } else if (info.type == pf::EntryType::blockDevice) {
+        if (const auto refusal = detail::deviceRefusal(os(), info.deviceNumber, {})) {
+            out.fail(path, refusal->action, refusal->code);
+            return out;
+        }
+    } else if (!request.keepFile && !detail::mayRemove(parent, info, path, out)) {
+        return out;
+    }
+    out.result = ShredResult::success;
+    return out;
+}
+
 struct TreeShredder::TreeWalk {
     std::string root;   // where the walk's paths begin
     std::string shown;  // the tree as the user named it
     pf::FileId start;
+    // The start folder is a mount point: the volume named, whose content
+    // goes while the folder stays.
+    bool mountPoint = false;
     std::string display(const std::string& path) const;
     // Both walks stay in this very tree, see inside dot-folders, and open
     // up the user's own folders to remove what they hold.
@@ -174,7 +243,7 @@ ShredResult TreeShredder::shredFolderInto(const std::string& root, const std::st
     if (beforeWalk) {
         beforeWalk();
     }
-    const TreeWalk walk{root, pf::trimTrailingSeparators(given), start.id()};
+    const TreeWalk walk{root, pf::trimTrailingSeparators(given), start.id(), info.mountRoot};
     // Counted first, so that the windows show the way through the folder
     // from its first file on.
     FolderTally tally;
@@ -283,6 +352,10 @@ ShredResult TreeShredder::removeTreeFolders(const TreeWalk& walk, bool external,
             continue;
         }
         const pf::FileId walked = folders.folder().id();
+        if (walk.mountPoint && folders.folder().isOpen() && walked == walk.start) {
+            out.fail(walk.shown, kMountPointNamed, {});
+            return ShredResult::failure;
+        }
         ShredOutcome removed = EntryRemover(context_).removeAt(
             folders.parentFolder(), folders.name(), walk.display(folder), FolderContent::emptyFilesOnly,
             folders.folder().isOpen() ? &walked : nullptr);

@@ -27,6 +27,12 @@ public:
     ShredOutcome shredFolder(const std::string& root, const std::string& shown,
                              const ItemRequest& request, const std::function<void()>& beforeWalk);
 
+    // What shredItem of `path` would fail on before its first write, found
+    // the way shredItem finds it and nothing touched: a failure with its
+    // reason, else success. A folder something is mounted on fails too, as
+    // its run ends: what it holds would go, the folder would stay.
+    ShredOutcome checkItem(const std::string& path, const ItemRequest& request);
+
     // What shredItem or shredFolder had done when an exception left it (a
     // malformed pattern): the front keeps it as it keeps a finished one.
     ShredOutcome takeUnfinished();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,8 +23,43 @@ struct ItemTally {
     // there, a folder that cannot be read): the counts are then only what
     // could be seen.
     bool complete = true;
+    // Of `files`: the symbolic links (removed as entries, never followed)
+    // and the device nodes, FIFOs and sockets (a block device named itself
+    // included), which hold no file content.
+    std::uint64_t links = 0;
+    std::uint64_t devices = 0;
+    // Regular files met in a folder that have names (hard links) outside
+    // everything counted: only the names inside go, their content stays.
+    std::uint64_t sharedFiles = 0;
+    // The item was counted before (listed twice, or inside a folder listed
+    // before): it adds nothing.
+    bool countedBefore = false;
+
+    // The regular files among `files`.
+    std::uint64_t regularFiles() const { return files - links - devices; }
 
     friend bool operator==(const ItemTally&, const ItemTally&) = default;
+};
+
+// Counts items one after another by the rules of tallyItems, so that each
+// item's own share can be told: an object counted for an earlier item adds
+// nothing to a later one.
+class ItemTallier {
+public:
+    explicit ItemTallier(platform::Os& os);
+    ~ItemTallier();
+    ItemTallier(const ItemTallier&) = delete;
+    ItemTallier& operator=(const ItemTallier&) = delete;
+
+    // Counts `item` and answers what it added. Its sharedFiles are those
+    // whose names outside it were not met so far.
+    ItemTally add(const std::string& item);
+    // Everything counted so far, sharedFiles over all of it.
+    ItemTally total() const;
+
+private:
+    class Walk;
+    std::unique_ptr<Walk> walk_;
 };
 
 // Counts `items` in one walk through folder handles, by the rules the
