@@ -499,7 +499,7 @@ TEST(NirvokCli, CtrlCCancelsTheItemAndASecondStopsTheRun) {
     EXPECT_EQ(twice.status, 130);
     EXPECT_EQ(twice.output, "nirvok-cli: " + dir / "first" + removed +
                                 "nirvok-cli: " + dir / "big2" + removed +
-                                "nirvok-cli: stopped; 1 item(s) not shredded\n");
+                                "nirvok-cli: stopped; 1 item not shredded\n");
     EXPECT_EQ(test::listNames(dir.path()), Args{"second"});
 }
 
@@ -528,8 +528,7 @@ TEST(NirvokCli, TermAndHangUpEndTheRunAsTwoCtrlCsWould) {
                 EXPECT_TRUE(waitUntil([&] { return !platform::Os::standard().fileExists(dir / "first"); }));
                 ::kill(pid, sig.signal);
             });
-        const std::string stopped =
-            std::string("stopped by ") + sig.name + "; 1 item(s) not shredded";
+        const std::string stopped = std::string("stopped by ") + sig.name + "; 1 item not shredded";
         EXPECT_EQ(r.status, sig.status) << sig.name;
         EXPECT_EQ(r.output,
                   "nirvok-cli: " + dir / "first" + removed + "nirvok-cli: " + stopped + "\n")
@@ -563,7 +562,7 @@ TEST(NirvokCli, TermAndHangUpEndTheRunAsTwoCtrlCsWould) {
         });
     EXPECT_EQ(r.status, 143);
     EXPECT_EQ(r.output, "nirvok-cli: " + dir / "first" + removed + "nirvok-cli: " + dir / "big2" +
-                            removed + "nirvok-cli: stopped by SIGTERM; 1 item(s) not shredded\n");
+                            removed + "nirvok-cli: stopped by SIGTERM; 1 item not shredded\n");
     EXPECT_EQ(test::listNames(dir.path()), Args{"second"});
 
     // Under nohup a hang-up is meant not to reach the program: the run goes on.
