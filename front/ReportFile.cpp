@@ -10,10 +10,6 @@ namespace pf = platform;
 
 namespace {
 
-std::string say(const char* english, const char* russian) {
-    return currentLanguage() == Language::russian ? russian : english;
-}
-
 // True when `path` is `item` or lies inside it (both canonical).
 bool within(const std::string& path, const std::string& item) {
     if (path == item) {
@@ -34,7 +30,7 @@ ReportFile::~ReportFile() {
 
 std::string ReportFile::open(const std::string& path, const std::vector<std::string>& items) {
     if (path.empty()) {
-        return say("the report path is empty", "путь отчёта пуст");
+        return TranslateText("the report path is empty");
     }
     const auto resolved = os_->resolveItemPath(path);
     if (!resolved) {
@@ -43,8 +39,7 @@ std::string ReportFile::open(const std::string& path, const std::vector<std::str
     for (const std::string& item : items) {
         // An item that cannot be resolved does not exist, and holds nothing.
         if (const auto target = os_->resolveItemPath(item); target && within(*resolved, *target)) {
-            return say("it lies inside ", "он внутри ") + item +
-                   say(", which this run destroys", ", который этот запуск уничтожает");
+            return TranslateText("it lies inside %1, which this run destroys", {item});
         }
     }
     if (const std::error_code ec = os_->openParentOf(path, folder_, name_)) {
@@ -53,10 +48,10 @@ std::string ReportFile::open(const std::string& path, const std::vector<std::str
     pf::EntryInfo info;
     if (const std::error_code ec = folder_.statAt(name_, info); !ec) {
         if (info.type == pf::EntryType::directory) {
-            return say("it is a folder", "это папка");
+            return TranslateText("it is a folder");
         }
         if (info.type != pf::EntryType::regular) {
-            return say("it is not a regular file", "это не обычный файл");
+            return TranslateText("it is not a regular file");
         }
     } else if (ec != std::errc::no_such_file_or_directory) {
         return ec.message();
