@@ -404,7 +404,7 @@ TEST(TForm1, ItemsAnOverwriteCannotFullyReachAreNamedBeforeTheRunCancelFirst) {
         EXPECT_EQ(asked.defaultButton, IDCANCEL);
         // The item, then its reasons (as root, also that the test's tmpfs may swap).
         EXPECT_TRUE(asked.content.starts_with(dir / "linked" + " — ")) << asked.content;
-        EXPECT_NE(asked.content.find("у него есть ещё 1 имя(ён) (жёсткие ссылки)"), std::string::npos)
+        EXPECT_NE(asked.content.find("у него есть ещё 1 имя (жёсткая ссылка)"), std::string::npos)
             << asked.content;
         if (answer == IDCANCEL) {  // nothing touched
             EXPECT_EQ(test::readFile(dir / "linked"), (std::vector<std::uint8_t>{'s', 'e', 'c', 'r', 'e', 't'}));

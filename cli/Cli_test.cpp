@@ -672,7 +672,7 @@ TEST(NirvokCli, WarnsBeforeTheWorkVerifiesAndReportsEveryItem) {
     ASSERT_EQ(::link(linked.c_str(), (fs.mountPoint() + "/other-name").c_str()), 0);
     const CliRun r = runCli({"-q", "--verify", "--report", report, plain, linked, missing});
     EXPECT_EQ(r.status, 1);  // the missing item; a warning changes nothing
-    EXPECT_TRUE(r.output.starts_with("nirvok-cli: warning: " + linked + ": it has 1 other name(s)"))
+    EXPECT_TRUE(r.output.starts_with("nirvok-cli: warning: " + linked + ": it has 1 other name (a hard link)"))
         << r.output;
     EXPECT_FALSE(platform::Os::standard().fileExists(plain));
     EXPECT_FALSE(platform::Os::standard().fileExists(linked));
