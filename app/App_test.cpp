@@ -153,7 +153,8 @@ TEST(TForm1, ADropReplacesALoadedListAndTheRunShredsExactlyIt) {
     QDropEvent drop(QPointF(100, 80), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     static_cast<QObject&>(form).event(&drop);
     EXPECT_EQ(form.Items(), (Names{dir / "d1", dir / "d2", dir / "d3 с пробелом"}));
-    EXPECT_EQ(form.Label4->text(), "3 файл(ов)/папок");
+    EXPECT_EQ(form.Label4->text(),
+              "Файлов и папок: 3");  // no catalogue installed: the text as written
     EXPECT_TRUE(form.Button1->isEnabled());
 
     form.RadioButtons[0]->click();
@@ -193,7 +194,7 @@ TEST(TForm1, CommandLineSelectsAndLoadsButNeverRuns) {
                     QString::fromStdString(settings.path()));
     openWith.Timer1Timer();
     EXPECT_EQ(openWith.Items(), (Names{dir / "keep", settings.path()}));
-    EXPECT_EQ(openWith.Label4->text(), "2 файл(ов)/папок");
+    EXPECT_EQ(openWith.Label4->text(), "Файлов и папок: 2");
     EXPECT_TRUE(platform::Os::standard().fileExists(dir / "keep"));
 
     TForm1 bad({"x", "whatever"}, QString::fromStdString(settings.path()));
@@ -404,7 +405,7 @@ TEST(TForm1, ItemsAnOverwriteCannotFullyReachAreNamedBeforeTheRunCancelFirst) {
         EXPECT_EQ(asked.defaultButton, IDCANCEL);
         // The item, then its reasons (as root, also that the test's tmpfs may swap).
         EXPECT_TRUE(asked.content.starts_with(dir / "linked" + " — ")) << asked.content;
-        EXPECT_NE(asked.content.find("у него есть ещё 1 имя(ён) (жёсткие ссылки)"), std::string::npos)
+        EXPECT_NE(asked.content.find("у него есть ещё 1 имя (жёсткая ссылка)"), std::string::npos)
             << asked.content;
         if (answer == IDCANCEL) {  // nothing touched
             EXPECT_EQ(test::readFile(dir / "linked"), (std::vector<std::uint8_t>{'s', 'e', 'c', 'r', 'e', 't'}));
@@ -636,22 +637,39 @@ TEST(Windows, CountedTextsTakeTheFormOfTheirNumber) {
         int n;
         const char* files;
         const char* passes;
+        const char* destroy;
     } cases[] = {
-        {Language::russian, 1, "1 файл/папка", "1 проход"},
-        {Language::russian, 2, "2 файла/папки", "2 прохода"},
-        {Language::russian, 5, "5 файлов/папок", "5 проходов"},
-        {Language::russian, 11, "11 файлов/папок", "11 проходов"},
-        {Language::russian, 21, "21 файл/папка", "21 проход"},
-        {Language::russian, 22, "22 файла/папки", "22 прохода"},
-        {Language::russian, 25, "25 файлов/папок", "25 проходов"},
-        {Language::english, 1, "1 file/folder", "1 pass"},
-        {Language::english, 2, "2 files/folders", "2 passes"},
+        {Language::russian, 1, "1 файл/папка", "1 проход",
+         "Уничтожить 1 элемент без возможности восстановления?"},
+        {Language::russian, 2, "2 файла/папки", "2 прохода",
+         "Уничтожить 2 элемента без возможности восстановления?"},
+        {Language::russian, 5, "5 файлов/папок", "5 проходов",
+         "Уничтожить 5 элементов без возможности восстановления?"},
+        {Language::russian, 11, "11 файлов/папок", "11 проходов",
+         "Уничтожить 11 элементов без возможности восстановления?"},
+        {Language::russian, 21, "21 файл/папка", "21 проход",
+         "Уничтожить 21 элемент без возможности восстановления?"},
+        {Language::russian, 22, "22 файла/папки", "22 прохода",
+         "Уничтожить 22 элемента без возможности восстановления?"},
+        {Language::russian, 25, "25 файлов/папок", "25 проходов",
+         "Уничтожить 25 элементов без возможности восстановления?"},
+        {Language::english, 1, "1 file/folder", "1 pass", "Destroy 1 item beyond recovery?"},
+        {Language::english, 2, "2 files/folders", "2 passes", "Destroy 2 items beyond recovery?"},
+        {Language::english, 5, "5 files/folders", "5 passes", "Destroy 5 items beyond recovery?"},
+        {Language::english, 21, "21 files/folders", "21 passes",
+         "Destroy 21 items beyond recovery?"},
     };
     test::TempDir settings;
     for (const auto& c : cases) {
         const InstalledLanguage installed(c.language);
-        EXPECT_EQ(QCoreApplication::translate("nirvok::TForm1", "%n файл(ов)/папок", nullptr, c.n), c.files);
-        EXPECT_EQ(QCoreApplication::translate("nirvok::Certificate", "%n проход(ов)", nullptr, c.n), c.passes);
+        const auto counted = [&](const char* context, const char* text) {
+            return QCoreApplication::translate(context, text, nullptr, c.n);
+        };
+        EXPECT_EQ(counted("nirvok::TForm1", "Файлов и папок: %n"), c.files);
+        EXPECT_EQ(counted("nirvok::Certificate", "проходов: %n"), c.passes);
+        EXPECT_EQ(
+            counted("nirvok::TForm1", "Уничтожить без возможности восстановления? Элементов: %n"),
+            c.destroy);
         if (c.n == 2) {  // and as the window shows it
             TForm1 form({}, QString::fromStdString(settings.path()));
             form.WMDropFiles({"/tmp/a", "/tmp/b"});

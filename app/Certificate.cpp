@@ -71,7 +71,8 @@ QString Certificate::html(const QJsonObject& r) {
     if (!items.isEmpty()) {
         const QJsonObject first = items.first().toObject();
         row(tr("Метод"), codeText(first.value("method")) + " — " +
-                             tr("%n проход(ов)", nullptr, first.value("passes").toObject().value("planned").toInt()));
+                             tr("проходов: %n", nullptr,
+                                first.value("passes").toObject().value("planned").toInt()));
     }
     h += "</table>";
     h += "<p><b>" + esc(tr("Элементы")) + "</b></p>";

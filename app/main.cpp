@@ -634,7 +634,8 @@ void TForm1::showList(const std::vector<ListRow>& rows) {
 
 void TForm1::showCount(std::optional<std::size_t> count) {
     if (count) {
-        Label4->setText(tr("%n файл(ов)/папок", nullptr, static_cast<int>(std::min<std::size_t>(*count, INT_MAX))));
+        Label4->setText(tr("Файлов и папок: %n", nullptr,
+                           static_cast<int>(std::min<std::size_t>(*count, INT_MAX))));
     } else {
         Label4->clear();
     }
@@ -727,8 +728,11 @@ bool TForm1::confirmRun(const RunQuestion& question) {
     if (!tally.complete) {
         content += " " + tr("Не всё удалось просмотреть: уничтожено будет не меньше.");
     }
-    return askToContinue(tr("Уничтожить %n элемент(ов) без возможности восстановления?", nullptr, count).toStdString(),
-                         content.toStdString(), tr("Уничтожить").toStdString(), tr("Отмена").toStdString()) == IDOK;
+    return askToContinue(
+               tr("Уничтожить без возможности восстановления? Элементов: %n", nullptr, count)
+                   .toStdString(),
+               content.toStdString(), tr("Уничтожить").toStdString(),
+               tr("Отмена").toStdString()) == IDOK;
 }
 
 bool TForm1::confirmStop() {

@@ -503,7 +503,7 @@ TEST(NirvokCli, CtrlCCancelsTheItemAndASecondStopsTheRun) {
     EXPECT_EQ(twice.status, 130);
     EXPECT_EQ(twice.output, "nirvok-cli: " + dir / "first" + removed +
                                 "nirvok-cli: " + dir / "big2" + removed +
-                                "nirvok-cli: stopped; 1 item(s) not shredded\n");
+                                "nirvok-cli: stopped; 1 item not shredded\n");
     EXPECT_EQ(test::listNames(dir.path()), Args{"second"});
 }
 
@@ -532,8 +532,7 @@ TEST(NirvokCli, TermAndHangUpEndTheRunAsTwoCtrlCsWould) {
                 EXPECT_TRUE(waitUntil([&] { return !platform::Os::standard().fileExists(dir / "first"); }));
                 ::kill(pid, sig.signal);
             });
-        const std::string stopped =
-            std::string("stopped by ") + sig.name + "; 1 item(s) not shredded";
+        const std::string stopped = std::string("stopped by ") + sig.name + "; 1 item not shredded";
         EXPECT_EQ(r.status, sig.status) << sig.name;
         EXPECT_EQ(r.output,
                   "nirvok-cli: " + dir / "first" + removed + "nirvok-cli: " + stopped + "\n")
@@ -567,7 +566,7 @@ TEST(NirvokCli, TermAndHangUpEndTheRunAsTwoCtrlCsWould) {
         });
     EXPECT_EQ(r.status, 143);
     EXPECT_EQ(r.output, "nirvok-cli: " + dir / "first" + removed + "nirvok-cli: " + dir / "big2" +
-                            removed + "nirvok-cli: stopped by SIGTERM; 1 item(s) not shredded\n");
+                            removed + "nirvok-cli: stopped by SIGTERM; 1 item not shredded\n");
     EXPECT_EQ(test::listNames(dir.path()), Args{"second"});
 
     // Under nohup a hang-up is meant not to reach the program: the run goes on.
@@ -677,7 +676,7 @@ TEST(NirvokCli, WarnsBeforeTheWorkVerifiesAndReportsEveryItem) {
     ASSERT_EQ(::link(linked.c_str(), (fs.mountPoint() + "/other-name").c_str()), 0);
     const CliRun r = runCli({"-q", "--verify", "--report", report, plain, linked, missing});
     EXPECT_EQ(r.status, 1);  // the missing item; a warning changes nothing
-    EXPECT_TRUE(r.output.starts_with("nirvok-cli: warning: " + linked + ": it has 1 other name(s)"))
+    EXPECT_TRUE(r.output.starts_with("nirvok-cli: warning: " + linked + ": it has 1 other name (a hard link)"))
         << r.output;
     EXPECT_FALSE(platform::Os::standard().fileExists(plain));
     EXPECT_FALSE(platform::Os::standard().fileExists(linked));

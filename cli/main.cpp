@@ -23,11 +23,6 @@
 
 namespace {
 
-// The text in the language the user reads.
-std::string say(const char* english, const char* russian) {
-    return nirvok::currentLanguage() == nirvok::Language::russian ? russian : english;
-}
-
 void printLine(const std::string& text) {
     std::fputs(("nirvok-cli: " + nirvok::visibleText(text) + "\n").c_str(), stderr);
 }
@@ -41,9 +36,9 @@ int main(int argc, char** argv) {
     try {
         return run(argc, argv);
     } catch (const std::exception& e) {
-        printLine(say("error: ", "ошибка: ") + e.what());
+        printLine(nirvok::TranslateText("error: %1", {std::string(e.what())}));
     } catch (...) {
-        printLine(say("error: unexpected failure", "ошибка: непредвиденный сбой"));
+        printLine(nirvok::TranslateText("error: unexpected failure"));
     }
     return 1;
 }
@@ -75,11 +70,10 @@ std::string stopLine(const cli::TerminalFrontEnd& frontEnd, bool cancelled,
     if (notStarted == 0 && !(end && cancelled)) {
         return {};
     }
-    std::string line = end ? say("stopped by ", "остановлено сигналом ") + end->name
-                           : say("stopped", "остановлено");
+    std::string line = end ? TranslateText("stopped by %1", {end->name}) : TranslateText("stopped");
     if (notStarted > 0) {
-        line += "; " + std::to_string(notStarted) +
-                say(" item(s) not shredded", " элемент(ов) не уничтожено");
+        line +=
+            "; " + TranslatePlural("%1 item not shredded", static_cast<std::int64_t>(notStarted));
     }
     return line;
 }
@@ -128,8 +122,8 @@ std::vector<ItemReach> checkItems(const std::vector<std::string>& items) {
     for (const std::string& item : items) {
         reach.push_back(checkReach(item));
         if (!reach.back().warnings.empty()) {
-            printLine(say("warning: ", "предупреждение: ") + item + ": " +
-                      describeReach(reach.back(), *currentLanguage()));
+            printLine(TranslateText("warning: %1: %2",
+                                    {item, describeReach(reach.back(), *currentLanguage())}));
         }
     }
     return reach;
@@ -211,9 +205,7 @@ int run(int argc, char** argv) {
     const auto options = cli::parseOptions(args, error);
     if (!options) {
         printLine(error);
-        std::fputs(say("Try 'nirvok-cli --help' for more information.\n",
-                       "Подробнее: «nirvok-cli --help».\n")
-                       .c_str(),
+        std::fputs((TranslateText("Try 'nirvok-cli --help' for more information.") + "\n").c_str(),
                    stderr);
         return 2;
     }

@@ -141,18 +141,15 @@ std::string groupDigits(std::uint64_t value, Language language) {
 }
 
 WipeQuestion wipeQuestion(const Volume& volume, std::uint64_t bytes, Language language) {
-    const bool ru = language == Language::russian;
-    const std::string amount =
-        formatSize(bytes, language) + " (" + groupDigits(bytes, language) + " " + byteWord(bytes, language) + ")";
+    const std::string amount = formatSize(bytes, language) + " (" +
+                               byteCount(bytes, language, groupDigits(bytes, language)) + ")";
     WipeQuestion q;
-    q.instruction = (ru ? "Очистить свободное место тома " : "Wipe the free space of the volume ") +
-                    volume.mountPoint + " (" + volume.device + ")?";
-    q.details = ru ? "Будет записано " + amount + " — всё свободное место файловой системы " + volume.fileSystem +
-                         " на " + volume.device + ". Файлы на томе не затрагиваются. Очистка может занять "
-                                                  "много времени."
-                   : amount + " will be written: all the free space of the " + volume.fileSystem +
-                         " file system on " + volume.device +
-                         ". The files on the volume are not touched. The wipe can take a long time.";
+    q.instruction = TranslateText("Wipe the free space of the volume %1 (%2)?", language,
+                                  {volume.mountPoint, volume.device});
+    q.details = TranslateText(
+        "%1 will be written: all the free space of the %2 file system on %3. The files on the "
+        "volume are not touched. The wipe can take a long time.",
+        language, {amount, volume.fileSystem, volume.device});
     return q;
 }
 
@@ -177,11 +174,10 @@ void FreeSpacePresenter::offer(const std::string& home, const std::string& curre
     chosen_.reset();
     const auto mounts = os.mountedFileSystems();
     if (!mounts) {
-        const bool ru = currentLanguage().value_or(Language::russian) == Language::russian;
         view_.showVolumes(volumes_, std::nullopt);
-        view_.showErrorText((ru ? "Не удалось прочитать список смонтированных томов: "
-                                : "Cannot read the list of mounted volumes: ") +
-                            mounts.error().message());
+        view_.showErrorText(TranslateText("Cannot read the list of mounted volumes: %1",
+                                          currentLanguage().value_or(Language::russian),
+                                          {mounts.error().message()}));
         return;
     }
     std::vector<Volume> volumes =
@@ -231,9 +227,8 @@ void FreeSpacePresenter::wipeClicked() {
     // Measured now: the list may have been shown a while ago.
     const auto bytes = shredder_.os().freeBytesAvailable(volume.folder);
     if (!bytes) {
-        const bool ru = language == Language::russian;
-        view_.showErrorText((ru ? "Не удалось узнать свободное место тома " : "Cannot read the free space of ") +
-                            volume.mountPoint + ": " + bytes.error().message());
+        view_.showErrorText(TranslateText("Cannot read the free space of %1: %2", language,
+                                          {volume.mountPoint, bytes.error().message()}));
         return;
     }
     if (!view_.confirmWipe(wipeQuestion(volume, *bytes, language))) {

@@ -96,7 +96,8 @@ TEST(wipeQuestion, NamesTheVolumeAndTheBytes) {
     const WipeQuestion ru = wipeQuestion(v, 89'456'640, Language::russian);
     EXPECT_EQ(ru.instruction, "Очистить свободное место тома /mnt/data (/dev/sdb1)?");
     EXPECT_EQ(ru.details,
-              "Будет записано 85,3 МиБ (89\u00a0456\u00a0640 байт) — всё свободное место файловой системы ext4 "
+              "Будет записано: 85,3 МиБ (89\u00a0456\u00a0640 байт) — всё свободное место файловой "
+              "системы ext4 "
               "на /dev/sdb1. Файлы на томе не затрагиваются. Очистка может занять много времени.");
     const WipeQuestion en = wipeQuestion(v, 89'456'640, Language::english);
     EXPECT_EQ(en.instruction, "Wipe the free space of the volume /mnt/data (/dev/sdb1)?");
@@ -108,9 +109,17 @@ TEST(wipeQuestion, NamesTheVolumeAndTheBytes) {
         const char* ru;
         const char* en;
     } counts[] = {
-        {1, "(1 байт)", "(1 byte)"},       {2, "(2 байта)", "(2 bytes)"},  {5, "(5 байт)", "(5 bytes)"},
-        {12, "(12 байт)", "(12 bytes)"},   {22, "(22 байта)", "(22 bytes)"}, {111, "(111 байт)", "(111 bytes)"},
-        {1000, "(1\u00a0000 байт)", "(1,000 bytes)"},
+        {1, ": 1 байт (1 байт) —", "1 byte (1 byte) will"},
+        {2, ": 2 байта (2 байта) —", "2 bytes (2 bytes) will"},
+        {5, ": 5 байт (5 байт) —", "5 bytes (5 bytes) will"},
+        {11, ": 11 байт (11 байт) —", "11 bytes (11 bytes) will"},
+        {21, ": 21 байт (21 байт) —", "21 bytes (21 bytes) will"},
+        {22, ": 22 байта (22 байта) —", "22 bytes (22 bytes) will"},
+        {25, ": 25 байт (25 байт) —", "25 bytes (25 bytes) will"},
+        {111, ": 111 байт (111 байт) —", "111 bytes (111 bytes) will"},
+        {1000, ": 1000 байт (1\u00a0000 байт) —", "1000 bytes (1,000 bytes) will"},
+        {1024, ": 1,0 КиБ (1\u00a0024 байта) —", "1.0 KiB (1,024 bytes) will"},
+        {2'097'152, ": 2,0 МиБ (2\u00a0097\u00a0152 байта) —", "2.0 MiB (2,097,152 bytes) will"},
     };
     for (const auto& c : counts) {
         EXPECT_NE(wipeQuestion(v, c.bytes, Language::russian).details.find(c.ru), std::string::npos) << c.ru;

@@ -172,7 +172,7 @@ std::string MainPresenter::whyMissing(const std::string& path) {
     if (!info) {
         return info.error().message();
     }
-    return language() == Language::russian ? "ссылка на то, чего нет" : "a link to something that is not there";
+    return TranslateText("a link to something that is not there", language());
 }
 
 void MainPresenter::algorithmChosen(int value) {

@@ -74,12 +74,39 @@ TEST(checkReach, WarningsSayWhyInBothLanguages) {
     reach.warnings = {W::copyOnWrite, W::hardLinks};
     EXPECT_EQ(describeReach(reach, Language::english),
               "btrfs is a copy-on-write file system: each pass goes to new blocks and the old data "
-              "stays on the disk; it has 2 other name(s) (hard links): the data under them is "
+              "stays on the disk; it has 2 other names (hard links): the data under them is "
               "destroyed too, and they stay, naming an empty file");
     EXPECT_EQ(describeReach(W::copyOnWrite, reach, Language::russian),
               "btrfs — файловая система с копированием при записи: каждый проход ложится в новые "
               "блоки, а прежние данные остаются на диске");
     EXPECT_TRUE(checkReach("/no/such/item").warnings.empty());  // the run says why
+}
+
+TEST(checkReach, OtherNamesTakeTheFormOfTheirCount) {
+    const struct {
+        std::uint32_t names;
+        const char* english;
+        const char* russian;
+    } cases[] = {
+        {1, "it has 1 other name (a hard link): the data under it is",
+         "ещё 1 имя (жёсткая ссылка): данные под ним"},
+        {2, "it has 2 other names (hard links): the data under them",
+         "ещё 2 имени (жёсткие ссылки): данные под ними"},
+        {5, "it has 5 other names (hard links)", "ещё 5 имён (жёстких ссылок)"},
+        {11, "it has 11 other names (hard links)", "ещё 11 имён (жёстких ссылок)"},
+        {21, "it has 21 other names (hard links)", "ещё 21 имя (жёсткая ссылка)"},
+        {22, "it has 22 other names (hard links)", "ещё 22 имени (жёсткие ссылки)"},
+        {25, "it has 25 other names (hard links)", "ещё 25 имён (жёстких ссылок)"},
+        {111, "it has 111 other names (hard links)", "ещё 111 имён (жёстких ссылок)"},
+    };
+    for (const auto& c : cases) {
+        ItemReach reach;
+        reach.otherNames = c.names;
+        reach.warnings = {W::hardLinks};
+        EXPECT_EQ(describeReach(reach, Language::english).find(c.english), 0U) << c.names;
+        EXPECT_NE(describeReach(reach, Language::russian).find(c.russian), std::string::npos)
+            << c.names;
+    }
 }
 
 // A block device named as an item is judged as the device, never by the

@@ -16,10 +16,6 @@ namespace {
 // A code and the text beside it in the user's language.
 Json coded(const std::string& code, const std::string& text) { return Json{{"code", code}, {"text", text}}; }
 
-const char* pick(Language language, const char* english, const char* russian) {
-    return language == Language::russian ? russian : english;
-}
-
 bool validUtf8(const std::string& text) {
     std::size_t i = 0;
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
@@ -191,20 +187,24 @@ const char* verificationCode(TShredder::ItemRecord::Verification v) {
     return "not-requested";
 }
 
-const char* verificationText(TShredder::ItemRecord::Verification v, Language l) {
+std::string verificationText(TShredder::ItemRecord::Verification v, Language l) {
     using V = TShredder::ItemRecord::Verification;
     switch (v) {
-        case V::notRequested: return pick(l, "not requested", "не запрошена");
-        case V::passed: return pick(l, "the last pass read back the same", "последний проход прочитан тот же");
-        case V::failed: return pick(l, "the last pass read back different", "последний проход прочитан другим");
-        case V::notApplicable: return pick(l, "not possible for this data", "для этих данных невозможна");
+        case V::notRequested:
+            return TranslateText("not requested", l);
+        case V::passed:
+            return TranslateText("the last pass read back the same", l);
+        case V::failed:
+            return TranslateText("the last pass read back different", l);
+        case V::notApplicable:
+            return TranslateText("not possible for this data", l);
     }
     return "";
 }
 
 struct Result {
     std::string code;
-    const char* text;
+    std::string text;
 };
 
 // What became of an item: only what was written counts. A link, a segment
@@ -213,49 +213,46 @@ struct Result {
 Result itemResult(const std::string& kind, const ItemOutcome& o, bool alreadyDone, bool keep,
                   Language l) {
     if (o.result == ShredResult::failure) {
-        return {"failed", pick(l, "failed", "не удалось")};
+        return {"failed", TranslateText("failed", l)};
     }
     if (o.result == ShredResult::cancelled) {
-        return {"cancelled", pick(l, "cancelled", "отменено")};
+        return {"cancelled", TranslateText("cancelled", l)};
     }
     if (alreadyDone) {
-        return {"already-done", pick(l, "went with an item destroyed before in this run",
-                                     "уничтожено ранее в этом прогоне вместе с другим элементом")};
+        return {"already-done", TranslateText("went with an item destroyed before in this run", l)};
     }
     const TShredder::ItemRecord& r = o.record;
     const bool hadData = r.bytesLeft > 0 || (kind == "device");
     if (kind == "link" || (r.bytesOverwritten == 0 && hadData)) {
-        return {"nothing-written", pick(l, "nothing was overwritten", "ничего не перезаписано")};
+        return {"nothing-written", TranslateText("nothing was overwritten", l)};
     }
     if (r.bytesLeft > 0) {
-        return {"overwritten-in-part", pick(l, "only part of its data was overwritten",
-                                            "перезаписана лишь часть данных")};
+        return {"overwritten-in-part", TranslateText("only part of its data was overwritten", l)};
     }
     if (keep || kind == "device") {
-        return {"overwritten", pick(l, "overwritten in place and kept", "перезаписано на месте и оставлено")};
+        return {"overwritten", TranslateText("overwritten in place and kept", l)};
     }
-    return {"destroyed", pick(l, "overwritten in place and removed", "перезаписано на месте и удалено")};
+    return {"destroyed", TranslateText("overwritten in place and removed", l)};
 }
 
 // What became of one file of a folder, by the same rules as an item.
 Result fileResult(const TShredder::ItemRecord::File& f, bool keep, Language l) {
     if (f.result == ShredResult::failure) {
-        return {"failed", pick(l, "failed", "не удалось")};
+        return {"failed", TranslateText("failed", l)};
     }
     if (f.result == ShredResult::cancelled) {
-        return {"cancelled", pick(l, "cancelled", "отменено")};
+        return {"cancelled", TranslateText("cancelled", l)};
     }
     if (f.bytesOverwritten == 0 && f.bytesLeft > 0) {
-        return {"nothing-written", pick(l, "nothing was overwritten", "ничего не перезаписано")};
+        return {"nothing-written", TranslateText("nothing was overwritten", l)};
     }
     if (f.bytesLeft > 0) {
-        return {"overwritten-in-part", pick(l, "only part of its data was overwritten",
-                                            "перезаписана лишь часть данных")};
+        return {"overwritten-in-part", TranslateText("only part of its data was overwritten", l)};
     }
     if (keep) {
-        return {"overwritten", pick(l, "overwritten in place and kept", "перезаписано на месте и оставлено")};
+        return {"overwritten", TranslateText("overwritten in place and kept", l)};
     }
-    return {"destroyed", pick(l, "overwritten in place and removed", "перезаписано на месте и удалено")};
+    return {"destroyed", TranslateText("overwritten in place and removed", l)};
 }
 
 }  // namespace
@@ -440,20 +437,17 @@ std::string RunReport::json() {
     }
     Json claim;
     if (clear == 0) {
-        claim = coded("none", pick(l, "No item can be claimed cleared.",
-                                   "Ни об одном элементе нельзя сказать, что он очищен."));
+        claim = coded("none", TranslateText("No item can be claimed cleared.", l));
     } else {
-        const std::string counts = std::to_string(clear) + pick(l, " of ", " из ") + std::to_string(entries_.size());
         claim = coded("clear",
-                      counts + pick(l,
-                                    " item(s) had every byte of their data overwritten in place on file "
-                                    "systems that raised no warning: at most a \"clear\" of their logical "
-                                    "blocks in the sense of NIST SP 800-88. Copies kept elsewhere (journals, "
-                                    "remapped cells, backups, snapshots) are not covered.",
-                                    " элемент(ов) перезаписаны на месте целиком, на файловых системах без "
-                                    "предупреждений: это не больше чем «clear» их логических блоков в смысле "
-                                    "NIST SP 800-88. Копии в других местах (журналы, переназначенные ячейки, "
-                                    "резервные копии, снимки) не затронуты."));
+                      SubstituteParams(
+                          TranslatePlural("%1 item of %2 had every byte of its data overwritten in "
+                                          "place on a file system that raised no warning: at most "
+                                          "a \"clear\" of its logical blocks in the sense of NIST "
+                                          "SP 800-88. Copies kept elsewhere (journals, remapped "
+                                          "cells, backups, snapshots) are not covered.",
+                                          clear, l),
+                          {clear, static_cast<std::int64_t>(entries_.size())}));
         claim["items"] = clear;
     }
     Json summary = {
@@ -497,10 +491,11 @@ std::string RunReport::json() {
         }
         wipe["leftovers_removed"] = std::move(leftovers);
         const Result result =
-            r == ShredResult::failure     ? Result{"failed", pick(l, "failed", "не удалось")}
-            : r == ShredResult::cancelled ? Result{"cancelled", pick(l, "cancelled", "отменено")}
-                                          : Result{"wiped", pick(l, "the free space was overwritten and freed again",
-                                                                 "свободное место перезаписано и снова освобождено")};
+            r == ShredResult::failure ? Result{"failed", TranslateText("failed", l)}
+            : r == ShredResult::cancelled
+                ? Result{"cancelled", TranslateText("cancelled", l)}
+                : Result{"wiped",
+                         TranslateText("the free space was overwritten and freed again", l)};
         wipe["result"] = coded(result.code, result.text);
         wipe["reason"] = e.outcome.reasonCode.empty() ? Json(nullptr) : coded(e.outcome.reasonCode, e.outcome.message);
         if (e.outcome.error.code) {

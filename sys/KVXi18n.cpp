@@ -214,6 +214,134 @@ constexpr CatalogueEntry kCatalogue[] = {
      "у него были другие имена (жёсткие ссылки) в той же папке: содержимое перезаписано под "
      "последним из них; от него ничего не осталось"},
     {"cannot draw a name for the temporary folder", "не удалось выбрать имя для временной папки"},
+    // The presenters' texts.
+    // What keeps an overwrite in place from reaching every copy of an item.
+    {"%1 is a copy-on-write file system: each pass goes to new blocks and the old data stays on "
+     "the disk",
+     "%1 — файловая система с копированием при записи: каждый проход ложится в новые блоки, а "
+     "прежние данные остаются на диске"},
+    {"some of its blocks are shared with other files or snapshots, which keep the old data",
+     "часть его блоков общая с другими файлами или снимками, и там прежние данные останутся"},
+    {"its data is stored compressed or encrypted, so the passes do not land on the old bytes",
+     "его данные хранятся сжатыми или зашифрованными, и проходы не ложатся на прежние байты"},
+    {"its data is kept inside the file system's own records, which the passes may not reach",
+     "его данные хранятся в служебных записях файловой системы, куда проходы могут не попасть"},
+    {"where its data lies on the disk cannot be checked",
+     "нельзя проверить, где на диске лежат его данные"},
+    {"it is flash storage (SSD, memory card): cells the drive has remapped keep old data out of "
+     "any program's reach; the device takes no discard (TRIM) requests, so only the drive's own "
+     "erase command reaches them",
+     "это флеш-память (SSD, карта памяти): ячейки, которые накопитель переназначил, хранят "
+     "прежние данные вне досягаемости любой программы; устройство не принимает команды discard "
+     "(TRIM), и до них дотянется только встроенная команда стирания самого накопителя"},
+    {"it is flash storage (SSD, memory card): cells the drive has remapped keep old data out of "
+     "any program's reach; discarding the whole device after the overwrite helps (blkdiscard)",
+     "это флеш-память (SSD, карта памяти): ячейки, которые накопитель переназначил, хранят "
+     "прежние данные вне досягаемости любой программы; после перезаписи поможет discard всего "
+     "устройства (blkdiscard)"},
+    {"it is on flash storage (SSD, memory card): cells the drive has remapped keep old data out "
+     "of any program's reach; trimming the free space afterwards helps (fstrim)",
+     "он на флеш-памяти (SSD, карта памяти): ячейки, которые накопитель переназначил, хранят "
+     "прежние данные вне досягаемости любой программы; после удаления поможет TRIM свободного "
+     "места (fstrim)"},
+    {"it is in memory (%1): pages of it may have gone to swap, which the overwrite does not reach",
+     "он в памяти (%1): его страницы могли попасть в раздел подкачки, куда перезапись не достаёт"},
+    {"%1 (on %2)", "%1 (%2)"},
+    {"it is a loop device: its data is the file %1, so the old data is reached only as far as an "
+     "overwrite of that file reaches it on its file system",
+     "это loop-устройство: его данные — файл %1, и прежние данные достижимы ровно настолько, "
+     "насколько их достигает перезапись этого файла в его файловой системе"},
+    {"%1 is a network or user-space file system: another machine or program decides where the "
+     "data goes, so nothing can be guaranteed",
+     "%1 — сетевая или пользовательская файловая система: где окажутся данные, решает другая "
+     "машина или программа, и ничего гарантировать нельзя"},
+    {"it has %1 other name (a hard link): the data under it is destroyed too, and it stays, "
+     "naming an empty file",
+     "у него есть ещё %1 имя (жёсткая ссылка): данные под ним тоже будут уничтожены, а само имя "
+     "останется с пустым файлом",
+     "it has %1 other names (hard links): the data under them is destroyed too, and they stay, "
+     "naming an empty file",
+     "у него есть ещё %1 имени (жёсткие ссылки): данные под ними тоже будут уничтожены, а сами "
+     "имена останутся с пустым файлом",
+     "у него есть ещё %1 имён (жёстких ссылок): данные под ними тоже будут уничтожены, а сами "
+     "имена останутся с пустым файлом"},
+    // The journal scrub after a run.
+    {"scrubbing it needs root", "очистка журнала требует прав root"},
+    {"this file system offers no way to scrub it", "эта файловая система не даёт очистить журнал"},
+    {"names of what was removed may remain in the journal of the file system of %1: %2",
+     "имена удалённого могут остаться в журнале файловой системы (%1): %2"},
+    // Sizes, and what a free-space wipe could not do.
+    {"%1.%2 KiB", "%1,%2 КиБ"},
+    {"%1.%2 MiB", "%1,%2 МиБ"},
+    {"%1.%2 GiB", "%1,%2 ГиБ"},
+    {"%1.%2 TiB", "%1,%2 ТиБ"},
+    {"the file system keeps it in reserve, for the administrator and for its own records; a wipe "
+     "run as root also covers the administrator's share",
+     "файловая система держит это место в резерве — для администратора и для собственных "
+     "служебных записей; очистка, запущенная от имени root, охватывает и долю администратора"},
+    {"the disk quota was reached", "исчерпана дисковая квота"},
+    {"the file system can make no further file (no free inode)",
+     "файловая система не может создать ни одного файла больше (нет свободных индексных "
+     "дескрипторов)"},
+    {"the file system keeps it back for its own use or for another user or group",
+     "файловая система держит это место в резерве для своих нужд или для другого пользователя "
+     "либо группы"},
+    {"%1 of free space could not be wiped: %2", "%1 свободного места не удалось очистить: %2."},
+    {"left alone: %1 (not made by a wipe of this program)",
+     "Папка %1 оставлена нетронутой: её создала не очистка этой программы."},
+    // The free-space wipe's question and errors.
+    {"Wipe the free space of the volume %1 (%2)?", "Очистить свободное место тома %1 (%2)?"},
+    {"%1 will be written: all the free space of the %2 file system on %3. The files on the volume "
+     "are not touched. The wipe can take a long time.",
+     "Будет записано: %1 — всё свободное место файловой системы %2 на %3. Файлы на томе не "
+     "затрагиваются. Очистка может занять много времени."},
+    {"Cannot read the list of mounted volumes: %1",
+     "Не удалось прочитать список смонтированных томов: %1"},
+    {"Cannot read the free space of %1: %2", "Не удалось узнать свободное место тома %1: %2"},
+    // The report of a run: what became of each item, and what it can claim.
+    {"not requested", "не запрошена"},
+    {"the last pass read back the same", "последний проход прочитан тот же"},
+    {"the last pass read back different", "последний проход прочитан другим"},
+    {"not possible for this data", "для этих данных невозможна"},
+    {"cancelled", "отменено"},
+    {"went with an item destroyed before in this run",
+     "уничтожено ранее в этом прогоне вместе с другим элементом"},
+    {"nothing was overwritten", "ничего не перезаписано"},
+    {"only part of its data was overwritten", "перезаписана лишь часть данных"},
+    {"overwritten in place and kept", "перезаписано на месте и оставлено"},
+    {"overwritten in place and removed", "перезаписано на месте и удалено"},
+    {"the free space was overwritten and freed again",
+     "свободное место перезаписано и снова освобождено"},
+    {"No item can be claimed cleared.", "Ни об одном элементе нельзя сказать, что он очищен."},
+    {"a link to something that is not there", "ссылка на то, чего нет"},
+    // What nirvok-cli says of itself.
+    {"error: %1", "ошибка: %1"},
+    {"error: unexpected failure", "ошибка: непредвиденный сбой"},
+    {"stopped by %1", "остановлено сигналом %1"},
+    {"stopped", "остановлено"},
+    {"Try 'nirvok-cli --help' for more information.", "Подробнее: «nirvok-cli --help»."},
+    // Counted texts of the presenters and of nirvok-cli.
+    {"%1 item not shredded",
+     "%1 элемент не уничтожен",
+     "%1 items not shredded",
+     "%1 элемента не уничтожены",
+     "%1 элементов не уничтожено"},
+    {"%1 item of %2 had every byte of its data overwritten in place on a file system that raised "
+     "no warning: at most a \"clear\" of its logical blocks in the sense of NIST SP 800-88. "
+     "Copies kept elsewhere (journals, remapped cells, backups, snapshots) are not covered.",
+     "%1 элемент из %2 перезаписан на месте целиком там, где файловая система не дала "
+     "предупреждений: это не больше чем «clear» логических блоков в смысле NIST SP 800-88. Копии "
+     "в других местах (журналы, переназначенные ячейки, резервные копии, снимки) не затронуты.",
+     "%1 items of %2 had every byte of their data overwritten in place on file systems that "
+     "raised no warning: at most a \"clear\" of their logical blocks in the sense of NIST SP "
+     "800-88. Copies kept elsewhere (journals, remapped cells, backups, snapshots) are not "
+     "covered.",
+     "%1 элемента из %2 перезаписаны на месте целиком там, где файловая система не дала "
+     "предупреждений: это не больше чем «clear» логических блоков в смысле NIST SP 800-88. Копии "
+     "в других местах (журналы, переназначенные ячейки, резервные копии, снимки) не затронуты.",
+     "%1 элементов из %2 перезаписаны на месте целиком там, где файловая система не дала "
+     "предупреждений: это не больше чем «clear» логических блоков в смысле NIST SP 800-88. Копии "
+     "в других местах (журналы, переназначенные ячейки, резервные копии, снимки) не затронуты."},
     // Counted texts: English has one form for 1 and another for the rest,
     // Russian one for 1, 21, 31..., another for 2-4, 22-24... and a third for
     // the rest (5-20, 25-30..., and 11-14 whatever precedes them). %1 is the

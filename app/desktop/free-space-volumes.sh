@@ -39,7 +39,7 @@ sleep 0.3
 xdotool key Return
 shown "^message Очистить свободное место тома $work/data \\($device\\)\\?" 5 || fail "Enter did not ask"
 question=$(grep -A1 "^message Очистить свободное место тома $work/data" "$NIRVOK_PROBE_LOG" | tail -n 2 | tr '\n' ' ')
-bytes=$(printf '%s' "$question" | sed -n 's/.*Будет записано [^(]*(\([^)]*\) байт.*/\1/p' | tr -cd '0-9')
+bytes=$(printf '%s' "$question" | sed -n 's/.*Будет записано: [^(]*(\([^)]*\) байт.*/\1/p' | tr -cd '0-9')
 [ "$bytes" = $((free * unit)) ] || fail "the question names $bytes bytes, not $((free * unit)): $question"
 # Alt+О, the key of the dialog's «Очистить» that asks, pressed once more (or
 # held) does not answer the question: its «Очистить» has a key of its own.

@@ -128,7 +128,7 @@
 The current item will be cancelled, the next ones will not be destroyed.</translation>
     </message>
     <message numerus="yes">
-        <source>%n файл(ов)/папок</source>
+        <source>Файлов и папок: %n</source>
         <translation>
             <numerusform>%n file/folder</numerusform>
             <numerusform>%n files/folders</numerusform>
@@ -232,7 +232,7 @@ The current item will be cancelled, the next ones will not be destroyed.</transl
         <translation>Not everything could be looked into: at least this much will be destroyed.</translation>
     </message>
     <message numerus="yes">
-        <source>Уничтожить %n элемент(ов) без возможности восстановления?</source>
+        <source>Уничтожить без возможности восстановления? Элементов: %n</source>
         <translation>
             <numerusform>Destroy %n item beyond recovery?</numerusform>
             <numerusform>Destroy %n items beyond recovery?</numerusform>
@@ -454,7 +454,7 @@ The wipe is not recommended for SSDs!</translation>
         <translation>Method</translation>
     </message>
     <message numerus="yes">
-        <source>%n проход(ов)</source>
+        <source>проходов: %n</source>
         <translation>
             <numerusform>%n pass</numerusform>
             <numerusform>%n passes</numerusform>

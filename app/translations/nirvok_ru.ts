@@ -4,7 +4,7 @@
 <context>
     <name>nirvok::Certificate</name>
     <message numerus="yes">
-        <source>%n проход(ов)</source>
+        <source>проходов: %n</source>
         <translation>
             <numerusform>%n проход</numerusform>
             <numerusform>%n прохода</numerusform>
@@ -23,7 +23,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <source>Уничтожить %n элемент(ов) без возможности восстановления?</source>
+        <source>Уничтожить без возможности восстановления? Элементов: %n</source>
         <translation>
             <numerusform>Уничтожить %n элемент без возможности восстановления?</numerusform>
             <numerusform>Уничтожить %n элемента без возможности восстановления?</numerusform>
@@ -31,7 +31,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <source>%n файл(ов)/папок</source>
+        <source>Файлов и папок: %n</source>
         <translation>
             <numerusform>%n файл/папка</numerusform>
             <numerusform>%n файла/папки</numerusform>
