@@ -25,13 +25,17 @@ done
 
 if [ $# -gt 0 ]; then
   command -v man >/dev/null || { echo "SKIP: man is not installed (man-db)"; exit 77; }
-  export MANPAGER=cat MANWIDTH=80
+  # man takes the language from the locale; -L names it without needing the
+  # Russian locale on this machine. MANPATH, unlike -M, is searched in the
+  # language's subfolder too.
+  export MANPAGER=cat MANWIDTH=80 LC_ALL=C.UTF-8 MANPATH=$work/usr/share/man
+  unset LANGUAGE
   for page in "$@"; do
-    for want in "C.UTF-8:NAME" "ru_RU.UTF-8:ИМЯ"; do
-      got=$(env -u LANGUAGE LC_ALL=${want%%:*} man -M "$work/usr/share/man" "$page" 2>&1 </dev/null | head -3 || true)
+    for want in "C:NAME" "ru:ИМЯ"; do
+      got=$(man -L "${want%%:*}" "$page" 2>&1 </dev/null | head -3 || true)
       case $got in
         *"${want#*:}"*) ;;
-        *) echo "FAIL: man $page under ${want%%:*} shows:"; echo "$got"; status=1 ;;
+        *) echo "FAIL: man -L ${want%%:*} $page shows:"; echo "$got"; status=1 ;;
       esac
     done
   done
