@@ -47,12 +47,19 @@ check '1|2|3|4|5|dod-e|dod-ece|gutmann|ones|random|rcmp|zeros' nirvok-cli --meth
 check 'gutmann' nirvok-cli -m gu
 check 'dod-e|dod-ece' nirvok-cli --method = dod
 check '--verbose|--verify|--version' nirvok-cli --ver
-check '--dry-run' nirvok-cli --dry
+check '--dry-run' nirvok-cli --dr
+check '--null' nirvok-cli --nu
+check '-0' nirvok-cli -k -0
+check '-mgutmann' nirvok-cli -mgu
+check '-mdod-e|-mdod-ece' nirvok-cli -q -mdod
 check '--free-space=' nirvok-cli --free
 check '' nirvok-cli --passes ''
 check 'a dir' nirvok-cli -f ''
 check 'a dir' nirvok-cli --free-space = ''
 check 'file' nirvok-cli --report = 'fi'
+check '-|-x' nirvok-cli --report = -
+check '-|-x|a dir|file' nirvok-cli -0 -l ''
+check '-|-x' nirvok-cli --list -
 check '-x|a dir|file' nirvok-cli -k ''
 check '-x' nirvok-cli -- -
 [ $status -eq 0 ] && echo "nirvok-cli completes its options, methods and paths"
