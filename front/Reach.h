@@ -73,7 +73,10 @@ public:
 
 private:
     platform::Os* os_;
-    std::map<std::uint64_t, std::string> folders_;  // by device
+    // By device, every folder noted on it in the order noted: a later item
+    // may have removed the first (e/f, then e), and the scrub goes through
+    // one that is still there.
+    std::map<std::uint64_t, std::vector<std::string>> folders_;
     std::set<std::string> noted_;                    // folders asked about
 };
 

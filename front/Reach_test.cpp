@@ -205,15 +205,20 @@ TEST(JournalScrub, AsRootATreesNamesAreGoneFromTheExt4Journal) {
         test::writeFile(tree + "/sub/" + names.back(), "content");
     }
     ::sync();
+    // A file of the tree first, then the tree, which takes the folder the
+    // first item was noted in: the scrub still reaches the file system.
+    JournalScrub journals;
     TShredder shredder;
+    journals.noteItem(tree + "/sub/" + names.back());
+    ASSERT_EQ(shredListedItem(shredder, tree + "/sub/" + names.back(), false, false).result,
+              ShredResult::success);
+    journals.noteItem(tree);
     ASSERT_EQ(shredListedItem(shredder, tree, false, false).result, ShredResult::success);
     ::sync();
     // Without the scrub the journal still holds the names (and so this
     // test could see them).
     const auto before = test::readFile(fs.image());
     EXPECT_TRUE(test::containsBytes(before, names.front()));
-    JournalScrub journals;
-    journals.noteItem(tree);
     EXPECT_EQ(journals.scrub(Language::english), std::vector<std::string>{});
     ASSERT_TRUE(fs.unmount());
     const auto after = test::readFile(fs.image());
