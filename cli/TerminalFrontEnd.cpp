@@ -151,7 +151,8 @@ std::string progressLine(const ProgressFields& f, Language language, std::size_t
     if (f.items > 0) {
         text[item] = TranslateText("item %1/%2", language, {static_cast<I>(f.item), static_cast<I>(f.items)});
     }
-    if (f.pass > 0) {
+    // One pass of one says nothing.
+    if (f.pass > 0 && f.passes > 1) {
         text[pass] = TranslateText("pass %1/%2", language, {I{f.pass}, I{f.passes}});
     }
     if (f.percent) {
@@ -235,6 +236,9 @@ struct TerminalFrontEnd::Line {
         std::int32_t passes = 0;
         std::int64_t writtenBefore = 0;
         std::int64_t written = 0;  // of the file at work
+        // The shredder's handlers before, given back at the end.
+        TItemProgressEvent itemProgress;
+        TNotifyStartingFileOverwritePass passStarting;
     };
     std::optional<FreeSpace> freeSpace;
 
@@ -386,8 +390,8 @@ TerminalFrontEnd::~TerminalFrontEnd() {
     registerFrontEnd(nullptr);
     line_->follow.reset();
     if (followed_ != nullptr && line_->freeSpace) {
-        followed_->OnItemProgress = nullptr;
-        followed_->OnStartingFileOverwritePass = nullptr;
+        followed_->OnItemProgress = line_->freeSpace->itemProgress;
+        followed_->OnStartingFileOverwritePass = line_->freeSpace->passStarting;
     }
     clearLine();
 }
@@ -425,6 +429,8 @@ void TerminalFrontEnd::followFreeSpace(const std::string& volume, TShredder& shr
     Line& line = *line_;
     line.freeSpace.emplace();
     line.freeSpace->volume = volume;
+    line.freeSpace->itemProgress = shredder.OnItemProgress;
+    line.freeSpace->passStarting = shredder.OnStartingFileOverwritePass;
     shredder.OnStartingFileOverwritePass = [&line](TShredder&, const std::string& name, std::int32_t pass,
                                                    std::int32_t passes) {
         Line::FreeSpace& w = *line.freeSpace;

@@ -26,7 +26,7 @@ struct ProgressFields {
     std::size_t items = 0;
     std::int64_t file = 0;  // "file 1/2" when files > 0, "file 4" when only file is
     std::int64_t files = 0;
-    std::int32_t pass = 0;  // "pass 3/7" when pass > 0
+    std::int32_t pass = 0;  // "pass 3/7" when pass > 0 and passes > 1
     std::int32_t passes = 0;
     std::optional<int> percent;  // the bar and "42%"
     std::optional<std::int64_t> bytesDone;
