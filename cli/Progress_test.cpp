@@ -1,6 +1,7 @@
 // nirvok-cli's progress line: its fields, how it gives way to a narrow
 // terminal, and how it is drawn on a terminal and not on a pipe.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -15,8 +16,6 @@
 #include <set>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "cli/TerminalFrontEnd.h"
 #include "tests/support/TestSupport.h"
@@ -89,7 +88,8 @@ TEST(ProgressLine, EveryWidthShowsOnlyWholeFields) {
         if (name[i] == '\\') {
             n = name[i + 1] == 'x' ? 4 : 2;
         } else {
-            while (i + n < name.size() && (static_cast<unsigned char>(name[i + n]) & 0xC0) == 0x80) {
+            while (i + n < name.size() &&
+                   (static_cast<unsigned char>(name[i + n]) & 0xC0) == 0x80) {
                 ++n;
             }
         }
@@ -109,24 +109,29 @@ TEST(ProgressLine, EveryWidthShowsOnlyWholeFields) {
             bool named = false;
             bool barred = false;
             std::set<std::string> seen;
-            for (const std::string& piece : line.empty() ? std::vector<std::string>{} : piecesOf(line)) {
+            for (const std::string& piece :
+                 line.empty() ? std::vector<std::string>{} : piecesOf(line)) {
                 if (std::regex_match(piece, barShape)) {
                     barred = true;
                     seen.insert("42%");
-                } else if (piece == name || (piece.starts_with("…") && tails.contains(piece.substr(3)))) {
+                } else if (piece == name ||
+                           (piece.starts_with("…") && tails.contains(piece.substr(3)))) {
                     named = true;
                 } else {
-                    EXPECT_NE(std::find(order.begin(), order.end(), piece), order.end()) << "cut: " << piece;
+                    EXPECT_NE(std::find(order.begin(), order.end(), piece), order.end())
+                        << "cut: " << piece;
                     seen.insert(piece);
                 }
             }
             // What is shown is what the narrowing left, in its order.
             const std::size_t firstShown = order.size() - seen.size();
             for (std::size_t i = firstShown; i < order.size(); ++i) {
-                EXPECT_TRUE(seen.contains(order[i])) << order[i] << " gone before " << order[firstShown];
+                EXPECT_TRUE(seen.contains(order[i]))
+                    << order[i] << " gone before " << order[firstShown];
             }
             if (named || barred) {
-                EXPECT_EQ(seen.size(), order.size()) << "a field went before the name or the bar: " << line;
+                EXPECT_EQ(seen.size(), order.size())
+                    << "a field went before the name or the bar: " << line;
             }
             if (barred) {
                 EXPECT_TRUE(named) << "the name went before the bar: " << line;
@@ -228,8 +233,9 @@ std::vector<std::string> framesOf(const std::string& output) {
     const std::string redraw = "\r\033[K";
     for (std::size_t at = output.find(redraw); at != std::string::npos;) {
         const std::size_t next = output.find(redraw, at + redraw.size());
-        frames.push_back(output.substr(at + redraw.size(),
-                                       next == std::string::npos ? std::string::npos : next - at - redraw.size()));
+        frames.push_back(output.substr(at + redraw.size(), next == std::string::npos
+                                                               ? std::string::npos
+                                                               : next - at - redraw.size()));
         at = next;
     }
     return frames;
@@ -261,8 +267,9 @@ TEST(NirvokCliProgress, ATerminalSeesOneLineRedrawnInPlaceWithinItsWidth) {
             }
         }
     }
-    EXPECT_EQ(seen, (std::set<std::string>{"item 1/2 pass 1/3", "item 1/2 pass 2/3", "item 1/2 pass 3/3",
-                                           "item 2/2 pass 1/3", "item 2/2 pass 2/3", "item 2/2 pass 3/3"}))
+    EXPECT_EQ(seen, (std::set<std::string>{"item 1/2 pass 1/3", "item 1/2 pass 2/3",
+                                           "item 1/2 pass 3/3", "item 2/2 pass 1/3",
+                                           "item 2/2 pass 2/3", "item 2/2 pass 3/3"}))
         << run.output;
 
     // Quiet: nothing drawn.
@@ -276,7 +283,8 @@ TEST(NirvokCliProgress, ATerminalSeesOneLineRedrawnInPlaceWithinItsWidth) {
 TEST(NirvokCliProgress, APipeGetsNoProgressLine) {
     test::TempDir dir;
     test::writeFile(dir / "file", std::string(1 << 20, 'a'));
-    const CliRun run = runCli({"-m", "random", "-p", "3", dir / "file", dir / "missing"}, std::nullopt);
+    const CliRun run =
+        runCli({"-m", "random", "-p", "3", dir / "file", dir / "missing"}, std::nullopt);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.output.find('\r'), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find('\033'), std::string::npos) << run.output;
@@ -285,12 +293,15 @@ TEST(NirvokCliProgress, APipeGetsNoProgressLine) {
 
 // The bytes a frame says were written.
 std::optional<double> bytesIn(const std::string& frame) {
-    static const std::regex size(R"(^(\d+(\.\d)?) (B|KiB|MiB|GiB)$)");
+    static const std::regex size(R"(^(\d+(\.\d)?) (bytes?|KiB|MiB|GiB)$)");
     for (const std::string& piece : piecesOf(frame)) {
         std::smatch m;
         if (std::regex_match(piece, m, size)) {
             const std::string unit = m[3];
-            const double scale = unit == "B" ? 1 : unit == "KiB" ? 1024 : unit == "MiB" ? 1 << 20 : 1 << 30;
+            const double scale = unit.starts_with("byte") ? 1
+                                 : unit == "KiB"          ? 1024
+                                 : unit == "MiB"          ? 1 << 20
+                                                          : 1 << 30;
             return std::stod(m[1]) * scale;
         }
     }

@@ -140,7 +140,8 @@ std::string progressLine(const ProgressFields& f, Language language, std::size_t
         text[rate] = TranslateText("%1/s", language, {size(static_cast<I>(*f.bytesPerSecond))});
     }
     if (f.bytesDone) {
-        text[bytes] = f.bytesTotal ? TranslateText("%1 of %2", language, {size(*f.bytesDone), size(*f.bytesTotal)})
+        text[bytes] = f.bytesTotal ? TranslateText("%1 of %2", language,
+                                                   {size(*f.bytesDone), size(*f.bytesTotal)})
                                    : size(*f.bytesDone);
     }
     if (f.files > 0) {
@@ -149,7 +150,8 @@ std::string progressLine(const ProgressFields& f, Language language, std::size_t
         text[file] = TranslateText("file %1", language, {f.file});
     }
     if (f.items > 0) {
-        text[item] = TranslateText("item %1/%2", language, {static_cast<I>(f.item), static_cast<I>(f.items)});
+        text[item] = TranslateText("item %1/%2", language,
+                                   {static_cast<I>(f.item), static_cast<I>(f.items)});
     }
     // One pass of one says nothing.
     if (f.pass > 0 && f.passes > 1) {
@@ -164,9 +166,11 @@ std::string progressLine(const ProgressFields& f, Language language, std::size_t
             kept[i] = text[i];
         }
         // The bar stands next to its percentage.
-        const std::string barred =
-            barText.empty() ? kept[percent] : kept[percent].empty() ? barText : barText + " " + kept[percent];
-        return join({name, kept[item], kept[file], kept[pass], barred, kept[bytes], kept[rate], kept[left]});
+        const std::string barred = barText.empty()         ? kept[percent]
+                                   : kept[percent].empty() ? barText
+                                                           : barText + " " + kept[percent];
+        return join({name, kept[item], kept[file], kept[pass], barred, kept[bytes], kept[rate],
+                     kept[left]});
     };
     const auto fits = [&](const std::string& line) { return textColumns(line) <= columns; };
 
@@ -258,7 +262,7 @@ struct TerminalFrontEnd::Line {
 };
 
 class TerminalView : public ProgressView {
-public:
+  public:
     explicit TerminalView(std::shared_ptr<TerminalFrontEnd::Line> line) : line_(std::move(line)) {
         line_->views.push_back(this);
     }
@@ -295,7 +299,7 @@ public:
     int percent = 0;
     bool shown = false;
 
-private:
+  private:
     void redraw(bool force) {
         if (line_->active() == this) {
             line_->draw(force);
@@ -349,7 +353,8 @@ ProgressFields TerminalFrontEnd::Line::fields() const {
         if (freeSpace->file > 0) {
             const std::int64_t written = freeSpace->writtenBefore + freeSpace->written;
             f.bytesDone = written;
-            const auto now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch());
+            const auto now =
+                std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch());
             f.bytesPerSecond = freeSpace->estimate.rate(now.count(), written);
         }
     } else if (view != nullptr) {
@@ -374,7 +379,8 @@ void TerminalFrontEnd::Line::draw(bool force) {
     // column stays empty, or some terminals would wrap the line.
     const auto columns = os->terminalColumns(stream);
     const std::size_t width = (columns && *columns > 0) ? *columns - 1u : 79u;
-    write("\r\033[K" + progressLine(fields(), currentLanguage().value_or(Language::english), width));
+    write("\r\033[K" +
+          progressLine(fields(), currentLanguage().value_or(Language::english), width));
     drawn = true;
 }
 
@@ -431,12 +437,13 @@ void TerminalFrontEnd::followFreeSpace(const std::string& volume, TShredder& shr
     line.freeSpace->volume = volume;
     line.freeSpace->itemProgress = shredder.OnItemProgress;
     line.freeSpace->passStarting = shredder.OnStartingFileOverwritePass;
-    shredder.OnStartingFileOverwritePass = [&line](TShredder&, const std::string& name, std::int32_t pass,
-                                                   std::int32_t passes) {
+    shredder.OnStartingFileOverwritePass = [&line](TShredder&, const std::string& name,
+                                                   std::int32_t pass, std::int32_t passes) {
         Line::FreeSpace& w = *line.freeSpace;
         if (!w.estimate.started()) {
             w.estimate.start(
-                std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count());
+                std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+                    .count());
         }
         // Each fill file's first pass starts once.
         if (pass == 1 || name != w.fileName) {
@@ -474,8 +481,12 @@ std::unique_ptr<ProgressView> TerminalFrontEnd::createProgressView() {
     return std::make_unique<TerminalView>(line_);
 }
 
-bool TerminalFrontEnd::stopRequested() const { return interrupts_->count() >= 2; }
+bool TerminalFrontEnd::stopRequested() const {
+    return interrupts_->count() >= 2;
+}
 
-void TerminalFrontEnd::clearLine() { line_->clear(); }
+void TerminalFrontEnd::clearLine() {
+    line_->clear();
+}
 
 }  // namespace nirvok::cli

@@ -21,7 +21,7 @@ namespace nirvok::cli {
 
 // What the progress line can tell; a field that is not known is left out.
 struct ProgressFields {
-    std::string name;  // shown as it is: already escaped (visibleText)
+    std::string name;      // shown as it is: already escaped (visibleText)
     std::size_t item = 0;  // "item 2/3" when items > 0
     std::size_t items = 0;
     std::int64_t file = 0;  // "file 1/2" when files > 0, "file 4" when only file is
@@ -46,7 +46,7 @@ std::string progressLine(const ProgressFields& fields, Language language, std::s
 std::size_t textColumns(const std::string& text);
 
 class TerminalFrontEnd : public FrontEnd {
-public:
+  public:
     // Draws on `stream` (a terminal) unless `showProgress` is false; Ctrl-C
     // works either way. Installs the SIGINT handler for its lifetime.
     TerminalFrontEnd(platform::Stream stream, bool showProgress,
@@ -81,9 +81,10 @@ public:
     // The line the views draw on, shared with them.
     struct Line;
 
-private:
+  private:
     std::shared_ptr<Line> line_;
-    std::unique_ptr<platform::InterruptCounter> interrupts_;  // Ctrl-C, for the lifetime of the front end
+    std::unique_ptr<platform::InterruptCounter>
+        interrupts_;  // Ctrl-C, for the lifetime of the front end
     int handledInterrupts_ = 0;
     TShredder* followed_ = nullptr;  // whose events feed the line
 };
