@@ -262,7 +262,7 @@ struct TerminalFrontEnd::Line {
 };
 
 class TerminalView : public ProgressView {
-  public:
+public:
     explicit TerminalView(std::shared_ptr<TerminalFrontEnd::Line> line) : line_(std::move(line)) {
         line_->views.push_back(this);
     }
@@ -299,7 +299,7 @@ class TerminalView : public ProgressView {
     int percent = 0;
     bool shown = false;
 
-  private:
+private:
     void redraw(bool force) {
         if (line_->active() == this) {
             line_->draw(force);

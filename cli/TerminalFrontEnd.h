@@ -46,7 +46,7 @@ std::string progressLine(const ProgressFields& fields, Language language, std::s
 std::size_t textColumns(const std::string& text);
 
 class TerminalFrontEnd : public FrontEnd {
-  public:
+public:
     // Draws on `stream` (a terminal) unless `showProgress` is false; Ctrl-C
     // works either way. Installs the SIGINT handler for its lifetime.
     TerminalFrontEnd(platform::Stream stream, bool showProgress,
@@ -81,7 +81,7 @@ class TerminalFrontEnd : public FrontEnd {
     // The line the views draw on, shared with them.
     struct Line;
 
-  private:
+private:
     std::shared_ptr<Line> line_;
     std::unique_ptr<platform::InterruptCounter>
         interrupts_;  // Ctrl-C, for the lifetime of the front end
