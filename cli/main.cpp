@@ -87,6 +87,7 @@ int wipeFreeSpace(TShredder& shredder, cli::TerminalFrontEnd& frontEnd, const cl
     const std::string& volume = *options.freeSpace;
     const ItemReach reach = checkReach(volume);
     report.beginFreeSpace(volume, reach);
+    frontEnd.followFreeSpace(volume, shredder);
     const FreeSpaceOutcome wipe = wipeFreeSpace(shredder, volume, *currentLanguage());
     report.endFreeSpace(wipe);
     const ItemOutcome& outcome = wipe.outcome;
@@ -146,11 +147,13 @@ int shredItems(TShredder& shredder, cli::TerminalFrontEnd& frontEnd, const cli::
     RunItems items(options.items);
     std::size_t done = 0;
     bool cancelled = false;
+    frontEnd.followRun(options.items, shredder);
     for (std::size_t i = 0; i < options.items.size() && !frontEnd.stopRequested(); ++i, ++done) {
         const std::string& item = options.items[i];
         report.begin(item, reach[i]);
         ItemOutcome outcome;
         const bool alreadyDone = items.alreadyDone(i);
+        frontEnd.startItem(i);
         if (!alreadyDone) {
             outcome = shredListedItem(shredder, item, options.segmentOnly, options.keep);
         }

@@ -10,6 +10,7 @@
 #include "front/RunOutcome.h"
 #include "front/VisibleText.h"
 #include "ui/Application.h"
+#include "ui/KVXProgressDlg.h"
 
 namespace nirvok {
 
@@ -423,14 +424,10 @@ ShredResult MainPresenter::runItems(const std::vector<std::string>& items, std::
                 view_.showStatus(std::move(line));
             }
         };
-        shredder_.OnItemProgress = [&](TShredder&, const ItemProgress& step) {
-            progress.itemProgress(step);
-            showProgress();
-        };
-        const struct Unhook {
-            TShredder& s;
-            ~Unhook() { s.OnItemProgress = nullptr; }
-        } unhook{shredder_};
+        const FollowRun follow(shredder_, progress, [&](bool) { showProgress(); });
+        // Every progress window of the run tells the whole run's time left,
+        // the one the status bar tells.
+        const RunEstimateScope estimate([&] { return progress.state().secondsLeft; });
         for (std::size_t i = 0; i < items.size(); ++i) {
             if (stopAndClose_) {
                 break;

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <tuple>
 #include <utility>
 
@@ -13,6 +15,8 @@
 
 #include "sys/platform/Os.h"
 #include "tests/support/TestSupport.h"
+#include "ui/Application.h"
+#include "ui/KVXProgressDlg.h"
 
 namespace nirvok {
 namespace {
@@ -532,6 +536,75 @@ TEST(MainPresenter, EventsDuringARun) {
     again.view.runAnswer = false;
     again.presenter.deleteClicked();
     EXPECT_EQ(again.view.runAsked.size(), 1u);
+}
+
+// The progress window of each item tells the whole run's time left, as the
+// status bar does: at the end of the first of two like files, the time the
+// second takes, not the "0 seconds" left of the first.
+TEST(MainPresenter, TheProgressWindowTellsTheWholeRunsTimeLeft) {
+    const Speaking english(Language::english);
+    struct Shown {
+        std::string text;  // the time left the window shows
+        double seconds;    // into the run
+    };
+    std::deque<std::vector<Shown>> windows;  // what each window showed at each step of its bar
+    Main m;
+    const auto started = m.now;
+    struct Window : ProgressView {
+        std::vector<Shown>& shown;
+        Main& m;
+        std::chrono::steady_clock::time_point origin;
+        std::string text;
+        Window(std::vector<Shown>& into, Main& run, std::chrono::steady_clock::time_point t)
+            : shown(into), m(run), origin(t) {}
+        void setCancelHandler(std::function<void()>) override {}
+        void setCaption(const std::string&) override {}
+        // Each step of the bar takes a second of the run.
+        void setBar(int, int, int) override {
+            shown.push_back({text, std::chrono::duration<double>(m.now - origin).count()});
+            m.now += std::chrono::seconds(1);
+        }
+        void setTimeRemainingVisible(bool) override {}
+        void setTimeRemainingText(const std::string& t) override { text = t; }
+        void setStatusPanelVisible(bool) override {}
+        void setStatusText(const std::string&) override {}
+        void setDetailText(const std::string&) override {}
+        void setCancelEnabled(bool) override {}
+        void show() override {}
+        void repaint() override {}
+    };
+    struct Windows : FrontEnd {
+        std::deque<std::vector<Shown>>& all;
+        Main& m;
+        std::chrono::steady_clock::time_point origin;
+        Windows(std::deque<std::vector<Shown>>& into, Main& run, std::chrono::steady_clock::time_point t)
+            : all(into), m(run), origin(t) {}
+        std::unique_ptr<ProgressView> createProgressView() override {
+            all.emplace_back();
+            return std::make_unique<Window>(all.back(), m, origin);
+        }
+    } frontEnd(windows, m, started);
+    test::TempDir dir;
+    test::writeFile(dir / "a", std::string(16384, 'a'));
+    test::writeFile(dir / "b", std::string(16384, 'b'));
+    m.shredder.IntFileBufferSize = 4096;
+    m.presenter.created();
+    m.presenter.dropped({dir / "a", dir / "b"});
+    FrontEnd* const before = currentFrontEnd();
+    registerFrontEnd(&frontEnd);
+    m.presenter.deleteClicked();
+    registerFrontEnd(before);
+    EXPECT_EQ(m.view.lines(), (Names{"success", "destroyed: " + dir / "a", "destroyed: " + dir / "b", "placeholder"}));
+    ASSERT_GE(windows.size(), 2u);
+    ASSERT_FALSE(windows.front().empty());
+    // Once a's bytes are all written, half the run is done at the pace it
+    // went: what is left takes as long as what was done.
+    const Shown last = windows.front().back();
+    EXPECT_GE(last.seconds, 4);
+    EXPECT_EQ(last.text, durationText(last.seconds, Language::english));
+    for (const Shown& shown : windows.front()) {
+        EXPECT_NE(shown.text, "0 seconds") << shown.seconds;
+    }
 }
 
 // A run that took ten seconds or more and ended while the user looked at

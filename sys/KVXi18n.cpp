@@ -22,6 +22,16 @@ constexpr CatalogueEntry kCatalogue[] = {
     {"<unknown>", "<неизвестно>"},
     {"pass %1 of %2", "проход %1 из %2"},
     {"file %1 of %2", "файл %1 из %2"},
+    // The progress line.
+    {"item %1/%2", "элемент %1/%2"},
+    {"file %1/%2", "файл %1/%2"},
+    {"pass %1/%2", "проход %1/%2"},
+    {"file %1", "файл %1"},
+    {"Item %1 of %2", "Элемент %1 из %2"},
+    {"%1 of %2", "%1 из %2"},
+    {"%1/s", "%1/с"},
+    // "ещё", not "осталось": the verb would have to agree with the count.
+    {"%1 left", "ещё %1"},
     {"Warning", "Предупреждение"},
     {"Error", "Ошибка"},
     {"Information", "Сведения"},

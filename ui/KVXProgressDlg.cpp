@@ -14,6 +14,7 @@ namespace nirvok {
 
 namespace {
 
+const RunEstimateScope* g_runEstimate = nullptr;
 
 std::unique_ptr<ProgressView> viewFromFrontEnd() {
     FrontEnd* fe = currentFrontEnd();
@@ -35,6 +36,15 @@ double nowAsDateTime() {
     constexpr double kDaysFrom1899To1970 = 25569.0;
     return kDaysFrom1899To1970 + localMs / 86400000.0;
 }
+
+RunEstimateScope::RunEstimateScope(std::function<std::optional<double>()> secondsLeft)
+    : secondsLeft_(std::move(secondsLeft)), outer_(g_runEstimate) {
+    g_runEstimate = this;
+}
+
+RunEstimateScope::~RunEstimateScope() { g_runEstimate = outer_; }
+
+const RunEstimateScope* RunEstimateScope::current() { return g_runEstimate; }
 
 std::string remainingTimeText(double estimateDays) { return durationText(estimateDays * 86400.0); }
 
@@ -152,6 +162,9 @@ void TKVXProgressDialog::updateDetail() {
 }
 
 std::optional<double> TKVXProgressDialog::secondsLeft() const {
+    if (const RunEstimateScope* run = RunEstimateScope::current()) {
+        return run->secondsLeft();
+    }
     const double since = workStarted_.value_or(startTime_);
     if (since == 0) {
         return std::nullopt;  // never shown

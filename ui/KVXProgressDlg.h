@@ -154,6 +154,26 @@ private:
     std::string detail_;
 };
 
+// While it lives, every progress dialog shows the time left that
+// `secondsLeft` tells (none: unknown) instead of its own: a run of several
+// items opens a window for each item or file, and each should tell how long
+// the whole run still takes. Scopes nest; the innermost counts.
+class RunEstimateScope {
+public:
+    explicit RunEstimateScope(std::function<std::optional<double>()> secondsLeft);
+    ~RunEstimateScope();
+    RunEstimateScope(const RunEstimateScope&) = delete;
+    RunEstimateScope& operator=(const RunEstimateScope&) = delete;
+
+    // The innermost scope alive, or null.
+    static const RunEstimateScope* current();
+    std::optional<double> secondsLeft() const { return secondsLeft_(); }
+
+private:
+    std::function<std::optional<double>()> secondsLeft_;
+    const RunEstimateScope* outer_;
+};
+
 // The remaining-time text for an estimate in days ("1 день, 3 часа", ...).
 std::string remainingTimeText(double estimateDays);
 

@@ -25,7 +25,14 @@ std::optional<double> WorkEstimate::secondsLeft(double nowSeconds, std::int64_t 
     return elapsed * static_cast<double>(total - done) / static_cast<double>(done);
 }
 
-std::string durationText(double seconds) {
+std::optional<double> WorkEstimate::rate(double nowSeconds, std::int64_t done) const {
+    if (!start_ || done <= 0 || nowSeconds - *start_ < kSettleSeconds) {
+        return std::nullopt;
+    }
+    return static_cast<double>(done) / (nowSeconds - *start_);
+}
+
+std::string durationText(double seconds, std::optional<Language> language) {
     // A millisecond's grace: arithmetic on clock readings must not turn 55 s
     // into 56.
     const auto whole = static_cast<std::int64_t>(std::ceil(std::max(seconds - 0.001, 0.0)));
@@ -33,8 +40,8 @@ std::string durationText(double seconds) {
     const std::int64_t hours = whole / 3600 % 24;
     const std::int64_t minutes = whole / 60 % 60;
     const std::int64_t secs = whole % 60;
-    const auto pair = [](const char* big, std::int64_t a, const char* small, std::int64_t b) {
-        return TranslatePlural(big, a) + ", " + TranslatePlural(small, b);
+    const auto pair = [&](const char* big, std::int64_t a, const char* small, std::int64_t b) {
+        return TranslatePlural(big, a, language) + ", " + TranslatePlural(small, b, language);
     };
     if (days != 0) {
         return pair("%1 day", days, "%1 hour", hours);
@@ -45,7 +52,7 @@ std::string durationText(double seconds) {
     if (minutes != 0) {
         return pair("%1 minute", minutes, "%1 second", secs);
     }
-    return TranslatePlural("%1 second", secs);
+    return TranslatePlural("%1 second", secs, language);
 }
 
 }  // namespace nirvok

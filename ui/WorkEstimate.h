@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "sys/KVXi18n.h"
+
 namespace nirvok {
 
 // The work is counted in units that cost about the same each (bytes
@@ -28,15 +30,19 @@ public:
     // none while nothing is known (not started, nothing done yet, no total,
     // or too little time gone by).
     std::optional<double> secondsLeft(double nowSeconds, std::int64_t done, std::int64_t total) const;
+    // Units a second, `done` of them done by `nowSeconds`: the average pace
+    // since the start, none while it says too little.
+    std::optional<double> rate(double nowSeconds, std::int64_t done) const;
 
 private:
     std::optional<double> start_;
 };
 
-// A duration as people say it, in the current language, its two largest
-// units with their plural forms ("4 минуты, 30 секунд", "1 day, 3 hours").
+// A duration as people say it, in `language` (else the current one), its
+// two largest units with their plural forms ("4 минуты, 30 секунд",
+// "1 day, 3 hours").
 // Part of a second counts as a whole one, so that work still going on never
 // reads "0 seconds".
-std::string durationText(double seconds);
+std::string durationText(double seconds, std::optional<Language> language = std::nullopt);
 
 }  // namespace nirvok

@@ -34,7 +34,7 @@ echo "window: $files files named, $known estimates, $unknown unknown after the f
 [ "$unknown" -eq 0 ] || fail "the window's estimate fell back to unknown $unknown times"
 counted=$(grep -Ec '^status Элемент 1 из 1 · файл [0-9]+ из 600 · [0-9,]+ (КиБ|МиБ) из 4,7 МиБ' "$NIRVOK_PROBE_LOG" || true)
 [ "$counted" -ge 20 ] || fail "the status bar counted the folder's files $counted times"
-grep -q '^status Элемент 1 из 1 · файл [0-9]* из 600 · .* · осталось [0-9]' "$NIRVOK_PROBE_LOG" ||
+grep -q '^status Элемент 1 из 1 · файл [0-9]* из 600 · .* · ещё [0-9]' "$NIRVOK_PROBE_LOG" ||
   fail "the status bar never told the time left"
 close_window "$main"
 app_wait_exit

@@ -44,10 +44,11 @@ echo "estimates: $(tr '\n' ' ' <"$work/estimates")"
 awk 'NR > 1 && $1 > prev + 3 { print "jump from " prev " to " $1; bad = 1 } { prev = $1 }
      END { exit bad }' "$work/estimates" || fail "the estimate jumped up"
 [ "$(head -n -1 "$work/estimates" | grep -c '^0$')" -le 1 ] || fail "the estimate read 0 mid-run"
-# The status bar's bytes moved during the one file, and it told the time left.
-moving=$(grep -Ec '^status Элемент 1 из 1 · [0-9,]+ МиБ из 24,0 МиБ' "$NIRVOK_PROBE_LOG" || true)
+# The status bar's bytes (over every pass) moved during the one file, with
+# its pass, and it told the time left.
+moving=$(grep -Ec '^status Элемент 1 из 1 · проход [1-7] из 7 · [0-9,]+ МиБ из 168,0 МиБ' "$NIRVOK_PROBE_LOG" || true)
 [ "$moving" -ge 5 ] || fail "the status bar's byte count moved only $moving times"
-grep -q '^status Элемент 1 из 1 · .* · осталось [0-9]' "$NIRVOK_PROBE_LOG" ||
+grep -q '^status Элемент 1 из 1 · .* · ещё [0-9]' "$NIRVOK_PROBE_LOG" ||
   fail "the status bar never told the time left"
 close_window "$main"
 app_wait_exit
