@@ -137,13 +137,7 @@ CliRun runCli(const Args& args, const std::function<void(pid_t)>& whileRunning =
         for (const auto& variable : environment) {
             ::putenv(const_cast<char*>(variable.c_str()));
         }
-        std::vector<char*> argv{const_cast<char*>(g_program.c_str())};
-        for (const auto& a : args) {
-            argv.push_back(const_cast<char*>(a.c_str()));
-        }
-        argv.push_back(nullptr);
-        ::execv(g_program.c_str(), argv.data());
-        ::_exit(127);
+        test::execProgram(g_program, args);
     }
     ::close(fds[1]);
     if (whileRunning) {
@@ -1921,13 +1915,7 @@ CliStreams runCliStreams(const Args& args, const std::string* input = nullptr,
             }
         }
         ::setenv("LC_MESSAGES", "C", 1);
-        std::vector<char*> argv{const_cast<char*>(g_program.c_str())};
-        for (const auto& a : args) {
-            argv.push_back(const_cast<char*>(a.c_str()));
-        }
-        argv.push_back(nullptr);
-        ::execv(g_program.c_str(), argv.data());
-        ::_exit(127);
+        test::execProgram(g_program, args);
     }
     ::close(in[0]);
     ::close(out[1]);

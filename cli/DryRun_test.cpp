@@ -55,13 +55,7 @@ CliResult runCli(const Args& args, const Args& environment = {"LC_ALL=", "LANGUA
         for (const auto& variable : environment) {
             ::putenv(const_cast<char*>(variable.c_str()));
         }
-        std::vector<char*> argv{const_cast<char*>(NIRVOK_CLI)};
-        for (const auto& a : args) {
-            argv.push_back(const_cast<char*>(a.c_str()));
-        }
-        argv.push_back(nullptr);
-        ::execv(NIRVOK_CLI, argv.data());
-        ::_exit(127);
+        test::execProgram(NIRVOK_CLI, args);
     }
     int status = 0;
     ::waitpid(pid, &status, 0);

@@ -189,13 +189,7 @@ CliRun runCli(const Args& args, std::optional<unsigned short> columns) {
         ::dup2(writer, 2);
         ::unsetenv("LANGUAGE");
         ::setenv("LC_ALL", "C.UTF-8", 1);
-        std::vector<char*> argv{const_cast<char*>(NIRVOK_CLI)};
-        for (const auto& a : args) {
-            argv.push_back(const_cast<char*>(a.c_str()));
-        }
-        argv.push_back(nullptr);
-        ::execv(NIRVOK_CLI, argv.data());
-        ::_exit(127);
+        test::execProgram(NIRVOK_CLI, args);
     }
     ::close(input);
     ::close(writer);

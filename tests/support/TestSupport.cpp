@@ -229,6 +229,16 @@ int run(const std::string& commandLine) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+void execProgram(const std::string& program, const std::vector<std::string>& args) {
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const auto& a : args) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+}
+
 ScratchMount::ScratchMount(Kind kind, std::uint64_t sizeBytes, const std::string& mkfsOptions,
                            const std::string& mountOptions) {
     if (!runningAsRoot()) {

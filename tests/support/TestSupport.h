@@ -45,6 +45,10 @@ std::vector<std::string> mountPointsUnder(const std::string& folder);
 // Runs a command line through the shell; returns its exit status. Tests only.
 int run(const std::string& commandLine);
 
+// In a child after fork: runs `program` with `args`, as execv does, and
+// ends the child with 127 when it cannot.
+[[noreturn]] void execProgram(const std::string& program, const std::vector<std::string>& args);
+
 // A small file system mounted on a fresh folder for one test: a tmpfs of
 // `sizeBytes`, or an ext4 image of that size on a loop device. Unmounted,
 // detached and removed when the object goes. Check ok() and skip with
