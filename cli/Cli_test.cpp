@@ -2081,6 +2081,21 @@ TEST(NirvokCliReport, ADashWritesTheReportToStandardOutput) {
     std::filesystem::current_path(here);
 }
 
+// What was asked for on a standard output that cannot take it fails the
+// exit status, or a lost listing would pass for a saved one; a dry run still
+// touches nothing.
+TEST(NirvokCli, AnOutputThatCannotBeWrittenIsAWriteError) {
+    test::TempDir dir;
+    test::writeFile(dir / "f", std::string(5000, 'x'));
+    for (const Args& args : {Args{"--help"}, Args{"--version"}, Args{"-n", dir / "f"}}) {
+        SCOPED_TRACE(args[0]);
+        const CliStreams r = runCliStreams(args, nullptr, StandardOutput::closed);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(r.err.ends_with("nirvok-cli: write error: Bad file descriptor\n")) << r.err;
+        EXPECT_EQ(test::listNames(dir.path()), Args{"f"});
+    }
+}
+
 TEST(NirvokCli, ANameWithALineBreakAndOneWithABackslashPrintApart) {
     test::TempDir dir;
     const CliStreams r = runCliStreams({"-q", dir / "x\ny", dir / "x\\ny"});

@@ -1,11 +1,15 @@
 // nirvok-cli: the shredding engine without a display, for scripts and
 // servers. Each item goes through ShredItem in order, as the delete run of
 // the main window does.
+#include <stdio.h>
+#include <sys/types.h>
+
 #include <clocale>
 #include <exception>
 #include <string_view>
 #include <cstdio>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "cli/CliOptions.h"
@@ -77,6 +81,61 @@ std::string stopLine(const cli::TerminalFrontEnd& frontEnd, bool cancelled,
     }
     return line;
 }
+
+// The standard output for what was asked of it (the help, the version, a
+// dry run's listing), as a stream that keeps the first reason a write
+// failed: a script that saves a listing on a full disk, or whose output was
+// closed, must not be told it has one. errno after the fact could name the
+// failure of anything the dry run looked at since.
+class CheckedOutput {
+public:
+    CheckedOutput() {
+        const cookie_io_functions_t io{.read = nullptr, .write = &write, .seek = nullptr, .close = nullptr};
+        stream_ = ::fopencookie(this, "w", io);
+        if (stream_ != nullptr && platform::Os::defaultOs().isTerminal(platform::Stream::output)) {
+            // Lines interleave with the warnings on a terminal, as stdout's would.
+            std::setvbuf(stream_, nullptr, _IOLBF, 0);
+        }
+    }
+    ~CheckedOutput() {
+        if (stream_ != nullptr) {
+            std::fclose(stream_);
+        }
+    }
+    CheckedOutput(const CheckedOutput&) = delete;
+    CheckedOutput& operator=(const CheckedOutput&) = delete;
+
+    std::FILE* stream() const { return stream_ != nullptr ? stream_ : stdout; }
+
+    // `status`, or 1 with a message once what was written did not all arrive;
+    // a status that already says more is kept.
+    int checked(int status) {
+        if (std::fflush(stream()) != 0 && !error_) {
+            error_ = std::make_error_code(std::errc::io_error);
+        }
+        if (!error_) {
+            return status;
+        }
+        printLine(TranslateText("write error: %1", {error_.message()}));
+        return status == 0 ? 1 : status;
+    }
+
+private:
+    static ssize_t write(void* cookie, const char* data, std::size_t size) {
+        auto* self = static_cast<CheckedOutput*>(cookie);
+        if (const std::error_code ec =
+                platform::Os::defaultOs().writeAll(platform::Stream::output, std::string_view(data, size))) {
+            if (!self->error_) {
+                self->error_ = ec;
+            }
+            return -1;
+        }
+        return static_cast<ssize_t>(size);
+    }
+
+    std::FILE* stream_ = nullptr;
+    std::error_code error_;
+};
 
 std::string reportFailure(const std::string& path, const std::string& reason) {
     return TranslateText("cannot write the report %1: %2", {path, reason});
@@ -213,12 +272,14 @@ int run(int argc, char** argv) {
         return 2;
     }
     if (options->help) {
-        std::fputs(cli::usageText(*currentLanguage()).c_str(), stdout);
-        return 0;
+        CheckedOutput out;
+        std::fputs(cli::usageText(*currentLanguage()).c_str(), out.stream());
+        return out.checked(0);
     }
     if (options->version) {
-        std::fputs(versionText("nirvok-cli").c_str(), stdout);
-        return 0;
+        CheckedOutput out;
+        std::fputs(versionText("nirvok-cli").c_str(), out.stream());
+        return out.checked(0);
     }
     // A report for the standard output is tried first, while no file this
     // program opened can have taken the place of a closed one.
@@ -258,7 +319,8 @@ int run(int argc, char** argv) {
         if (!options->freeSpace) {
             (void)checkItems(options->items);
         }
-        return cli::dryRun(shredder, *options, stdout, stderr);
+        CheckedOutput out;
+        return out.checked(cli::dryRun(shredder, *options, out.stream(), stderr));
     }
     // The report's file is made before anything is touched: a report that
     // cannot be written refuses the run, as a usage error does.

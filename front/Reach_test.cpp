@@ -28,12 +28,15 @@ TEST(checkReach, EachKindOfStorageWarnsOfWhatItKeeps) {
         bool rotational;
         bool hardLink;
         std::vector<W> warnings;
+        std::size_t size = 20000;
     } cases[] = {
         {"ext4 on a spinning disk", K::ext4, true, false, {}},
         {"btrfs", K::btrfs, true, false, {W::copyOnWrite}},
         {"tmpfs", K::tmpfs, true, false, {W::memory}},
         {"ext4 on flash", K::ext4, false, false, {W::flash}},
         {"a hard-linked file on ext4", K::ext4, true, true, {W::hardLinks}},
+        // Nothing of an empty file lies anywhere to be checked.
+        {"an empty file on ext4", K::ext4, true, false, {}, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -45,7 +48,7 @@ TEST(checkReach, EachKindOfStorageWarnsOfWhatItKeeps) {
             setRotational(fs, c.rotational);
         }
         const std::string file = fs.mountPoint() + "/secret.txt";
-        test::writeFile(file, std::string(20000, 's'));
+        test::writeFile(file, std::string(c.size, 's'));
         if (c.hardLink) {
             ASSERT_EQ(::link(file.c_str(), (fs.mountPoint() + "/other").c_str()), 0);
         }

@@ -330,6 +330,8 @@ constexpr CatalogueEntry kCatalogue[] = {
     {"stopped by %1", "остановлено сигналом %1"},
     {"stopped", "остановлено"},
     {"Try 'nirvok-cli --help' for more information.", "Подробнее: «nirvok-cli --help»."},
+    // What the standard output could not take.
+    {"write error: %1", "ошибка записи: %1"},
     // Counted texts of the presenters and of nirvok-cli.
     {"%1 item not shredded",
      "%1 элемент не уничтожен",

@@ -158,7 +158,7 @@ struct StorageFacts {
                                        // empty for a block device node, written raw
     std::optional<bool> rotational;    // the device under it (or the device itself) spins;
                                        // none: not known
-    bool extentsListed = false;        // FIEMAP answered for a regular file
+    bool extentsListed = false;        // FIEMAP answered for a regular file, or it is empty
     std::uint32_t extentFlags = 0;     // extent:: bits met in any extent
 };
 

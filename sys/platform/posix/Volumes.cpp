@@ -246,8 +246,9 @@ Result<StorageFacts> PosixOs::storageFacts(const std::string& path) {
         fileSystemOf(static_cast<std::uint32_t>(fs.f_type), facts.fileSystem, facts.kind);
     }
     facts.rotational = deviceRotates(facts.type == EntryType::blockDevice ? st.st_rdev : st.st_dev);
-    if (facts.type == EntryType::regular && st.st_size > 0) {
-        facts.extentsListed = !extentFlagsOf(fd.get(), facts.extentFlags);
+    if (facts.type == EntryType::regular) {
+        // An empty file has no data whose place could be in doubt.
+        facts.extentsListed = st.st_size == 0 || !extentFlagsOf(fd.get(), facts.extentFlags);
     }
     return facts;
 }
