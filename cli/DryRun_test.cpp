@@ -1,6 +1,8 @@
 // nirvok-cli --dry-run and --verbose as a user runs them, and a mount point
 // named as the item.
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -265,6 +267,22 @@ TEST(NirvokCliDryRun, WarnsAsARunWouldAndSizesDevicesAndFreeSpace) {
     EXPECT_EQ(snapshot(m), before);
     EXPECT_EQ(readText(m + "/mnt/inside"), inside);
     EXPECT_EQ(test::readFile(loop.image()), std::vector<std::uint8_t>(1 << 20, 0));
+
+    // An immutable file fails the first pass of a run, and the dry run says
+    // so before it.
+    test::writeFile(m + "/fixed", "ffff");
+    const int fd = ::open((m + "/fixed").c_str(), O_RDONLY);
+    int flags = FS_IMMUTABLE_FL;
+    ASSERT_EQ(::ioctl(fd, FS_IOC_SETFLAGS, &flags), 0);
+    r = runCli({"-n", m + "/fixed"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "nirvok-cli: " + m + "/fixed: cannot open for writing: Operation not permitted\n");
+    EXPECT_EQ(runCli({"-q", m + "/fixed"}).status, 1);
+    flags = 0;
+    ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+    ::close(fd);
+    EXPECT_EQ(readText(m + "/fixed"), "ffff");
+    ::unlink((m + "/fixed").c_str());
     EXPECT_EQ(::umount((m + "/mnt").c_str()), 0);
     EXPECT_EQ(::umount((m + "/over").c_str()), 0);
 }

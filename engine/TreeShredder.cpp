@@ -162,6 +162,22 @@ ShredOutcome TreeShredder::checkItem(const std::string& path, const ItemRequest&
     } else if (!request.keepFile && !detail::mayRemove(parent, info, path, out)) {
         return out;
     }
+    if (info.type == pf::EntryType::regular) {
+        // Opened for writing and closed at once, nothing written: an
+        // immutable or append-only file refuses here (EPERM) as it would
+        // refuse the run's first pass. Mode bits are left to the run, which
+        // lifts a read-only one itself before it opens the file.
+        pf::File file;
+        const std::error_code opened =
+            parent.openFileAt(name, pf::FileOpening{.expected = &info.id, .writeThrough = false}, file);
+        if (opened == std::errc::operation_not_permitted) {
+            out.fail(path, "cannot open for writing", opened);
+            return out;
+        }
+        if (!opened) {
+            (void)file.close();
+        }
+    }
     out.result = ShredResult::success;
     return out;
 }
