@@ -87,6 +87,11 @@ std::optional<std::vector<std::string>> ReadListFile(const std::string& path, Li
     if (!nul && text.starts_with("\xEF\xBB\xBF")) {
         text.erase(0, 3);
     }
+    // A NUL-separated list comes from a program that lists names as the
+    // file system holds them (find -print0), any bytes but NUL and '/'
+    // among them: such a name is taken as it is, as on the command line. A
+    // list of lines is a text someone wrote, and bytes that are no text
+    // there mean it is not a list at all.
     const std::vector<std::string> lines = nul ? splitNulList(text) : splitListLines(text);
     std::vector<std::string> items;
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -94,7 +99,7 @@ std::optional<std::vector<std::string>> ReadListFile(const std::string& path, Li
         const auto kind = nul && line.empty()                    ? ListProblem::Kind::emptyEntry
                           : line.find('\0') != std::string::npos ? ListProblem::Kind::nulByte
                           : line.size() >= 4096                  ? ListProblem::Kind::lineTooLong
-                          : !isLocaleText(line)                  ? ListProblem::Kind::notText
+                          : !nul && !isLocaleText(line)          ? ListProblem::Kind::notText
                                                                  : ListProblem::Kind::none;
         if (kind != ListProblem::Kind::none) {
             problem.kind = kind;
@@ -121,9 +126,7 @@ std::string describeListProblem(const ListProblem& problem, Language language) {
             return TranslateText("line %1 holds a NUL byte (a UTF-16 or binary list?)", language,
                                  at);
         case ListProblem::Kind::notText:
-            return TranslateText(entry ? "entry %1 is not text in this system's encoding"
-                                       : "line %1 is not text in this system's encoding",
-                                 language, at);
+            return TranslateText("line %1 is not text in this system's encoding", language, at);
         case ListProblem::Kind::lineTooLong:
             return TranslateText(entry ? "entry %1 is longer than a path can be"
                                        : "line %1 is longer than a path can be",

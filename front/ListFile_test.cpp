@@ -145,11 +145,8 @@ TEST(ListFile, NulSeparatedListsKeepLineBreaksInNames) {
          K::emptyEntry,
          "entry 1 is empty: an empty name names nothing",
          "запись 1 пуста: пустое имя ничего не называет"},
-        {"/a\0/b\xff\0"s,
-         {},
-         K::notText,
-         "entry 2 is not text in this system's encoding",
-         "запись 2 не является текстом в кодировке системы"},
+        // Names as the file system holds them, whatever their bytes.
+        {"/a\0/b\xff\0"s, {"/a", "/b\xff"}, K::none, "", ""},
         {"/a\0/"s + std::string(5000, 'x'),
          {},
          K::lineTooLong,

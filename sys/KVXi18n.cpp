@@ -62,7 +62,6 @@ constexpr CatalogueEntry kCatalogue[] = {
      "строка %1 содержит нулевой байт (список в UTF-16 или двоичный?)"},
     {"line %1 is not text in this system's encoding", "строка %1 не является текстом в кодировке системы"},
     {"line %1 is longer than a path can be", "строка %1 длиннее, чем может быть путь"},
-    {"entry %1 is not text in this system's encoding", "запись %1 не является текстом в кодировке системы"},
     {"entry %1 is longer than a path can be", "запись %1 длиннее, чем может быть путь"},
     {"entry %1 is empty: an empty name names nothing", "запись %1 пуста: пустое имя ничего не называет"},
     {"cannot write the report %1: %2", "не удалось записать отчёт %1: %2"},
