@@ -495,7 +495,7 @@ Mandatory arguments to long options are mandatory for short options too.
   -m, --method M        overwrite method: 1 random (one pass), 2 rcmp,
                         3 dod-e (default), 4 dod-ece, 5 gutmann; also zeros,
                         ones
-  -p, --passes N        passes of the random, zeros and ones methods (default 1)
+  -p, --passes N        passes of the methods random, zeros, ones (default 1)
   -l, --list FILE       also shred the paths in FILE, one per line (a
                         relative path is taken from the current folder, not
                         from FILE's); FILE - is the standard input; a list
