@@ -304,9 +304,10 @@ public:
 
     // What ShredItem of `path` would fail on before its first write (a
     // missing item, a refusal, a file mounted over, a device in use, an item
-    // this user could not remove, a folder something is mounted on, whose
-    // run ends in failure), with lastError saying why; 1 when nothing
-    // stands in the way. Nothing is written, renamed or changed.
+    // this user could not remove, an immutable or append-only file, a folder
+    // something is mounted on, whose run ends in failure), with lastError
+    // saying why; 1 when nothing stands in the way. Nothing is written,
+    // renamed or changed.
     ShredResult CheckItem(const std::string& path, const ItemRequest& request);
 
     // Overwrites one file (or block device) in place, pass after pass, under
