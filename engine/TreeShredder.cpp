@@ -45,29 +45,37 @@ ShredOutcome TreeShredder::shredFolder(const std::string& root, const std::strin
 
 ShredOutcome TreeShredder::takeUnfinished() { return std::exchange(unfinished_, {}); }
 
-ShredResult TreeShredder::shredItemInto(const std::string& path, const ItemRequest& request,
-                                        ShredOutcome& out) {
+std::optional<pf::Result<std::string>> TreeShredder::admitItem(const std::string& path, ShredOutcome& out) {
     // The system would take the path only up to a NUL byte: another item.
     if (path.find('\0') != std::string::npos) {
         out.fail(path, "a path cannot hold a NUL byte", std::make_error_code(std::errc::invalid_argument));
-        return ShredResult::failure;
+        return std::nullopt;
     }
     // Resolved once here: later steps open the parent of this canonical
     // path (it holds no link) and work from handles; a tree's start folder is
     // pinned by its identity, so that no later look can see another tree.
-    const auto resolved = os().resolveItemPath(path);
+    auto resolved = os().resolveItemPath(path);
     if (const RootRefusal refusal =
             rootRefusal(path, {resolved ? std::optional<std::string>(*resolved) : std::nullopt, std::nullopt});
         refusal != RootRefusal::none) {
         out.fail(path, rootRefusalText(refusal), {});
-        return ShredResult::failure;
+        return std::nullopt;
     }
-    const std::string item = resolved ? *resolved : path;
-    // Before anything is touched, also by an external program.
-    if (const std::string refusal = detail::refusalOf(os(), item); !refusal.empty()) {
+    if (const std::string refusal = detail::refusalOf(os(), resolved ? *resolved : path); !refusal.empty()) {
         out.fail(path, refusal, {});
+        return std::nullopt;
+    }
+    return resolved;
+}
+
+ShredResult TreeShredder::shredItemInto(const std::string& path, const ItemRequest& request,
+                                        ShredOutcome& out) {
+    const auto admitted = admitItem(path, out);
+    if (!admitted) {
         return ShredResult::failure;
     }
+    const pf::Result<std::string>& resolved = *admitted;
+    const std::string item = resolved ? *resolved : path;
     const std::uint32_t attributes = getFileAttributes(item, os());
     const auto clearAttributes = [&] {
         if (attributes != attr::kInvalid) {
@@ -109,23 +117,13 @@ const char kMountPointNamed[] = "is a mount point: its content was destroyed, th
 ShredOutcome TreeShredder::checkItem(const std::string& path, const ItemRequest& request) {
     ShredOutcome out;
     out.result = ShredResult::failure;
-    if (path.find('\0') != std::string::npos) {
-        out.fail(path, "a path cannot hold a NUL byte", std::make_error_code(std::errc::invalid_argument));
+    const auto admitted = admitItem(path, out);
+    if (!admitted) {
         return out;
     }
-    const auto resolved = os().resolveItemPath(path);
-    if (const RootRefusal refusal =
-            rootRefusal(path, {resolved ? std::optional<std::string>(*resolved) : std::nullopt, std::nullopt});
-        refusal != RootRefusal::none) {
-        out.fail(path, rootRefusalText(refusal), {});
-        return out;
-    }
+    const pf::Result<std::string>& resolved = *admitted;
     if (!resolved) {
         out.fail(path, "cannot open", resolved.error());
-        return out;
-    }
-    if (const std::string refusal = detail::refusalOf(os(), *resolved); !refusal.empty()) {
-        out.fail(path, refusal, {});
         return out;
     }
     pf::Folder parent;

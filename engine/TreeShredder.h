@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "engine/ShredContext.h"
@@ -45,6 +46,12 @@ private:
     ShredResult shredTreeFiles(const TreeWalk& walk, const ItemRequest& request, FolderTally& tally,
                                ShredOutcome& out);
     ShredResult removeTreeFolders(const TreeWalk& walk, bool external, ShredOutcome& out);
+    // The checks every item passes first, before anything is touched (also
+    // by an external program): no NUL byte, not the root however it is
+    // written, nothing the kernel stands for. Answers the path resolved (or
+    // the system's reason it resolves to nothing); none, with the failure
+    // in `out`, when the item is refused.
+    std::optional<platform::Result<std::string>> admitItem(const std::string& path, ShredOutcome& out);
     ShredResult shredItemInto(const std::string& path, const ItemRequest& request,
                               ShredOutcome& out);
     ShredResult shredFolderInto(const std::string& root, const std::string& given,

@@ -65,12 +65,29 @@ TEST(ListFile, BlankLinesAreNoItemsButCountAsLines) {
     EXPECT_EQ(problem.line, 3u);
 }
 
+// The UTF-8 locale for one test, and the one before it again on leaving.
+class ScopedUtf8Locale {
+public:
+    ScopedUtf8Locale() {
+        const char* saved = std::setlocale(LC_ALL, nullptr);
+        before_ = saved != nullptr ? saved : "C";
+        ok_ = std::setlocale(LC_ALL, "C.UTF-8") != nullptr;
+    }
+    ~ScopedUtf8Locale() { std::setlocale(LC_ALL, before_.c_str()); }
+    ScopedUtf8Locale(const ScopedUtf8Locale&) = delete;
+    ScopedUtf8Locale& operator=(const ScopedUtf8Locale&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    std::string before_;
+    bool ok_ = false;
+};
+
 // A list that cannot be trusted to name what the user meant is refused
 // whole, naming the line, before any item of it is used.
 TEST(ListFile, ListsThatAreNoTextAreRefusedWhole) {
-    const char* saved = std::setlocale(LC_ALL, nullptr);
-    const std::string before = saved != nullptr ? saved : "C";
-    ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
+    const ScopedUtf8Locale utf8;
+    ASSERT_TRUE(utf8.ok());
     test::TempDir dir;
     using K = ListProblem::Kind;
     const struct {
@@ -105,7 +122,6 @@ TEST(ListFile, ListsThatAreNoTextAreRefusedWhole) {
     EXPECT_EQ(ReadListFile("/dev/zero", problem), std::nullopt);
     EXPECT_EQ(problem.kind, K::tooLarge);
     EXPECT_EQ(describeListProblem(problem, Language::russian), "список больше 64 МиБ");
-    std::setlocale(LC_ALL, before.c_str());
 }
 
 // A NUL-separated list (find -print0) takes a line break as part of a name,
@@ -125,9 +141,6 @@ TEST(ListFile, NulSeparatedListsKeepLineBreaksInNames) {
     for (const auto& c : splits) {
         EXPECT_EQ(splitNulList(c.text), c.names) << c.text;
     }
-    const char* saved = std::setlocale(LC_ALL, nullptr);
-    const std::string before = saved != nullptr ? saved : "C";
-    ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
     test::TempDir dir;
     using K = ListProblem::Kind;
     const struct {
@@ -163,7 +176,6 @@ TEST(ListFile, NulSeparatedListsKeepLineBreaksInNames) {
         EXPECT_EQ(describeListProblem(problem, Language::english), c.english);
         EXPECT_EQ(describeListProblem(problem, Language::russian), c.russian);
     }
-    std::setlocale(LC_ALL, before.c_str());
 }
 
 }  // namespace
