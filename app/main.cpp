@@ -339,6 +339,9 @@ void TForm1::buildStatusBar() {
     statusPanel_->setObjectName("StatusPanel");
     statusPanel_->setAlignment(Qt::AlignCenter);
     statusPanel_->setFont(verdana(12));
+    // A run's progress line is longer than the window is wide: it breaks
+    // onto a second line rather than widening the window under the user.
+    statusPanel_->setWordWrap(true);
     StatusBar1->addWidget(statusPanel_, 1);
 }
 
