@@ -6,6 +6,7 @@
 #include <sys/syscall.h>
 #include <grp.h>
 #include <sched.h>
+#include <csignal>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <sys/stat.h>
@@ -239,6 +240,49 @@ void execProgram(const std::string& program, const std::vector<std::string>& arg
     ::_exit(127);
 }
 
+namespace {
+
+struct KindTools {
+    const char* name;
+    const char* mkfs;     // the command, before its options and the image
+    const char* package;  // Debian's package of the tools
+};
+
+KindTools kindTools(ScratchMount::Kind kind) {
+    using K = ScratchMount::Kind;
+    switch (kind) {
+        case K::btrfs: return {"btrfs", "mkfs.btrfs -q -f --nodiscard", "btrfs-progs"};
+        case K::xfs: return {"xfs", "mkfs.xfs -q -f -K", "xfsprogs"};
+        case K::ntfs: return {"ntfs", "mkfs.ntfs -q -f -F", "ntfs-3g"};
+        case K::exfat: return {"exfat", "mkfs.exfat", "exfatprogs"};
+        case K::vfat: return {"vfat", "mkfs.vfat", "dosfstools"};
+        case K::ext4:
+        case K::tmpfs: break;
+    }
+    return {"ext4", "mkfs.ext4 -q -F -E nodiscard", "e2fsprogs"};
+}
+
+bool isMountPoint(const std::string& path) {
+    struct stat self {};
+    struct stat parent {};
+    return ::stat(path.c_str(), &self) == 0 && ::stat((path + "/..").c_str(), &parent) == 0 &&
+           self.st_dev != parent.st_dev;
+}
+
+// Waits up to `seconds` for the child `pid` to end; kills it after that.
+void awaitChild(pid_t pid, int seconds) {
+    for (int i = 0; i < seconds * 20; ++i) {
+        if (::waitpid(pid, nullptr, WNOHANG) == pid) {
+            return;
+        }
+        ::usleep(50000);
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+}
+
+}  // namespace
+
 ScratchMount::ScratchMount(Kind kind, std::uint64_t sizeBytes, const std::string& mkfsOptions,
                            const std::string& mountOptions) {
     if (!runningAsRoot()) {
@@ -254,34 +298,90 @@ ScratchMount::ScratchMount(Kind kind, std::uint64_t sizeBytes, const std::string
             reason_ = std::string("cannot mount tmpfs: ") + std::strerror(errno);
             return;
         }
-    } else {
-        image_ = dir_ / "fs.img";
-        makeImage(image_, sizeBytes);
-        const bool btrfs = kind == Kind::btrfs;
-        const std::string mkfs = btrfs ? "mkfs.btrfs -q -f --nodiscard " + quote(image_)
-                                       : "mkfs.ext4 -q -F " + mkfsOptions + " -E nodiscard " + quote(image_);
-        if (run(mkfs + " >/dev/null 2>&1") != 0) {
-            reason_ = btrfs ? "mkfs.btrfs failed (package btrfs-progs missing?)"
-                            : "mkfs.ext4 failed (package e2fsprogs missing?)";
+        mounted_ = true;
+        ok_ = true;
+        return;
+    }
+    const KindTools tools = kindTools(kind);
+    image_ = dir_ / "fs.img";
+    makeImage(image_, sizeBytes);
+    const std::string options = mkfsOptions.empty() && kind == Kind::ext4 ? "-b 4096" : mkfsOptions;
+    if (run(std::string(tools.mkfs) + " " + options + " " + quote(image_) + " >/dev/null 2>&1") != 0) {
+        reason_ = std::string("mkfs of ") + tools.name + " failed (package " + tools.package + " missing?)";
+        return;
+    }
+    loop_ = capture("losetup -f --show " + quote(image_) + " 2>/dev/null");
+    if (loop_.empty()) {
+        reason_ = "no loop device available";
+        return;
+    }
+    // A loop device over a file in memory says it is flash; the scratch
+    // volume stands for a disk, so it says it spins (a test of flash
+    // says otherwise).
+    std::ofstream(sysBlockFile(loop_, "queue/rotational")) << "1";
+    if (kind == Kind::ntfs || kind == Kind::exfat || kind == Kind::vfat) {
+        if (!mountWithDriver(kind, mountOptions)) {
             return;
         }
-        loop_ = capture("losetup -f --show " + quote(image_) + " 2>/dev/null");
-        if (loop_.empty()) {
-            reason_ = "no loop device available";
-            return;
-        }
-        // A loop device over a file in memory says it is flash; the scratch
-        // volume stands for a disk, so it says it spins (a test of flash
-        // says otherwise).
-        std::ofstream(sysBlockFile(loop_, "queue/rotational")) << "1";
-        if (::mount(loop_.c_str(), mountPoint_.c_str(), btrfs ? "btrfs" : "ext4", 0,
-                    mountOptions.empty() ? nullptr : mountOptions.c_str()) != 0) {
-            reason_ = std::string("cannot mount the image: ") + std::strerror(errno);
-            return;
-        }
+    } else if (::mount(loop_.c_str(), mountPoint_.c_str(), tools.name, 0,
+                       mountOptions.empty() ? nullptr : mountOptions.c_str()) != 0) {
+        reason_ = std::string("cannot mount the image: ") + std::strerror(errno);
+        return;
     }
     mounted_ = true;
     ok_ = true;
+}
+
+// The driver runs in the foreground as a child of the test, so that an
+// unmount can wait for it to end: only then has it written all it holds.
+bool ScratchMount::mountWithDriver(Kind kind, const std::string& mountOptions) {
+    std::vector<std::string> args;
+    const std::string extra = mountOptions.empty() ? "" : "," + mountOptions;
+    switch (kind) {
+        case Kind::ntfs: args = {"ntfs-3g", "-o", "no_detach" + extra, loop_, mountPoint_}; break;
+        case Kind::exfat:
+            args = {"mount.exfat-fuse", "-d", "-o", "allow_other" + extra, loop_, mountPoint_};
+            break;
+        default: args = {"fusefat", "-f", "-o", "rw+" + extra, loop_, mountPoint_}; break;
+    }
+    const std::string log = dir_ / "driver.log";
+    driver_ = ::fork();
+    if (driver_ == 0) {
+        const int in = ::open("/dev/null", O_RDONLY);
+        const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || out < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0) {
+            ::_exit(127);
+        }
+        std::vector<char*> argv;
+        for (auto& a : args) {
+            argv.push_back(a.data());
+        }
+        argv.push_back(nullptr);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    if (driver_ < 0) {
+        reason_ = std::string("cannot start ") + args[0] + ": " + std::strerror(errno);
+        return false;
+    }
+    for (int i = 0; i < 200; ++i) {
+        if (isMountPoint(mountPoint_)) {
+            return true;
+        }
+        int status = 0;
+        if (::waitpid(driver_, &status, WNOHANG) == driver_) {
+            driver_ = -1;
+            reason_ = args[0] + " did not mount the image (package " + kindTools(kind).package +
+                      " or fuse missing?)";
+            return false;
+        }
+        ::usleep(50000);
+    }
+    reason_ = args[0] + " did not mount the image within 10 seconds";
+    ::kill(driver_, SIGTERM);
+    awaitChild(driver_, 10);
+    driver_ = -1;
+    return false;
 }
 
 bool ScratchMount::unmount() {
@@ -291,6 +391,10 @@ bool ScratchMount::unmount() {
             return false;
         }
         mounted_ = false;
+    }
+    if (driver_ > 0) {
+        awaitChild(driver_, 60);
+        driver_ = -1;
     }
     if (!loop_.empty()) {
         run("losetup -d " + quote(loop_) + " 2>/dev/null");

@@ -3,6 +3,8 @@
 // devices for the cases that need a real volume (root only).
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -50,16 +52,19 @@ int run(const std::string& commandLine);
 [[noreturn]] void execProgram(const std::string& program, const std::vector<std::string>& args);
 
 // A small file system mounted on a fresh folder for one test: a tmpfs of
-// `sizeBytes`, or an ext4 image of that size on a loop device. Unmounted,
-// detached and removed when the object goes. Check ok() and skip with
-// reason() when it could not be made (not root, no loop devices, ...).
+// `sizeBytes`, or an image of that size on a loop device holding the kind
+// asked for. ext4, btrfs and xfs are mounted by the kernel; NTFS, exFAT and
+// FAT by Debian's FUSE drivers (ntfs-3g, exfat-fuse, fusefat), as this
+// kernel has no module for them. Unmounted, detached and removed when the
+// object goes. Check ok() and skip with reason() when it could not be made
+// (not root, no loop devices, a driver missing, ...).
 class ScratchMount {
 public:
-    enum class Kind { tmpfs, ext4, btrfs };
-    // `mkfsOptions` go to mkfs.ext4 (4 KiB blocks unless they say otherwise;
-    // btrfs takes none and needs at least 114 MiB),
-    // `mountOptions` to the mount of either kind.
-    ScratchMount(Kind kind, std::uint64_t sizeBytes, const std::string& mkfsOptions = "-b 4096",
+    enum class Kind { tmpfs, ext4, btrfs, xfs, ntfs, exfat, vfat };
+    // `mkfsOptions` go to the kind's mkfs (empty: its defaults; ext4 then
+    // makes 4 KiB blocks; btrfs needs at least 114 MiB, xfs 300 MiB),
+    // `mountOptions` to the mount (for a FUSE driver, its -o options).
+    ScratchMount(Kind kind, std::uint64_t sizeBytes, const std::string& mkfsOptions = "",
                  const std::string& mountOptions = "");
     ~ScratchMount();
     ScratchMount(const ScratchMount&) = delete;
@@ -70,11 +75,15 @@ public:
     const std::string& mountPoint() const { return mountPoint_; }
     const std::string& image() const { return image_; }
     const std::string& loopDevice() const { return loop_; }
-    // Unmounts (once) so that the image can be read as raw bytes.
+    // Unmounts (once) so that the image can be read as raw bytes; a FUSE
+    // driver has ended, so all it wrote is in the image.
     bool unmount();
 
 private:
+    bool mountWithDriver(Kind kind, const std::string& mountOptions);
+
     TempDir dir_;
+    pid_t driver_ = -1;  // the FUSE driver serving the mount, when one does
     std::string mountPoint_;
     std::string image_;
     std::string loop_;
