@@ -336,6 +336,31 @@ TEST(Volumes, MountTableAndWriteAccess) {
     EXPECT_EQ(os().writeAccess(top + "/missing"), std::errc::no_such_file_or_directory);
 }
 
+// NTFS, exFAT and FAT disks are named as what they are, through the kernel's
+// driver or a FUSE one, and judged as file systems that write in place.
+TEST(StorageFacts, NameTheDiskFileSystemsThatFuseDriversServe) {
+    using K = test::ScratchMount::Kind;
+    for (const auto& [kind, name] : {std::pair{K::ntfs, "ntfs"}, std::pair{K::exfat, "exfat"},
+                                     std::pair{K::vfat, "vfat"}, std::pair{K::xfs, "xfs"}}) {
+        SCOPED_TRACE(name);
+        test::ScratchMount fs(kind, kind == K::xfs ? 320 << 20 : 32 << 20);
+        if (!fs.ok()) {
+            GTEST_SKIP() << fs.reason();
+        }
+        test::writeFile(fs.mountPoint() + "/file", "content");
+        const auto facts = os().storageFacts(fs.mountPoint() + "/file");
+        ASSERT_TRUE(facts) << facts.error().message();
+        EXPECT_EQ(facts->fileSystem, name);
+        EXPECT_EQ(facts->kind, FileSystemKind::ordinary);
+        const auto medium = os().mediumFacts(fs.mountPoint());
+        ASSERT_TRUE(medium) << medium.error().message();
+        EXPECT_EQ(medium->fileSystem, name);
+        if (kind != K::vfat) {  // fusefat opens the device itself: its mount names no device
+            EXPECT_EQ(medium->device, fs.loopDevice());
+        }
+    }
+}
+
 // The medium of an item is found by device number: the loop device under a
 // file system (btrfs, which numbers its mounts itself, by its mount's
 // source), a device node named itself whatever file system holds the node,

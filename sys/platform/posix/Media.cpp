@@ -151,7 +151,7 @@ Result<MediumFacts> PosixOs::mediumFacts(const std::string& path) {
     if (::fstatfs(fd.get(), &fs) != 0) {
         return lastPosixError();
     }
-    fileSystemOf(static_cast<std::uint32_t>(fs.f_type), facts.fileSystem, facts.kind);
+    fileSystemAt(fd.get(), facts.fileSystem, facts.kind);
     auto device = static_cast<dev_t>(info.id.device);
     if (major(device) == 0) {
         device = sourceDeviceOf(mountId, device).value_or(device);

@@ -131,6 +131,10 @@ std::error_code pseudoFileSystemAt(int folderFd, std::string_view name, std::str
 // The name and kind of the file system statfs's f_type names: its name, or
 // its magic number in hex when it is not one this layer knows.
 void fileSystemOf(std::uint64_t magic, std::string& name, FileSystemKind& kind);
+// The same for the open file `fd`, where a FUSE mount serving an NTFS, exFAT
+// or FAT disk is named as that file system ("ntfs") and judged ordinary;
+// unchanged when fstatfs fails.
+void fileSystemAt(int fd, std::string& name, FileSystemKind& kind);
 
 // --- DeviceUsers.cpp ---
 Result<std::vector<DeviceUser>> blockDeviceUsers(std::uint64_t device);

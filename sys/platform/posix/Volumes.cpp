@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <sstream>
 
@@ -189,6 +190,108 @@ void fileSystemOf(std::uint64_t magic, std::string& name, FileSystemKind& kind) 
     kind = FileSystemKind::ordinary;
 }
 
+namespace {
+
+constexpr std::uint64_t kFuseMagic = 0x65735546;
+
+// The on-disk file system whose boot sector `sector` (the first 512 bytes
+// of a device) is; empty when it is none of those a FUSE driver serves here.
+std::string fileSystemInBootSector(const unsigned char* sector) {
+    if (std::memcmp(sector + 3, "NTFS    ", 8) == 0) {
+        return "ntfs";
+    }
+    if (std::memcmp(sector + 3, "EXFAT   ", 8) == 0) {
+        return "exfat";
+    }
+    const bool signed55aa = sector[510] == 0x55 && sector[511] == 0xAA;
+    if (signed55aa && (std::memcmp(sector + 54, "FAT1", 4) == 0 || std::memcmp(sector + 82, "FAT32", 5) == 0)) {
+        return "vfat";
+    }
+    return {};
+}
+
+// The file system on the block device `source` of a fuseblk mount: from
+// its boot sector where this process may read it, else from what udev
+// noted of the device (readable by anyone on a desktop).
+std::string fileSystemOnDevice(const std::string& source, std::optional<dev_t> number) {
+    const Descriptor fd(::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    unsigned char sector[512];
+    if (fd.valid() && ::pread(fd.get(), sector, sizeof sector, 0) == static_cast<ssize_t>(sizeof sector)) {
+        return fileSystemInBootSector(sector);
+    }
+    std::string udev;
+    if (!number || readText("/run/udev/data/b" + std::to_string(major(*number)) + ":" +
+                                std::to_string(minor(*number)),
+                            udev)) {
+        return {};
+    }
+    std::istringstream lines(udev);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("E:ID_FS_TYPE=")) {
+            const std::string type = line.substr(13);
+            return type == "ntfs" || type == "exfat" || type == "vfat" ? type : std::string();
+        }
+    }
+    return {};
+}
+
+// The on-disk file system a FUSE mount numbered `device` serves, from the
+// mount table: "fuse.fusefat" names its driver, a fuseblk mount its device.
+// Empty when it is another FUSE file system (sshfs, say).
+std::string fuseFileSystem(dev_t device) {
+    std::string text;
+    if (readText("/proc/self/mountinfo", text)) {
+        return {};
+    }
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string id, parent, number;
+        const std::size_t dash = line.find(" - ");
+        if (!(fields >> id >> parent >> number) || dash == std::string::npos ||
+            parseDeviceNumber(number) != device) {
+            continue;
+        }
+        std::istringstream rest(line.substr(dash + 3));
+        std::string type, source;
+        rest >> type >> source;
+        if (type == "fuseblk") {
+            const std::string node = unescapeOctal(source);
+            return fileSystemOnDevice(node, blockDeviceAt(node));
+        }
+        static const std::pair<const char*, const char*> kDrivers[] = {
+            {"fuse.fusefat", "vfat"}, {"fuse.exfat", "exfat"}, {"fuse.ntfs-3g", "ntfs"}, {"fuse.ntfs", "ntfs"}};
+        for (const auto& [subtype, name] : kDrivers) {
+            if (type == subtype) {
+                return name;
+            }
+        }
+        return {};
+    }
+    return {};
+}
+
+}  // namespace
+
+void fileSystemAt(int fd, std::string& name, FileSystemKind& kind) {
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) != 0) {
+        return;
+    }
+    const auto magic = static_cast<std::uint32_t>(fs.f_type);
+    fileSystemOf(magic, name, kind);
+    struct stat st {};
+    if (magic != kFuseMagic || ::fstat(fd, &st) != 0) {
+        return;
+    }
+    // NTFS, exFAT and FAT disks are often mounted through a FUSE driver,
+    // which writes a file's data where it lies, as the kernel's drivers do.
+    if (std::string onDisk = fuseFileSystem(st.st_dev); !onDisk.empty()) {
+        name = std::move(onDisk);
+        kind = FileSystemKind::ordinary;
+    }
+}
+
 Result<std::uint32_t> PosixOs::blockSize(const std::string& path) {
     struct statvfs vfs {};
     if (path.empty()) {
@@ -241,9 +344,8 @@ Result<StorageFacts> PosixOs::storageFacts(const std::string& path) {
     }
     // A device node's own file system (devtmpfs, a tmpfs) holds none of the
     // device's data: its blocks are written raw.
-    struct statfs fs {};
-    if (facts.type != EntryType::blockDevice && ::fstatfs(fd.get(), &fs) == 0) {
-        fileSystemOf(static_cast<std::uint32_t>(fs.f_type), facts.fileSystem, facts.kind);
+    if (facts.type != EntryType::blockDevice) {
+        fileSystemAt(fd.get(), facts.fileSystem, facts.kind);
     }
     facts.rotational = deviceRotates(facts.type == EntryType::blockDevice ? st.st_rdev : st.st_dev);
     if (facts.type == EntryType::regular) {
