@@ -615,6 +615,15 @@ bool dropCapability(int capability) {
            ::syscall(SYS_capset, &header, data) == 0;
 }
 
+std::string utf16le(const std::string& ascii) {
+    std::string out;
+    for (const char c : ascii) {
+        out += c;
+        out += '\0';
+    }
+    return out;
+}
+
 bool containsBytes(const std::vector<std::uint8_t>& haystack, const std::string& needle) {
     return ::memmem(haystack.data(), haystack.size(), needle.data(), needle.size()) != nullptr;
 }

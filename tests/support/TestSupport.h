@@ -197,4 +197,8 @@ std::vector<std::uint8_t> imageWithoutJournal(const std::string& image, std::uin
 // True when `haystack` contains `needle` anywhere.
 bool containsBytes(const std::vector<std::uint8_t>& haystack, const std::string& needle);
 
+// `ascii` as UTF-16LE, as NTFS, exFAT and FAT's long names hold it: what a
+// scan for a name on those file systems looks for.
+std::string utf16le(const std::string& ascii);
+
 }  // namespace nirvok::test
