@@ -437,8 +437,10 @@ public:
     std::error_code rmdirAt(std::string_view name) const;
 
     // Renames `from` to `to` within this folder and fails (EEXIST) instead of
-    // replacing an existing entry; a file system that cannot rename without
-    // replacing answers its own error and nothing changes.
+    // replacing an existing entry. Where the file system refuses to be told
+    // not to replace (a FUSE driver, an old driver), `to` is looked up first
+    // and the rename made only when nothing has that name (on a file system
+    // blind to case, nothing with that name in any case).
     std::error_code renameAtNoReplace(std::string_view from, std::string_view to) const;
 
     // Renames `from` to `to` within this folder in one step, replacing what

@@ -145,6 +145,43 @@ TEST(Folder, OpenFileAtRefusesWhatMustNotBeWritten) {
     ::close(holder);
 }
 
+// FUSE drivers answer RENAME_NOREPLACE with EINVAL: the rename is still
+// made, and still never replaces, the second time (when the refusal is
+// known) as well as the first; where case does not count, a name differing
+// only in case is taken too.
+TEST(Folder, RenamesWithoutReplacingWhereTheFileSystemRefusesTheFlag) {
+    using K = test::ScratchMount::Kind;
+    const struct {
+        K kind;
+        const char* takenInOtherCase;  // "" where case counts
+    } cases[] = {{K::ntfs, ""}, {K::exfat, "B"}, {K::vfat, "B"}};
+    for (const auto& c : cases) {
+        test::ScratchMount fs(c.kind, 32 << 20);
+        if (!fs.ok()) {
+            GTEST_SKIP() << fs.reason();
+        }
+        test::writeFile(fs.mountPoint() + "/a", "from");
+        test::writeFile(fs.mountPoint() + "/b", "kept");
+        Folder top;
+        ASSERT_FALSE(os().openFolder(fs.mountPoint(), top));
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_EQ(top.renameAtNoReplace("a", "b"), std::errc::file_exists) << fs.mountPoint();
+            if (*c.takenInOtherCase != '\0') {
+                EXPECT_EQ(top.renameAtNoReplace("a", c.takenInOtherCase), std::errc::file_exists);
+            }
+            EXPECT_FALSE(top.renameAtNoReplace("a", "c")) << fs.mountPoint();
+            EXPECT_FALSE(top.renameAtNoReplace("c", "a")) << fs.mountPoint();
+        }
+        EXPECT_EQ(top.renameAtNoReplace("missing", "d"), std::errc::no_such_file_or_directory);
+        const std::vector<std::uint8_t> a = test::readFile(fs.mountPoint() + "/a");
+        const std::vector<std::uint8_t> b = test::readFile(fs.mountPoint() + "/b");
+        EXPECT_EQ(std::string(a.begin(), a.end()), "from");
+        EXPECT_EQ(std::string(b.begin(), b.end()), "kept");
+        top = Folder();
+        EXPECT_TRUE(fs.unmount());
+    }
+}
+
 TEST(Folder, RemovesRenamesAndRestoresOwnerAccess) {
     test::TempDir dir;
     test::writeFile(dir / "a", "from");

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <mutex>
+#include <set>
 #include <vector>
 
 #include "sys/platform/posix/Posix.h"
@@ -15,6 +17,23 @@ namespace nirvok::platform::posix {
 namespace {
 
 constexpr int kFolderOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+
+// The mounts whose file system answered RENAME_NOREPLACE with EINVAL or
+// ENOSYS while a plain rename worked, so each pays for the refused attempt
+// once. A mount id used again after an unmount may find itself here: it
+// then takes the checked plain rename, which still never replaces.
+std::mutex noReplaceMutex;
+std::set<std::uint64_t> noReplaceRefused;
+
+bool noReplaceRefusedOn(std::uint64_t mountId) {
+    const std::lock_guard lock(noReplaceMutex);
+    return noReplaceRefused.contains(mountId);
+}
+
+void rememberNoReplaceRefused(std::uint64_t mountId) {
+    const std::lock_guard lock(noReplaceMutex);
+    noReplaceRefused.insert(mountId);
+}
 
 struct DirCloser {
     void operator()(DIR* dir) const { ::closedir(dir); }
@@ -215,9 +234,39 @@ public:
         if (const std::error_code ec = checkName(from)) {
             return ec;
         }
-        if (::renameat2(fd_.get(), std::string(from).c_str(), fd_.get(), std::string(to).c_str(),
-                        RENAME_NOREPLACE) != 0) {
+        const std::string f(from);
+        const std::string t(to);
+        const bool flagRefused = noReplaceRefusedOn(mountId_);
+        if (!flagRefused && ::renameat2(fd_.get(), f.c_str(), fd_.get(), t.c_str(), RENAME_NOREPLACE) == 0) {
+            return {};
+        }
+        if (!flagRefused && errno != EINVAL && errno != ENOSYS) {
             return lastPosixError();
+        }
+        // The file system does not know the flag (a FUSE driver without
+        // rename2: ntfs-3g, exfat-fuse; old kernels' drivers), or refused it:
+        // a plain rename once the target name is seen to be free, as
+        // coreutils' mv does. Between the look and the rename another
+        // program could make an entry of that name and lose it; that is
+        // accepted here, as the names renamed to are fresh random ones in a
+        // folder being destroyed, where no one else has reason to create
+        // them. A case-blind file system finds an entry differing in case
+        // only, which the plain rename would replace: it counts as taken.
+        struct stat taken{};
+        if (::fstatat(fd_.get(), t.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0) {
+            return posixError(EEXIST);
+        }
+        if (errno != ENOENT) {
+            return lastPosixError();
+        }
+        if (::renameat(fd_.get(), f.c_str(), fd_.get(), t.c_str()) != 0) {
+            return lastPosixError();
+        }
+        // The plain rename did what the flag could not: the flag is refused
+        // here (not a bad name, which would have failed both ways), and the
+        // next rename on this mount skips the attempt.
+        if (!flagRefused) {
+            rememberNoReplaceRefused(mountId_);
         }
         return {};
     }
