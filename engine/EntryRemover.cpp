@@ -39,6 +39,11 @@ std::string randomName(std::string candidate, Taken taken) {
     return {};
 }
 
+// An entry removed under the name it had: its folder's record of it, freed
+// but not cleared, may still hold that name.
+constexpr const char* kNameMayStay =
+    "could not be renamed before it was removed: its original name may stay on the disk";
+
 // True when `name` in `dir` is an entry that is not a folder.
 bool fileExistsIn(const pf::Folder& dir, const std::string& name) {
     pf::EntryInfo info;
@@ -65,11 +70,15 @@ ShredOutcome EntryRemover::removePath(const std::string& path, FolderContent con
     return removeAt(dir, name, path, content);
 }
 
-std::string detail::renameAway(const pf::Folder& dir, std::string name) {
+std::string detail::renameAway(const pf::Folder& dir, std::string name, bool* renamed) {
     const std::string random =
         randomName(name, [&](const std::string& c) { return fileExistsIn(dir, c); });
-    if (!random.empty() && !dir.renameAtNoReplace(name, random)) {
+    const bool done = !random.empty() && !dir.renameAtNoReplace(name, random);
+    if (done) {
         name = random;
+    }
+    if (renamed != nullptr) {
+        *renamed = done;
     }
     std::string target = name;
     if (osVersionInfo().ntPlatform) {
@@ -143,7 +152,15 @@ ShredOutcome EntryRemover::destroyAt(const pf::Folder& dir, const std::string& n
 ShredResult EntryRemover::destroyEntry(const pf::Folder& dir, const std::string& name,
                                        const std::string& shown, FolderContent content,
                                        const pf::EntryInfo& info, pf::File* open, ShredOutcome& out) {
-    const std::string target = detail::renameAway(dir, name);
+    bool renamed = false;
+    const std::string target = detail::renameAway(dir, name, &renamed);
+    // Told only of an entry that is gone: one that stays keeps its name
+    // anyway, and its failure says so.
+    const auto nameMayStay = [&] {
+        if (!renamed) {
+            out.warn(shown, kNameMayStay);
+        }
+    };
     pf::EntryInfo now;
     std::error_code ec = dir.statAt(target, now);
     if (!ec && now.id != info.id) {
@@ -158,7 +175,11 @@ ShredResult EntryRemover::destroyEntry(const pf::Folder& dir, const std::string&
         return ShredResult::failure;
     }
     if (now.type == pf::EntryType::directory) {
-        return removeFolder(dir, target, now, shown, content, out);
+        const ShredResult result = removeFolder(dir, target, now, shown, content, out);
+        if (result == ShredResult::success) {
+            nameMayStay();
+        }
+        return result;
     }
     pf::File reopened;
     pf::File& file = open != nullptr && open->isOpen() ? *open : reopened;
@@ -171,6 +192,7 @@ ShredResult EntryRemover::destroyEntry(const pf::Folder& dir, const std::string&
         out.fail(shown, "cannot delete", removed);
         return ShredResult::failure;
     }
+    nameMayStay();
     context_.settings.destroyed(shown, now.type == pf::EntryType::regular   ? DestroyedEntry::file
                                        : now.type == pf::EntryType::symlink ? DestroyedEntry::link
                                                                             : DestroyedEntry::other);

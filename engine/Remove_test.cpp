@@ -86,6 +86,38 @@ TEST(DeleteOverwritten, RenameSequenceAndWhereItStops) {
     }
 }
 
+// An entry no rename could move (a file system that refuses them all) is
+// still removed, and the user is told its name may stay; one whose renames
+// worked, or whose later renames alone failed, is not mentioned.
+TEST(DeleteOverwritten, AnEntryRemovedUnderItsOwnNameIsToldAsAWarning) {
+    test::TempDir dir;
+    test::makeDir(dir / "tree/stuck");
+    test::writeFile(dir / "tree/stuck.txt", "s");
+    test::writeFile(dir / "tree/stuck/inner.txt", "i");
+    test::writeFile(dir / "tree/moved.txt", "m");
+    test::writeFile(dir / "tree/halfway.txt", "h");
+    // Only the first rename of an entry starts from its own name; the long
+    // name's rename failing alone still leaves the random one in place.
+    const std::string longName = std::string(245, 'a') + ".aaa";
+    platform::FaultOs os([&](platform::Call call, std::string_view name) {
+        const bool refused = call == platform::Call::rename &&
+                             (name == "stuck.txt" || name == "stuck" || name == longName);
+        return refused ? std::error_code(EINVAL, std::generic_category()) : std::error_code();
+    });
+    TShredder s(os);
+    s.IntMethod = TShredMethod::smOnes;
+    ASSERT_EQ(s.ShredItem(dir / "tree", false, true, false), ShredResult::success);
+    EXPECT_FALSE(std::filesystem::exists(dir / "tree"));
+    Names warned;
+    for (const ShredError& w : s.warnings()) {
+        EXPECT_EQ(w.action,
+                  "could not be renamed before it was removed: its original name may stay on the disk");
+        warned.push_back(w.path);
+    }
+    std::sort(warned.begin(), warned.end());
+    EXPECT_EQ(warned, (Names{dir / "tree/stuck", dir / "tree/stuck.txt"}));
+}
+
 TEST(DeleteOverwritten, EmptiesStampsAndRemovesAFile) {
     test::TempDir dir;
     test::makeDir(dir / "d");

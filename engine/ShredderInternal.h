@@ -37,7 +37,9 @@ inline const std::string kLongName = std::string(245, 'a') + ".aaa";
 // Renames the entry `name` of `dir` three times (a random name of its shape,
 // the long name, a single letter) and gives the name it ends under. A failed
 // rename is no error: the entry goes on under the last name that worked.
-std::string renameAway(const platform::Folder& dir, std::string name);
+// `renamed`, when given, is told whether the first rename was done: without
+// it the file system may keep the original name where the entry was.
+std::string renameAway(const platform::Folder& dir, std::string name, bool* renamed = nullptr);
 
 // Why the entry `name` of `dir` (`info` is what statAt told of it) is never
 // shredded when named as an item, as TShredder::refusalOf says it; empty when

@@ -119,6 +119,7 @@ std::string engineWarningCode(const std::string& action) {
         {"has other names (hard links): its content lives on", "hard-links-content-kept"},
         {"had other names (hard links) in the same tree", "hard-links-all-in-tree"},
         {"is a symbolic link", "symbolic-link"},
+        {"could not be renamed before it was removed", "name-may-stay"},
     };
     for (const auto& c : kCodes) {
         if (action.starts_with(c.start)) {

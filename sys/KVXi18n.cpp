@@ -127,6 +127,10 @@ constexpr CatalogueEntry kCatalogue[] = {
     {"a path cannot hold a NUL byte", "путь не может содержать байт NUL"},
     {"not overwritten, so not removed", "не перезаписан, поэтому не удалён"},
     {"not a fill file, left alone", "не файл заполнения, оставлен нетронутым"},
+    // An entry removed without the renames that hide its name.
+    {"could not be renamed before it was removed: its original name may stay on the disk",
+     "не удалось переименовать перед удалением: исходное имя может остаться на диске"},
+
     // Dry run and verbose.
     {"is a mount point: its content was destroyed, the folder itself stays",
      "это точка монтирования: её содержимое уничтожено, сама папка остаётся"},
