@@ -46,8 +46,11 @@ public:
 
     // After entries named with `lengths` (UTF-16 units each) were removed
     // from the folder `name` of `parent`: creates entries with random names
-    // of those lengths in it, the removed count twice over (a rename that
-    // moved an entry left its old slots free too), then removes them.
+    // of those lengths in it until its free slots are taken (a new entry
+    // lands in the first free run that fits it, so the holes earlier
+    // removals left come first), at most twice the removed count (a rename
+    // that moved an entry left its old slots free too) and a fixed number
+    // more, then removes them.
     // Never grows the folder: where its size tells the free slots, no entry
     // is made that would not fit them, and the fill stops as soon as the
     // folder grew. Stops at the first failure and at a cancel (which it

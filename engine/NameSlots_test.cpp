@@ -81,9 +81,11 @@ TEST(NameSlots, AShreddedTreeLeavesNoNameOfWhatItHeld) {
     }
 }
 
-// One file goes from a folder of others, nearly full: its name goes, theirs
-// stay, and the folder keeps its size (exFAT reports it; FUSE FAT does not).
-TEST(NameSlots, AFileRemovedFromAFullFolderLeavesOnlyItsOthersAndNoGrowth) {
+// Files go one by one from a folder of others, nearly full: their names go
+// (a new entry takes the first free slots, so the later ones are reached
+// only past the holes the earlier ones left), the others' names stay, and
+// the folder keeps its size (exFAT reports it; FUSE FAT does not).
+TEST(NameSlots, FilesRemovedOneByOneFromAFullFolderLeaveOnlyTheOthersAndNoGrowth) {
     for (const Volume& v : kVolumes) {
         SCOPED_TRACE(v.label);
         test::ScratchMount fs(v.kind, 64 << 20, v.mkfsOptions);
@@ -93,25 +95,32 @@ TEST(NameSlots, AFileRemovedFromAFullFolderLeavesOnlyItsOthersAndNoGrowth) {
         const std::string folder = fs.mountPoint() + "/Folder";
         test::makeDir(folder);
         // 25 entries of five slots each on exFAT fill 125 of a 4 KiB
-        // cluster's 128: twice the removed entry's slots no longer fit.
+        // cluster's 128: a filler more than the holes no longer fits.
+        const std::vector<std::string> gone = {"Qgon1", "Qgon2", "Qgon3"};
+        for (const std::string& tag : gone) {
+            test::writeFile(folder + "/" + longName(tag), "secret");
+        }
         std::vector<std::string> others;
-        for (int i = 0; i < 24; ++i) {
+        for (int i = 0; i < 22; ++i) {
             others.push_back(longName("Ko" + std::to_string(100 + i)));
             test::writeFile(folder + "/" + others.back(), "other");
         }
-        test::writeFile(folder + "/" + longName("Qgone"), "secret");
         const std::uint64_t before = sizeOf(folder);
         TShredder s;
         s.IntMethod = TShredMethod::smZeros;
-        ASSERT_EQ(s.ShredItem(folder + "/" + longName("Qgone"), false, true, false), ShredResult::success);
+        for (const std::string& tag : gone) {
+            ASSERT_EQ(s.ShredItem(folder + "/" + longName(tag), false, true, false), ShredResult::success);
+        }
         EXPECT_EQ(sizeOf(folder), before);
         std::vector<std::string> left = test::listNames(folder);
         std::sort(left.begin(), left.end());
         EXPECT_EQ(left, others);
         ASSERT_TRUE(fs.unmount());
         const Bytes image = test::readFile(fs.image());
-        EXPECT_FALSE(holdsName(image, "Qgone"));
-        for (int i = 0; i < 24; ++i) {
+        for (const std::string& tag : gone) {
+            EXPECT_FALSE(holdsName(image, tag)) << tag;
+        }
+        for (int i = 0; i < 22; ++i) {
             EXPECT_TRUE(holdsName(image, "Ko" + std::to_string(100 + i))) << i;
         }
     }
