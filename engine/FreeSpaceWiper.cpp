@@ -1,6 +1,8 @@
 // The free-space wiper.
 #include "engine/FreeSpaceWiper.h"
 
+#include "engine/NameSlots.h"
+
 #include <algorithm>
 #include <cctype>
 #include <exception>
@@ -563,6 +565,11 @@ ShredResult FreeSpaceWiper::wipeVolume(const std::string& volume, bool silent) {
     if (destroyWipeFolder(top, name, work.id(), folder, FillFiles::remove) != ShredResult::success &&
         result == ShredResult::success) {
         result = ShredResult::failure;
+    }
+    // The free space holds nothing of what was removed now; the names of
+    // removed files may still be in the free entries of the folders.
+    if (result == ShredResult::success) {
+        result = overwriteFreeNameSlots(os(), context_.cancel, volume, out_);
     }
     return result;
 }

@@ -1,9 +1,11 @@
 // The tree shredder: listed items, folder trees and the external programs.
 #include "engine/TreeShredder.h"
 
+#include <map>
 #include <utility>
 
 #include "engine/EntryRemover.h"
+#include "engine/NameSlots.h"
 #include "engine/RootPolicy.h"
 #include "engine/Overwriter.h"
 #include "engine/ShredderInternal.h"
@@ -89,6 +91,8 @@ ShredResult TreeShredder::shredItemInto(const std::string& path, const ItemReque
     }
     const std::string shortPath = ToShortPath(item, os());
     if (context_.settings.internalFiles) {
+        // Looked at while the file is still there to be looked at.
+        const std::string fileSystem = request.keepFile || !resolved ? std::string() : fileSystemOf(item);
         // The overwrite clears a file's read-only attribute itself, and puts
         // it back when the file cannot be opened. A block device is
         // overwritten only when it is itself the item.
@@ -101,6 +105,10 @@ ShredResult TreeShredder::shredItemInto(const std::string& path, const ItemReque
                                                 .keepFile = request.keepFile});
         const ShredResult result = overwrite.result;
         out.absorb(std::move(overwrite));
+        if (result == ShredResult::success && keepsNamesInFreeSlots(fileSystem)) {
+            overwriteRemovedNamesIn(pf::trimTrailingSeparators(pf::folderPart(item)), fileSystem,
+                                    {utf16Length(pf::namePart(item))}, out);
+        }
         return result;
     }
     clearAttributes();
@@ -111,6 +119,8 @@ ShredResult TreeShredder::shredItemInto(const std::string& path, const ItemReque
 namespace {
 
 const char kMountPointNamed[] = "is a mount point: its content was destroyed, the folder itself stays";
+const char kNamesMayRemain[] =
+    "the names removed from this folder may remain in its free entries: they could not be overwritten";
 
 }  // namespace
 
@@ -187,6 +197,17 @@ struct TreeShredder::TreeWalk {
     // The start folder is a mount point: the volume named, whose content
     // goes while the folder stays.
     bool mountPoint = false;
+    // The file system of the tree, where removed names stay in free slots
+    // (FAT, exFAT); empty elsewhere.
+    std::string namesInFreeSlots = {};
+    // The UTF-16 lengths of the names removed from each folder of the tree,
+    // by its identity: what its free slots are filled for before it goes.
+    mutable std::map<std::pair<std::uint64_t, std::uint64_t>, std::vector<std::size_t>> removedNames = {};
+    void noteRemoved(const pf::FileId& folder, const std::string& name) const {
+        if (!namesInFreeSlots.empty()) {
+            removedNames[{folder.device, folder.inode}].push_back(utf16Length(name));
+        }
+    }
     std::string display(const std::string& path) const;
     // Both walks stay in this very tree, see inside dot-folders, and open
     // up the user's own folders to remove what they hold.
@@ -257,7 +278,12 @@ ShredResult TreeShredder::shredFolderInto(const std::string& root, const std::st
     if (beforeWalk) {
         beforeWalk();
     }
-    const TreeWalk walk{root, pf::trimTrailingSeparators(given), start.id(), info.mountRoot};
+    TreeWalk walk{root, pf::trimTrailingSeparators(given), start.id(), info.mountRoot};
+    if (settings.internalFiles && !external) {
+        if (std::string fileSystem = fileSystemOf(root); keepsNamesInFreeSlots(fileSystem)) {
+            walk.namesInFreeSlots = std::move(fileSystem);
+        }
+    }
     // Counted first, so that the windows show the way through the folder
     // from its first file on.
     FolderTally tally;
@@ -267,7 +293,12 @@ ShredResult TreeShredder::shredFolderInto(const std::string& root, const std::st
         tally.work = size.bytes * settings.passCount;
     }
     const ShredResult files = shredTreeFiles(walk, request, tally, out);
-    return files == ShredResult::success ? removeTreeFolders(walk, external, out) : files;
+    const ShredResult result = files == ShredResult::success ? removeTreeFolders(walk, external, out) : files;
+    if (result == ShredResult::success && !walk.mountPoint && !walk.namesInFreeSlots.empty()) {
+        overwriteRemovedNamesIn(pf::trimTrailingSeparators(pf::folderPart(root)), walk.namesInFreeSlots,
+                                {utf16Length(name)}, out);
+    }
+    return result;
 }
 
 std::string TreeShredder::TreeWalk::display(const std::string& path) const {
@@ -340,6 +371,9 @@ ShredResult TreeShredder::shredTreeFiles(const TreeWalk& walk, const ItemRequest
                  .tally = &tally});
             result = overwrite.result;
             out.absorb(std::move(overwrite));
+            if (result == ShredResult::success) {
+                walk.noteRemoved(files.currentFolder().id(), files.currentName());
+            }
         } else {
             startExternal(os(), context_.settings.extFileExe, file);
         }
@@ -370,11 +404,21 @@ ShredResult TreeShredder::removeTreeFolders(const TreeWalk& walk, bool external,
             out.fail(walk.shown, kMountPointNamed, {});
             return ShredResult::failure;
         }
+        if (!walk.namesInFreeSlots.empty() && folders.folder().isOpen()) {
+            const auto found = walk.removedNames.find({walked.device, walked.inode});
+            if (found != walk.removedNames.end()) {
+                overwriteRemovedNames(folders.parentFolder(), folders.name(), walk.display(folder),
+                                      walk.namesInFreeSlots, found->second, out);
+            }
+        }
         ShredOutcome removed = EntryRemover(context_).removeAt(
             folders.parentFolder(), folders.name(), walk.display(folder), FolderContent::emptyFilesOnly,
             folders.folder().isOpen() ? &walked : nullptr);
         result = removed.result;
         out.absorb(std::move(removed));
+        if (result == ShredResult::success) {
+            walk.noteRemoved(folders.parentFolder().id(), folders.name());
+        }
         // The folders above one that stays cannot go either: they keep their
         // names.
         if (result != ShredResult::success) {
@@ -382,6 +426,33 @@ ShredResult TreeShredder::removeTreeFolders(const TreeWalk& walk, bool external,
         }
     }
     return result;
+}
+
+std::string TreeShredder::fileSystemOf(const std::string& path) const {
+    const auto facts = os().storageFacts(path);
+    return facts ? facts->fileSystem : std::string();
+}
+
+void TreeShredder::overwriteRemovedNames(const pf::Folder& parent, const std::string& name,
+                                         const std::string& shown, const std::string& fileSystem,
+                                         const std::vector<std::size_t>& lengths, ShredOutcome& out) {
+    // The item is destroyed whatever happens here: a name that may remain is
+    // a warning, not a failure.
+    const NameSlotsResult filled = NameSlots(os(), context_.cancel, fileSystem).overwriteRemoved(parent, name, lengths);
+    if (filled.error) {
+        out.warn(shown, kNamesMayRemain);
+    }
+}
+
+void TreeShredder::overwriteRemovedNamesIn(const std::string& folder, const std::string& fileSystem,
+                                           const std::vector<std::size_t>& lengths, ShredOutcome& out) {
+    pf::Folder parent;
+    std::string name;
+    if (os().openParentOf(folder, parent, name)) {
+        out.warn(folder, kNamesMayRemain);
+        return;
+    }
+    overwriteRemovedNames(parent, name, folder, fileSystem, lengths, out);
 }
 
 void startExternal(pf::Os& os, const std::string& pattern, const std::string& path) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/ShredContext.h"
 
@@ -57,6 +58,19 @@ private:
     ShredResult shredFolderInto(const std::string& root, const std::string& given,
                                 const ItemRequest& request, const std::function<void()>& beforeWalk,
                                 ShredOutcome& out);
+
+    // The file system `path` lies on, as StorageFacts names it; empty when
+    // it cannot be told.
+    std::string fileSystemOf(const std::string& path) const;
+    // Overwrites the names that entries removed from the folder `name` of
+    // `parent` (`shown` in messages) left in its free slots, where
+    // `fileSystem` keeps them there; a warning in `out` when it cannot.
+    void overwriteRemovedNames(const platform::Folder& parent, const std::string& name,
+                               const std::string& shown, const std::string& fileSystem,
+                               const std::vector<std::size_t>& lengths, ShredOutcome& out);
+    // The same for the folder at the path `folder`.
+    void overwriteRemovedNamesIn(const std::string& folder, const std::string& fileSystem,
+                                 const std::vector<std::size_t>& lengths, ShredOutcome& out);
 
     const ShredContext& context_;
     // The operating system the component was given.

@@ -283,6 +283,13 @@ constexpr CatalogueEntry kCatalogue[] = {
     {"this file system offers no way to scrub it", "эта файловая система не даёт очистить журнал"},
     {"names of what was removed may remain in the journal of the file system of %1: %2",
      "имена удалённого могут остаться в журнале файловой системы (%1): %2"},
+    // The names that removed entries leave in a FAT or exFAT folder's free entries.
+    {"the names removed from this folder may remain in its free entries: they could not be overwritten",
+     "имена удалённого из этой папки могут остаться в её свободных записях: перезаписать их не удалось"},
+    {"names of removed files may remain in the free entries of folders on this file system: the wipe "
+     "cannot reach them",
+     "имена удалённых файлов могут остаться в свободных записях папок этой файловой системы: очистка "
+     "до них не достаёт"},
     // Sizes, and what a free-space wipe could not do.
     {"%1.%2 KiB", "%1,%2 КиБ"},
     {"%1.%2 MiB", "%1,%2 МиБ"},
