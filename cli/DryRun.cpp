@@ -76,6 +76,18 @@ int freeSpace(TShredder& shredder, const std::string& volume, std::FILE* out, st
     const auto medium = os.mediumFacts(volume);
     const std::string fileSystem = medium ? medium->fileSystem : std::string("?");
     const std::string device = medium ? medium->device : std::string();
+    if (const auto space = os.volumeSpace(volume); space && space->totalBytes == 0) {
+        // A file system that counts no blocks (FAT32 through fusefat): the
+        // wipe writes until it is full, however much that is.
+        const std::string passes = count("%1 pass", static_cast<std::uint64_t>(shredder.PassCount()));
+        say(out, device.empty()
+                     ? TranslateText("%1: free space of the %2 file system: not known; all of it to write in %3",
+                                     {volume, fileSystem, passes})
+                     : TranslateText("%1: free space of the %2 file system on %3: not known; all of it to "
+                                     "write in %4",
+                                     {volume, fileSystem, device, passes}));
+        return 0;
+    }
     const std::string space = count("%1 byte", *available);
     const std::string toWrite = count("%1 byte", *available * static_cast<std::uint64_t>(shredder.PassCount()));
     const std::string passes = count("%1 pass", static_cast<std::uint64_t>(shredder.PassCount()));

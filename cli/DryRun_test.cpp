@@ -287,6 +287,20 @@ TEST(NirvokCliDryRun, WarnsAsARunWouldAndSizesDevicesAndFreeSpace) {
     EXPECT_EQ(::umount((m + "/over").c_str()), 0);
 }
 
+// FAT32 through fusefat counts no blocks: its free space is not known, and
+// is said so, not as 0 bytes that there would be nothing to wipe.
+TEST(NirvokCliDryRun, FreeSpaceAFileSystemDoesNotCountIsNotKnown) {
+    test::ScratchMount fat(test::ScratchMount::Kind::vfat, 48 << 20, "-F 32");
+    if (!fat.ok()) {
+        GTEST_SKIP() << fat.reason();
+    }
+    const CliResult r = runCli({"-n", "-f", fat.mountPoint()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out.starts_with(fat.mountPoint() + ": free space of the vfat file system")) << r.out;
+    EXPECT_TRUE(r.out.ends_with(": not known; all of it to write in 3 passes\n")) << r.out;
+    EXPECT_EQ(test::listNames(fat.mountPoint()), std::vector<std::string>{});
+}
+
 TEST(NirvokCliVerbose, NamesEachEntryAsItIsDestroyed) {
     Fixture f;
     ASSERT_EQ(::mkfifo((f.dir / "tree/sub/fifo").c_str(), 0600), 0);

@@ -88,16 +88,37 @@ bool isFull(std::error_code ec) {
     return ec == std::errc::no_space_on_device || pf::isQuotaExceeded(ec);
 }
 
-std::error_code writeMarker(const pf::Folder& folder) {
+// fusefat answers a write or a new entry on a full FAT volume with EPERM.
+// The kernel's driver never refuses either so, to a file it just opened for
+// writing or in a folder it just made, so on FAT that answer means full.
+bool isFullOn(std::error_code ec, bool fat) {
+    return isFull(ec) || (fat && ec == std::errc::operation_not_permitted);
+}
+
+// The marker is padded with zeros to a whole block of the file system: a
+// driver that does not clear the rest of a file's last cluster (exfat-fuse)
+// would keep there what a deleted file left, out of the fill's reach while
+// the marker lives. Its size is bounded: a leftover's is read whole.
+constexpr std::size_t kMarkerLimit = 1 << 20;
+
+bool isMarker(const std::string& text) {
+    return text.starts_with(kMarkerText) &&
+           std::all_of(text.begin() + static_cast<std::ptrdiff_t>(kMarkerText.size()), text.end(),
+                       [](char c) { return c == 0; });
+}
+
+std::error_code writeMarker(const pf::Folder& folder, std::size_t block) {
+    std::string text = kMarkerText;
+    text.resize(std::clamp(block, kMarkerText.size(), kMarkerLimit), '\0');
     pf::File file;
     std::size_t wrote = 0;
     std::error_code ec = folder.createFileAt(kMarkerName, file);
     if (!ec) {
-        const auto took = file.writeAt(kMarkerText.data(), kMarkerText.size(), 0);
+        const auto took = file.writeAt(text.data(), text.size(), 0);
         ec = took.error();
         wrote = took.value_or(0);
     }
-    if (!ec && wrote != kMarkerText.size()) {
+    if (!ec && wrote != text.size()) {
         ec = std::make_error_code(std::errc::no_space_on_device);
     }
     const std::error_code closed = file.close();
@@ -119,22 +140,24 @@ enum class Found { other, leftover, inUse, lookAlike };
 // marker and nothing but fill files, all of them this user's. One another
 // wipe holds locked is in use. One with a wipe's name, or with the marker,
 // that fails a test is a look-alike: left alone, and said.
-Found classify(pf::Os& os, const pf::Folder& top, const pf::DirEntry& e, pf::Folder& folder) {
+Found classify(pf::Os& os, const pf::Folder& top, const pf::DirEntry& e, bool keepsModes,
+               pf::Folder& folder) {
     if (e.info.type != pf::EntryType::directory || e.info.mountRoot) {
         return Found::other;
     }
     const Found unlike = isWipeFolderName(e.name) ? Found::lookAlike : Found::other;
     std::string marker;
     if (e.info.owner != os.currentUser() || top.openAt(e.name, folder, &e.info.id) ||
-        folder.readFileAt(kMarkerName, kMarkerText.size(), marker)) {
+        folder.readFileAt(kMarkerName, kMarkerLimit, marker)) {
         return unlike;
     }
     // A wipe's folder is the user's alone: no one else could have put
-    // anything in it.
-    if ((e.info.mode & 022) != 0) {
+    // anything in it. A file system that keeps no modes shows every folder
+    // open to all; there the marker and the contents alone tell.
+    if (keepsModes && (e.info.mode & 022) != 0) {
         return Found::lookAlike;
     }
-    if (marker != kMarkerText) {
+    if (!isMarker(marker)) {
         return Found::lookAlike;
     }
     if (folder.lock()) {
@@ -174,7 +197,7 @@ ShredResult FreeSpaceWiper::CreateFillFile(const pf::Folder& folder, const std::
     if (const std::error_code ec = folder.createFileAt(name, file, pf::WriteThrough::off)) {
         made.stop = ec;
         // A file system that gives no new file is full, not failed.
-        if (!isFull(ec)) {
+        if (!isFullOn(ec, fat_)) {
             out_.fail(shown, "cannot create a fill file", ec);
         }
         return ShredResult::failure;
@@ -199,7 +222,7 @@ ShredResult FreeSpaceWiper::CreateFillFile(const pf::Folder& folder, const std::
             made.stop = wrote ? wrote : std::make_error_code(std::errc::no_space_on_device);
             // Only a full file system or quota ends a file early; any other
             // error is a failure of the wipe.
-            if (!isFull(made.stop)) {
+            if (!isFullOn(made.stop, fat_)) {
                 out_.fail(shown, "cannot write a fill file", made.stop);
                 return ShredResult::failure;
             }
@@ -210,6 +233,21 @@ ShredResult FreeSpaceWiper::CreateFillFile(const pf::Folder& folder, const std::
         }
         context_.ui.processMessages();
         context_.cancel.check(window);
+    }
+    // The overwrite covers the file's size rounded up to its block, and
+    // must not grow it on a full volume: fusefat refuses that, and counts a
+    // write it refused for lack of room into the size all the same. So the
+    // file ends where its data does, on a whole block; the part of a block
+    // at the end, filled with zeros already, is given back, and the next
+    // fill file, or none, takes it.
+    const std::int64_t fileBlock = std::max<std::int64_t>(1, file.blockSize().value_or(1));
+    const std::int64_t whole = made.taken / fileBlock * fileBlock;
+    if (const auto length = file.size(); !length || static_cast<std::int64_t>(*length) != whole) {
+        if (const std::error_code ec = file.truncate(static_cast<std::uint64_t>(whole))) {
+            out_.fail(shown, "cannot write a fill file", ec);
+            return ShredResult::failure;
+        }
+        made.taken = whole;
     }
     // On the device before its overwrite starts, as a write-through file
     // would be.
@@ -225,7 +263,7 @@ ShredResult FreeSpaceWiper::removeLeftoverFolders(const pf::Folder& top, const s
     }
     for (const pf::DirEntry& e : entries) {
         pf::Folder folder;  // holds the lock while a leftover is destroyed
-        switch (classify(os(), top, e, folder)) {
+        switch (classify(os(), top, e, keepsModes_, folder)) {
             case Found::leftover:
                 // One that cannot go stays marked for the next wipe; a
                 // cancelled one ends this wipe.
@@ -327,8 +365,11 @@ ShredResult FreeSpaceWiper::fillFreeSpace(const std::string& volume, const pf::F
                                           FillFile& last) {
     const ShredSettings& settings = context_.settings;
     const CancelToken& cancel = context_.cancel;
-    const std::int64_t size =
-        TShredder::FillFileSize(freeSpace, settings.smartFillFileSize, settings.fillFileSize);
+    // Not known (-1): files of the largest size, until one is cut short.
+    const bool known = freeSpace >= 0;
+    const std::int64_t size = TShredder::FillFileSize(
+        known ? freeSpace : std::numeric_limits<std::int64_t>::max(), settings.smartFillFileSize,
+        settings.fillFileSize);
     const std::int64_t unit = std::max<std::int64_t>(1, os().blockSize(volume).value_or(4096));
     std::int32_t k = 0;
     // Makes and overwrites fill file k+1, always through the folder's handle;
@@ -338,8 +379,9 @@ ShredResult FreeSpaceWiper::fillFreeSpace(const std::string& volume, const pf::F
         const std::string shown = TShredder::FreeSpaceFileName(folder, ++k);
         const std::string name = pf::namePart(shown);
         result = CreateFillFile(work, name, shown, block, want, unit, &dialog, last);
+        filled_ += last.taken;
         if (result == ShredResult::failure) {
-            if (!last.created && isFull(last.stop)) {
+            if (!last.created && isFullOn(last.stop, fat_)) {
                 result = ShredResult::success;
             }
             return false;
@@ -361,22 +403,28 @@ ShredResult FreeSpaceWiper::fillFreeSpace(const std::string& volume, const pf::F
         return result == ShredResult::success && last.taken > 0;
     };
     const auto progress = [&] {
-        freeSpace = static_cast<std::int64_t>(os().freeBytesAvailable(volume).value_or(0));
-        dialog.SetPositionFromEnd64(freeSpace);
+        if (known) {
+            freeSpace = static_cast<std::int64_t>(os().freeBytesAvailable(volume).value_or(0));
+            dialog.SetPositionFromEnd64(freeSpace);
+        }
         context_.ui.processMessages();
         cancel.check(&dialog);
     };
     ShredResult result = ShredResult::success;
-    while (freeSpace > size) {
+    while (known ? freeSpace > size : true) {
         context_.ui.processMessages();
         if (!fill(size, result)) {
             return result;
         }
         progress();
+        if (!known && last.taken < size) {
+            break;  // the file system said it is full
+        }
     }
     // The rest, then whatever the file system still gives once what it held
     // back for the files before is released.
-    for (std::int64_t want = std::max(freeSpace, unit); fill(want, result);
+    for (std::int64_t want = known ? std::max(freeSpace, unit) : std::numeric_limits<std::int64_t>::max();
+         fill(want, result);
          want = std::numeric_limits<std::int64_t>::max()) {
         progress();
     }
@@ -432,23 +480,60 @@ bool FreeSpaceWiper::makeWipeFolder(const pf::Folder& top, const std::string& vo
         ec = top.mkdirAt(name, 0700);
     }
     const bool made = !ec;
-    // Still the folder just made: the user's, open to no one else.
+    // Why a check of the wipe's own refused the folder; no system error
+    // stands behind it, and none is shown.
+    const char* refusal = nullptr;
+    // Still the folder just made, and the user's.
     pf::EntryInfo madeInfo;
-    if (!ec && !(ec = top.statAt(name, madeInfo)) &&
-        (madeInfo.owner != os().currentUser() || (madeInfo.mode & 077) != 0)) {
-        ec = pf::systemError(std::errc::operation_not_permitted);
+    if (!ec && !(ec = top.statAt(name, madeInfo)) && madeInfo.owner != os().currentUser()) {
+        refusal = "the new temporary folder belongs to another user";
     }
-    if (!ec) {
+    // Open to no one else. A mode left open (by a default ACL, say) is
+    // closed, and must then read closed. FAT, exFAT and NTFS keep no modes:
+    // every folder shows the mount's, often 0777, and a chmod does not take;
+    // there anyone who may enter the volume may enter any folder, and the
+    // folder is judged by being new instead: made by this mkdir, the same
+    // object when opened, empty once locked, and then marked.
+    if (!ec && refusal == nullptr && keepsModes_ && (madeInfo.mode & 077) != 0) {
+        pf::EntryInfo now;
+        const std::error_code changed = top.chmodAt(name, 0700);
+        if (changed && changed != std::errc::function_not_supported &&
+            changed != std::errc::operation_not_permitted) {
+            ec = changed;
+        } else if (!(ec = top.statAt(name, now)) && now.id != madeInfo.id) {
+            refusal = "the new temporary folder was replaced";
+        }
+        // A chmod that does not take: a file system that keeps no modes.
+    }
+    if (!ec && refusal == nullptr) {
         ec = top.openAt(name, work, &madeInfo.id);
     }
-    if (!ec && (ec = work.lock())) {
+    if (!ec && refusal == nullptr && (ec = work.lock())) {
         action = "cannot lock the temporary folder";
     }
-    if (!ec) {
-        ec = writeMarker(work);
+    std::vector<pf::DirEntry> inside;
+    if (!ec && refusal == nullptr && !(ec = work.list(inside)) && !inside.empty()) {
+        refusal = "the new temporary folder is not empty";
+    }
+    if (!ec && refusal == nullptr) {
+        ec = writeMarker(work, os().blockSize(volume).value_or(0));
+    }
+    if (refusal != nullptr) {
+        // Its contents are left as they are: it is not certainly the folder
+        // this wipe made. Only an empty one goes.
+        out_.fail(pf::joinPath(volume, name), refusal);
+        if (made) {
+            (void)top.rmdirAt(name);
+        }
+        return false;
     }
     if (ec) {
-        out_.fail(pf::joinPath(volume, name), action, ec);
+        if (isFullOn(ec, fat_) && !spaceKnown_) {
+            // The file system would not say how much was free: now it has.
+            out_.fail(volume, "no free space to wipe", ec);
+        } else {
+            out_.fail(pf::joinPath(volume, name), action, ec);
+        }
         if (made) {
             (void)work.unlinkAt(kMarkerName);
             (void)top.rmdirAt(name);
@@ -460,6 +545,10 @@ bool FreeSpaceWiper::makeWipeFolder(const pf::Folder& top, const std::string& vo
 
 WipeOutcome FreeSpaceWiper::wipe(const std::string& volume, bool silent) {
     out_ = {};
+    filled_ = 0;
+    spaceKnown_ = true;
+    keepsModes_ = true;
+    fat_ = false;
     out_.result = wipeVolume(volume, silent);
     return std::move(out_);
 }
@@ -491,17 +580,30 @@ ShredResult FreeSpaceWiper::wipeVolume(const std::string& volume, bool silent) {
         out_.fail(volume, "not a folder of a mounted file system", ec);
         return ShredResult::failure;
     }
+    if (const auto facts = os().storageFacts(volume)) {
+        // FAT, exFAT and NTFS store no permission bits: their drivers, in
+        // the kernel or through FUSE, show every entry with the modes of
+        // the mount's options, often 0777, and a chmod changes nothing (or
+        // fails).
+        keepsModes_ = facts->fileSystem != "vfat" && facts->fileSystem != "exfat" &&
+                      facts->fileSystem != "ntfs";
+        fat_ = facts->fileSystem == "vfat";
+    }
     // Measured once leftovers have given their room back.
     if (removeLeftoverFolders(top, volume, silent) == ShredResult::cancelled) {
         return ShredResult::cancelled;
     }
-    const auto measured = os().freeBytesAvailable(volume);
-    if (!measured) {
-        out_.fail(volume, "cannot read the free space", measured.error());
+    const auto space = os().volumeSpace(volume);
+    if (!space) {
+        out_.fail(volume, "cannot read the free space", space.error());
         return ShredResult::failure;
     }
-    const auto freeSpace = static_cast<std::int64_t>(*measured);
-    if (freeSpace <= 0) {
+    // A file system that counts no blocks at all (FAT32 through fusefat)
+    // does not know its free space; the fill then writes until it says no.
+    spaceKnown_ = space->totalBytes > 0;
+    const auto freeSpace = static_cast<std::int64_t>(
+        os().currentUser() == 0 ? space->freeBytes : space->availableBytes);
+    if (spaceKnown_ && freeSpace <= 0) {
         // Nothing this user may write: all there is to do is to say so.
         measureUnreached(volume, {});
         if (out_.report.unreachedBytes > 0) {
@@ -518,7 +620,7 @@ ShredResult FreeSpaceWiper::wipeVolume(const std::string& volume, bool silent) {
 
     dialog.SetCaption(
         TranslateText("Wiping the free space of %1", {volume}));
-    dialog.SetMax64(freeSpace);
+    dialog.SetMax64(spaceKnown_ ? freeSpace : 0);  // 0: the bar stays as it is
     dialog.SetMin64(0);
     dialog.SetPosition64(0);
     // The cursor comes back however the wipe ends.
@@ -540,7 +642,7 @@ ShredResult FreeSpaceWiper::wipeVolume(const std::string& volume, bool silent) {
     ShredResult result = ShredResult::success;
     FillFile last;
     try {
-        result = fillFreeSpace(volume, work, folder, block, freeSpace, dialog, last);
+        result = fillFreeSpace(volume, work, folder, block, spaceKnown_ ? freeSpace : -1, dialog, last);
     } catch (const EUserCancelled&) {
         result = ShredResult::cancelled;
     } catch (const std::exception& x) {
@@ -552,7 +654,10 @@ ShredResult FreeSpaceWiper::wipeVolume(const std::string& volume, bool silent) {
         out_.fail(volume, "unexpected error");
         result = ShredResult::failure;
     }
-    if (result == ShredResult::success) {
+    if (result == ShredResult::success && !spaceKnown_ && filled_ == 0) {
+        out_.fail(volume, "no free space to wipe", std::make_error_code(std::errc::no_space_on_device));
+        result = ShredResult::failure;
+    } else if (result == ShredResult::success) {
         measureUnreached(volume, last);
     }
     // Blocks the file system took for its own records of the fill files (an

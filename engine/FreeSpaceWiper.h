@@ -45,8 +45,9 @@ private:
                                const std::string& shown, const TShredFreeSpaceBlockObj& block,
                                std::int64_t size, std::int64_t unit,
                                const TKVXProgressDialog* window, FillFile& made);
-    // The fill phase; `last` receives what the last fill file took and the
-    // error that ended it.
+    // The fill phase, over `freeSpace` bytes (-1: not known, written until
+    // the file system says no); `last` receives what the last fill file took
+    // and the error that ended it.
     ShredResult fillFreeSpace(const std::string& volume, const platform::Folder& work,
                               const std::string& folder, const TShredFreeSpaceBlockObj& block,
                               std::int64_t freeSpace, TKVXProgressDialog& dialog, FillFile& last);
@@ -82,6 +83,16 @@ private:
     platform::Os& os() const;
     // What the wipe did so far.
     WipeOutcome out_;
+    // Bytes the fill files took.
+    std::int64_t filled_ = 0;
+    // Whether the file system counts its blocks: FAT32 through fusefat
+    // answers statfs with none, free or total.
+    bool spaceKnown_ = true;
+    // Whether the file system keeps permission bits (FAT, exFAT and NTFS
+    // do not).
+    bool keepsModes_ = true;
+    // Whether it is FAT, whose FUSE driver says a full volume with EPERM.
+    bool fat_ = false;
 };
 
 }  // namespace nirvok

@@ -639,5 +639,146 @@ TEST(Forensic, ALookAlikeLeftoverIsOverwrittenBeforeItGoes) {
     }
 }
 
+// NTFS, exFAT and FAT disks, served by their FUSE drivers: NTFS and exFAT
+// show every folder as 0777, and FAT32 through fusefat counts no blocks
+// (statfs: 0 free of 0). The wipe works on each all the same, and what a
+// deleted file held is gone from the image.
+TEST(Forensic, AWipeOnNtfsExfatAndFatLeavesNoCopyOfADeletedFile) {
+    using K = test::ScratchMount::Kind;
+    // fusefat writes about 1 MB/s: its volumes are as small as FAT32 and
+    // FAT16 allow.
+    const struct {
+        const char* what;
+        K kind;
+        std::int64_t size;
+        const char* mkfs;
+    } cases[] = {{"exFAT", K::exfat, 32 * MiB, ""},
+                 {"NTFS", K::ntfs, 32 * MiB, ""},
+                 {"FAT32", K::vfat, 34 * MiB, "-F 32 -s 1"},
+                 {"FAT16", K::vfat, 12 * MiB, "-F 16"}};
+    for (const auto& c : cases) {
+        const std::string what = c.what;
+        test::ScratchMount fs(c.kind, static_cast<std::uint64_t>(c.size), c.mkfs);
+        if (!fs.ok()) {
+            GTEST_SKIP() << fs.reason();
+        }
+        const std::string marker = "NIRVOK-FUSE-FREE-SPACE-MARKER-7d21";
+        std::string content;
+        while (content.size() < MiB) {
+            content += marker;
+        }
+        test::writeFile(fs.mountPoint() + "/deleted.bin", content);
+        test::writeFile(fs.mountPoint() + "/kept.txt", "KEPT-CONTENT-OF-THE-USER-4f1a");
+        ::sync();
+        ASSERT_EQ(::unlink((fs.mountPoint() + "/deleted.bin").c_str()), 0);
+        const std::vector<std::string> before = test::listNames(fs.mountPoint());
+        TShredder s;
+        s.IntMethod = TShredMethod::smZeros;
+        ASSERT_EQ(s.ShredFreeSpace(fs.mountPoint(), true), ShredResult::success)
+            << what << ": " << s.lastError().action << " " << s.lastError().code.message();
+        EXPECT_EQ(test::listNames(fs.mountPoint()), before) << what;
+        ASSERT_TRUE(fs.unmount());
+        const auto image = test::readFile(fs.image());
+        EXPECT_EQ(countBytes(image, marker), 0u) << what;
+        EXPECT_TRUE(test::containsBytes(image, "KEPT-CONTENT-OF-THE-USER-4f1a")) << what;
+    }
+}
+
+// Where the file system keeps no modes, a folder is judged by its owner,
+// its being new and the marker: leftovers of a killed wipe still go, what
+// is not certainly one stays, and a refusal says its own reason.
+TEST(ShredFreeSpace, OnAVolumeWithoutModesOnlyCertainLeftoversGo) {
+    test::ScratchMount fs(test::ScratchMount::Kind::exfat, 32 * MiB);
+    if (!fs.ok()) {
+        GTEST_SKIP() << fs.reason();
+    }
+    const std::string top = fs.mountPoint() + "/";
+    makeWipeFolder(top + "~QRWfree4711.tmp", {"~QRWtmp.1", "~QRWtmp.2"});  // a killed wipe's
+    test::makeDir(top + "~QRWfree7.tmp");  // no marker: the user's
+    test::writeFile(top + "~QRWfree7.tmp/~QRWtmp.1", "the user's own");
+    makeWipeFolder(top + "~QRWfree8.tmp", {"~QRWtmp.1", "notes.txt"});  // marked, with a user's file
+    std::string planted;
+    platform::FaultOs faults;
+    TShredder s(faults);
+    s.IntMethod = TShredMethod::smZeros;
+    ASSERT_EQ(s.ShredFreeSpace(fs.mountPoint(), true), ShredResult::success)
+        << s.lastError().action << " " << s.lastError().code.message();
+    EXPECT_EQ(test::listNames(fs.mountPoint()), (std::vector<std::string>{"~QRWfree7.tmp", "~QRWfree8.tmp"}));
+    EXPECT_EQ(test::readFile(top + "~QRWfree7.tmp/~QRWtmp.1").size(), 14u);
+    std::vector<std::string> said = s.lastFreeSpaceReport().foreignFolders;
+    std::sort(said.begin(), said.end());
+    EXPECT_EQ(said, (std::vector<std::string>{top + "~QRWfree7.tmp", top + "~QRWfree8.tmp"}));
+    EXPECT_EQ(s.lastFreeSpaceReport().leftoversRemoved, std::vector<std::string>{top + "~QRWfree4711.tmp"});
+
+    // Someone puts a file into the new folder before the wipe locks it: no
+    // mode kept them out, so the folder is not the wipe's alone.
+    faults.setHook([&](platform::Call call, std::string_view name) {
+        if (call == platform::Call::makeFolder) {
+            planted = top + std::string(name) + "/theirs";
+        } else if (call == platform::Call::lockFolder && !planted.empty()) {
+            test::writeFile(planted, "someone else's");
+        }
+        return std::error_code();
+    });
+    EXPECT_EQ(s.ShredFreeSpace(fs.mountPoint(), true), ShredResult::failure);
+    EXPECT_EQ(s.lastError().action, "the new temporary folder is not empty");
+    EXPECT_FALSE(s.lastError().code);
+    EXPECT_EQ(test::readFile(planted).size(), 14u);
+}
+
+// Mounted with every entry given to another user: the wipe's new folder is
+// not its own, and it says so instead of "Operation not permitted".
+TEST(ShredFreeSpace, AVolumeThatGivesEveryEntryToAnotherUserIsRefusedWithItsReason) {
+    test::ScratchMount fs(test::ScratchMount::Kind::exfat, 32 * MiB, "",
+                          "uid=" + std::to_string(test::kNobody));
+    if (!fs.ok()) {
+        GTEST_SKIP() << fs.reason();
+    }
+    TShredder s;
+    s.IntMethod = TShredMethod::smZeros;
+    EXPECT_EQ(s.ShredFreeSpace(fs.mountPoint(), true), ShredResult::failure);
+    EXPECT_EQ(s.lastError().action, "the new temporary folder belongs to another user");
+    EXPECT_FALSE(s.lastError().code);
+    EXPECT_EQ(test::listNames(fs.mountPoint()), std::vector<std::string>{});
+}
+
+// A file system that counts no blocks answers statfs with 0 free of 0: the
+// wipe writes until it says no, and says there is no free space only when
+// nothing could be written.
+TEST(ShredFreeSpace, AFileSystemThatCountsNoBlocksIsFilledUntilItSaysNo) {
+    for (const bool full : {false, true}) {
+        test::ScratchMount mnt(test::ScratchMount::Kind::tmpfs, 24 * MiB);
+        if (!mnt.ok()) {
+            GTEST_SKIP() << mnt.reason();
+        }
+        if (full) {
+            test::run("dd if=/dev/zero of='" + mnt.mountPoint() + "/all' bs=1M </dev/null 2>/dev/null");
+        }
+        const auto freeBefore = platform::Os::standard().volumeSpace(mnt.mountPoint());
+        platform::FaultOs faults;
+        faults.setVolumeSpaceEdit([](platform::VolumeSpace& space) {
+            space.freeBytes = space.availableBytes = space.totalBytes = 0;
+        });
+        TShredder s(faults);
+        s.IntMethod = TShredMethod::smZeros;
+        FillLog log;
+        log.attach(s);
+        if (full) {
+            EXPECT_EQ(s.ShredFreeSpace(mnt.mountPoint(), true), ShredResult::failure);
+            EXPECT_EQ(s.lastError().action, "no free space to wipe");
+            EXPECT_EQ(test::listNames(mnt.mountPoint()), std::vector<std::string>{"all"});
+            continue;
+        }
+        ASSERT_EQ(s.ShredFreeSpace(mnt.mountPoint(), true), ShredResult::success)
+            << s.lastError().action << " " << s.lastError().code.message();
+        // Files of the largest size until one is cut short by the full file
+        // system (here the first, less the marker's page), then one that
+        // takes nothing.
+        EXPECT_EQ(log.sizes(), (std::vector<std::int64_t>{24 * MiB - 4096, 0}));
+        EXPECT_EQ(test::listNames(mnt.mountPoint()), std::vector<std::string>{});
+        EXPECT_EQ(platform::Os::standard().volumeSpace(mnt.mountPoint()), freeBefore);
+    }
+}
+
 }  // namespace
 }  // namespace nirvok

@@ -33,12 +33,28 @@ bool contains(std::span<const std::string_view> set, std::string_view type) {
     return std::find(set.begin(), set.end(), type) != set.end();
 }
 
+bool isFuse(const std::string& type) {
+    return type == "fuse" || type == "fuseblk" || type.starts_with("fuse.");
+}
+
+// FUSE mounts named by the disk file system they serve; any other FUSE
+// mount is not local: its "disk" is whatever its program makes of it.
 bool local(const std::string& type) {
-    if (type == "fuseblk") {
-        return true;  // a FUSE driver over a block device (ntfs-3g, exfat-fuse)
+    return !type.empty() && !contains(kNotOnADisk, type) && !contains(kNetwork, type) && !isFuse(type);
+}
+
+// What a FUSE mount's type says of the disk file system under it, when no
+// one looked: a driver over a block device is one (ntfs-3g, exfat-fuse), and
+// fusefat names itself; empty for any other.
+std::string fuseDiskByType(const platform::MountEntry& m) {
+    static const std::pair<std::string_view, std::string_view> kDrivers[] = {
+        {"fuse.fusefat", "vfat"}, {"fuse.exfat", "exfat"}, {"fuse.ntfs-3g", "ntfs"}, {"fuse.ntfs", "ntfs"}};
+    for (const auto& [type, name] : kDrivers) {
+        if (m.fileSystem == type) {
+            return std::string(name);
+        }
     }
-    return !contains(kNotOnADisk, type) && !contains(kNetwork, type) && type != "fuse" &&
-           !type.starts_with("fuse.");
+    return m.fileSystem == "fuseblk" ? "fuseblk" : "";
 }
 
 // Whether `path` is `folder` or lies below it.
@@ -70,10 +86,20 @@ Volume::Kind kindOf(const platform::MountEntry& m) {
 }  // namespace
 
 std::vector<Volume> volumesToOffer(const std::vector<platform::MountEntry>& mounts, const std::string& home,
-                                   const std::function<bool(const std::string&)>& mayWrite) {
+                                   const std::function<bool(const std::string&)>& mayWrite,
+                                   const std::function<std::string(const platform::MountEntry&)>& fuseDisk) {
+    // FUSE mounts that serve a disk file system go by its name; the others
+    // (and network ones, which are not asked: a share that does not answer
+    // would hang the list) are left out.
+    std::vector<platform::MountEntry> named = mounts;
+    for (platform::MountEntry& m : named) {
+        if (isFuse(m.fileSystem) && !contains(kNetwork, m.fileSystem.substr(m.fileSystem.find('.') + 1))) {
+            m.fileSystem = fuseDisk ? fuseDisk(m) : fuseDiskByType(m);
+        }
+    }
     // A later mount on the same point hides the earlier one.
     std::vector<const platform::MountEntry*> visible;
-    for (const platform::MountEntry& m : mounts) {
+    for (const platform::MountEntry& m : named) {
         std::erase_if(visible, [&](const platform::MountEntry* seen) { return seen->mountPoint == m.mountPoint; });
         visible.push_back(&m);
     }
@@ -86,7 +112,8 @@ std::vector<Volume> volumesToOffer(const std::vector<platform::MountEntry>& moun
         }
     }
     std::erase_if(visible, [](const platform::MountEntry* m) {
-        return m->readOnly || !local(m->fileSystem) || systemPlace(m->mountPoint) || !m->mountPoint.starts_with('/');
+        return m->readOnly || (!local(m->fileSystem) && m->fileSystem != "fuseblk") || systemPlace(m->mountPoint) ||
+               !m->mountPoint.starts_with('/');
     });
     // A part of a file system that is mounted whole as well: the same free
     // space twice.
@@ -140,12 +167,20 @@ std::string groupDigits(std::uint64_t value, Language language) {
     return out;
 }
 
-WipeQuestion wipeQuestion(const Volume& volume, std::uint64_t bytes, Language language) {
-    const std::string amount = formatSize(bytes, language) + " (" +
-                               byteCount(bytes, language, groupDigits(bytes, language)) + ")";
+WipeQuestion wipeQuestion(const Volume& volume, std::optional<std::uint64_t> bytes, Language language) {
     WipeQuestion q;
     q.instruction = TranslateText("Wipe the free space of the volume %1 (%2)?", language,
                                   {volume.mountPoint, volume.device});
+    if (!bytes) {
+        q.details = TranslateText(
+            "All the free space of the %1 file system on %2 will be written; the file system does not "
+            "say how much there is. The files on the volume are not touched. The wipe can take a long "
+            "time.",
+            language, {volume.fileSystem, volume.device});
+        return q;
+    }
+    const std::string amount = formatSize(*bytes, language) + " (" +
+                               byteCount(*bytes, language, groupDigits(*bytes, language)) + ")";
     q.details = TranslateText(
         "%1 will be written: all the free space of the %2 file system on %3. The files on the "
         "volume are not touched. The wipe can take a long time.",
@@ -180,10 +215,19 @@ void FreeSpacePresenter::offer(const std::string& home, const std::string& curre
                                           {mounts.error().message()}));
         return;
     }
-    std::vector<Volume> volumes =
-        volumesToOffer(*mounts, home, [&os](const std::string& folder) { return !os.writeAccess(folder); });
+    std::vector<Volume> volumes = volumesToOffer(
+        *mounts, home, [&os](const std::string& folder) { return !os.writeAccess(folder); },
+        [&os](const platform::MountEntry& m) {
+            // The file system's own name when the mount serves a disk.
+            const auto facts = os.storageFacts(m.mountPoint);
+            return facts && facts->kind == platform::FileSystemKind::ordinary && facts->fileSystem != "fuse"
+                       ? facts->fileSystem
+                       : std::string();
+        });
     for (Volume& v : volumes) {
-        if (const auto space = os.volumeSpace(v.folder)) {
+        // A file system that counts no blocks (FAT32 through fusefat) does
+        // not know its free space.
+        if (const auto space = os.volumeSpace(v.folder); space && space->totalBytes > 0) {
             v.size = space->totalBytes;
             // What the wipe will take: every free block for root.
             v.freeBytes = os.currentUser() == 0 ? space->freeBytes : space->availableBytes;
@@ -225,13 +269,19 @@ void FreeSpacePresenter::wipeClicked() {
     chosenMountPoint_ = volume.mountPoint;
     const Language language = currentLanguage().value_or(Language::russian);
     // Measured now: the list may have been shown a while ago.
-    const auto bytes = shredder_.os().freeBytesAvailable(volume.folder);
-    if (!bytes) {
+    platform::Os& os = shredder_.os();
+    const auto space = os.volumeSpace(volume.folder);
+    if (!space) {
         view_.showErrorText(TranslateText("Cannot read the free space of %1: %2", language,
-                                          {volume.mountPoint, bytes.error().message()}));
+                                          {volume.mountPoint, space.error().message()}));
         return;
     }
-    if (!view_.confirmWipe(wipeQuestion(volume, *bytes, language))) {
+    // None when the file system counts no blocks: not known, rather than 0.
+    std::optional<std::uint64_t> bytes;
+    if (space->totalBytes > 0) {
+        bytes = os.currentUser() == 0 ? space->freeBytes : space->availableBytes;
+    }
+    if (!view_.confirmWipe(wipeQuestion(volume, bytes, language))) {
         return;
     }
     wipe(volume.folder);

@@ -38,9 +38,14 @@ struct Volume {
 // listed whole adds nothing), sorted by mount point. A volume is wiped in
 // its mount point when `mayWrite` says entries can be made there, else in
 // the user's `home` when that lies on it; one with neither is left out.
-// Sizes are not filled in.
+// Sizes are not filled in. A FUSE mount is offered when `fuseDisk` names
+// the disk file system it serves ("ntfs", "exfat", "vfat"), under that
+// name; without `fuseDisk`, when its type names one (a driver over a block
+// device, "fuse.fusefat"...). Network FUSE file systems (sshfs) are never
+// asked about.
 std::vector<Volume> volumesToOffer(const std::vector<platform::MountEntry>& mounts, const std::string& home,
-                                   const std::function<bool(const std::string&)>& mayWrite);
+                                   const std::function<bool(const std::string&)>& mayWrite,
+                                   const std::function<std::string(const platform::MountEntry&)>& fuseDisk = {});
 
 // The index of the volume in `volumes` that holds `path` (the one with the
 // longest mount point above it), or none.
@@ -51,12 +56,13 @@ std::optional<std::size_t> volumeHolding(const std::vector<Volume>& volumes, con
 std::string groupDigits(std::uint64_t value, Language language);
 
 // The question before a wipe of `volume`, when `bytes` of free space will be
-// written: what it asks, and below it what will happen.
+// written (none: the file system does not say): what it asks, and below it
+// what will happen.
 struct WipeQuestion {
     std::string instruction;
     std::string details;
 };
-WipeQuestion wipeQuestion(const Volume& volume, std::uint64_t bytes, Language language);
+WipeQuestion wipeQuestion(const Volume& volume, std::optional<std::uint64_t> bytes, Language language);
 
 // The message that says how a wipe ended: `headline`, the outcome in the
 // dialog's language, and below it each note as a paragraph of its own.

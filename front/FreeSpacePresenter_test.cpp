@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -168,6 +169,65 @@ struct FakeDialog : FreeSpaceView {
     }
     void showErrorText(const std::string& text) override { errors.push_back(text); }
 };
+
+// NTFS, exFAT and FAT disks mounted through FUSE are local volumes, named by
+// the file system they serve; other FUSE file systems are not, and network
+// ones are not even asked about.
+TEST(volumesToOffer, FuseMountsOfDiskFileSystemsGoByTheirFileSystem) {
+    using M = platform::MountEntry;
+    const std::vector<M> mounts = {
+        {"/media/u/WIN", "/", "/dev/sdg1", "fuseblk", 0x32, false},
+        {"/media/u/STICK", "/", "fusefat", "fuse.fusefat", 0x33, false},
+        {"/media/u/CARD", "/", "/dev/sdh1", "fuseblk", 0x34, false},
+        {"/mnt/ssh", "/", "u@host:", "fuse.sshfs", 0x35, false},
+        {"/run/media/u/doc", "/", "portal", "fuse.portal", 0x36, false},
+    };
+    const std::map<std::string, std::string> served = {
+        {"/media/u/WIN", "ntfs"}, {"/media/u/STICK", "vfat"}, {"/media/u/CARD", "exfat"}};
+    std::vector<std::string> asked;
+    const std::vector<Volume> offered =
+        volumesToOffer(mounts, "/root", [](const std::string&) { return true; }, [&](const M& m) {
+            asked.push_back(m.mountPoint);
+            const auto it = served.find(m.mountPoint);
+            return it == served.end() ? std::string() : it->second;
+        });
+    std::vector<std::string> got;
+    for (const Volume& v : offered) {
+        got.push_back(v.mountPoint + " " + v.fileSystem + " " + v.device);
+    }
+    EXPECT_EQ(got, (std::vector<std::string>{"/media/u/CARD exfat /dev/sdh1", "/media/u/STICK vfat fusefat",
+                                             "/media/u/WIN ntfs /dev/sdg1"}));
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), "/mnt/ssh"), 0);
+}
+
+// A file system that does not count its blocks is listed with its space
+// not known, and the question says the amount is not known instead of 0.
+TEST(FreeSpacePresenter, AFatDiskThroughFuseIsListedAndAskedAboutWithoutAnAmount) {
+    test::ScratchMount fat(test::ScratchMount::Kind::vfat, 48 << 20, "-F 32");
+    if (!fat.ok()) {
+        GTEST_SKIP() << fat.reason();
+    }
+    FakeDialog dialog;
+    TShredder shredder;
+    FreeSpacePresenter presenter(dialog, shredder);
+    presenter.offer("/nonexistent", fat.mountPoint());
+    const auto it = std::find_if(presenter.volumes().begin(), presenter.volumes().end(),
+                                 [&](const Volume& v) { return v.mountPoint == fat.mountPoint(); });
+    ASSERT_NE(it, presenter.volumes().end());
+    EXPECT_EQ(it->fileSystem, "vfat");
+    EXPECT_FALSE(it->spaceKnown);
+    presenter.wipeClicked();  // answered no
+    ASSERT_EQ(dialog.questions.size(), 1u);
+    EXPECT_EQ(dialog.questions[0].details,
+              "Будет записано всё свободное место файловой системы vfat на fusefat; сколько его, "
+              "файловая система не сообщает. Файлы на томе не затрагиваются. Очистка может занять "
+              "много времени.");
+    const Volume v{"/mnt/stick", "/dev/sdb1", "vfat", "/mnt/stick", 0, 0, false, Volume::Kind::removable};
+    EXPECT_EQ(wipeQuestion(v, std::nullopt, Language::english).details,
+              "All the free space of the vfat file system on /dev/sdb1 will be written; the file system "
+              "does not say how much there is. The files on the volume are not touched. The wipe can "
+              "take a long time.");
+}
 
 TEST(wipeMessage, EachNoteIsAParagraphBelowTheHeadline) {
     EXPECT_EQ(wipeMessage("Done.", {}), "Done.");

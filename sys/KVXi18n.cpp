@@ -318,6 +318,22 @@ constexpr CatalogueEntry kCatalogue[] = {
     {"Cannot read the list of mounted volumes: %1",
      "Не удалось прочитать список смонтированных томов: %1"},
     {"Cannot read the free space of %1: %2", "Не удалось узнать свободное место тома %1: %2"},
+    // The free-space wipe on volumes that keep no modes or count no blocks:
+    // why it refused its new folder, and the question when the free space
+    // is not known.
+    {"the new temporary folder belongs to another user",
+     "новая временная папка принадлежит другому пользователю"},
+    {"the new temporary folder was replaced", "новую временную папку подменили"},
+    {"the new temporary folder is not empty", "новая временная папка не пуста"},
+    {"All the free space of the %1 file system on %2 will be written; the file system does not "
+     "say how much there is. The files on the volume are not touched. The wipe can take a long "
+     "time.",
+     "Будет записано всё свободное место файловой системы %1 на %2; сколько его, файловая "
+     "система не сообщает. Файлы на томе не затрагиваются. Очистка может занять много времени."},
+    {"%1: free space of the %2 file system: not known; all of it to write in %3",
+     "%1: свободное место файловой системы %2: неизвестно; записать всё за %3"},
+    {"%1: free space of the %2 file system on %3: not known; all of it to write in %4",
+     "%1: свободное место файловой системы %2 на %3: неизвестно; записать всё за %4"},
     // The report of a run: what became of each item, and what it can claim.
     {"not requested", "не запрошена"},
     {"the last pass read back the same", "последний проход прочитан тот же"},

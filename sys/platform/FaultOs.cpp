@@ -391,9 +391,17 @@ Result<std::uint32_t> FaultOs::blockSize(const std::string& path) {
     return base_.blockSize(path);
 }
 
+void FaultOs::setVolumeSpaceEdit(std::function<void(VolumeSpace&)> edit) {
+    volumeSpaceEdit_ = std::move(edit);
+}
+
 Result<VolumeSpace> FaultOs::volumeSpace(const std::string& path) {
     NIRVOK_ASK(Call::volumeSpace, path);
-    return base_.volumeSpace(path);
+    auto space = base_.volumeSpace(path);
+    if (space && volumeSpaceEdit_) {
+        volumeSpaceEdit_(*space);
+    }
+    return space;
 }
 
 Result<StorageFacts> FaultOs::storageFacts(const std::string& path) {

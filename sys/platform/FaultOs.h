@@ -125,6 +125,11 @@ public:
     // `nth` is 0.
     static FaultHook failCall(Call call, std::string name, int error, int nth = 0);
 
+    // Changes what volumeSpace answers before it is returned: how a test
+    // meets a file system that counts no blocks (FAT32 through fusefat
+    // answers statfs with 0 free of 0) on one that does. Empty: unchanged.
+    void setVolumeSpaceEdit(std::function<void(VolumeSpace&)> edit);
+
     // What the hook answers for `call` on `name`; for the folders and files
     // this Os hands out.
     std::error_code ask(Call call, std::string_view name) const;
@@ -178,6 +183,7 @@ public:
 private:
     Os& base_;
     FaultHook hook_;
+    std::function<void(VolumeSpace&)> volumeSpaceEdit_;
 };
 
 }  // namespace nirvok::platform
