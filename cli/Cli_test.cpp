@@ -656,6 +656,45 @@ TEST(NirvokCli, AUsersWipeSaysWhatItCouldNotReachAndStillSucceeds) {
     EXPECT_EQ(status, 0);
 }
 
+// A user's run on ext4 mounted data=journal cannot scrub the journal, which
+// keeps a copy of every file's content: said before the work, naming the
+// content, and true.
+TEST(NirvokCli, AUsersRunOnADataJournalledExt4SaysTheContentStaysInTheJournal) {
+    test::ScratchMount fs(test::ScratchMount::Kind::ext4, 32 << 20, "", "data=journal");
+    if (!fs.ok()) {
+        GTEST_SKIP() << fs.reason();
+    }
+    ::chmod(platform::folderPart(fs.mountPoint()).c_str(), 0755);
+    ::chmod(fs.mountPoint().c_str(), 0777);
+    const std::string file = fs.mountPoint() + "/secret.txt";
+    const std::string report = fs.mountPoint() + "/report.json";
+    const CliForNobody cli;
+    if (!cli.ok()) {
+        GTEST_SKIP() << cli.reason();
+    }
+    std::string marker;
+    for (int i = 0; i < 200; ++i) {
+        marker += "JRNLMARK-" + std::to_string(i) + "-";
+    }
+    const int status = test::runUnprivileged([&] {
+        test::writeFile(file, marker);
+        ::sync();
+        const CliRun r = runCli({"-q", "--report", report, file});
+        std::fputs(r.output.c_str(), stderr);
+        const std::string warning = "nirvok-cli: warning: " + file +
+                                    ": its content is written through the journal of ext4, and copies of it "
+                                    "stay there: only root can scrub the journal after the run\n";
+        return r.status == 0 && r.output.starts_with(warning) ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(platform::Os::standard().fileExists(file));
+    const auto item = readReport(report)["items"][0];
+    EXPECT_EQ(warningCodes(item), std::vector<std::string>{"journalled-data"});
+    EXPECT_EQ(item["cleared"], false);
+    ASSERT_TRUE(fs.unmount());
+    EXPECT_TRUE(test::containsBytes(test::readFile(fs.image()), "JRNLMARK-17-"));
+}
+
 TEST(NirvokCli, WarnsBeforeTheWorkVerifiesAndReportsEveryItem) {
     test::ScratchMount fs(test::ScratchMount::Kind::ext4, 32 << 20);
     if (!fs.ok()) {

@@ -27,6 +27,8 @@ enum class ReachWarning {
     memory,          // tmpfs: pages may be in swap
     network,         // another machine or program decides
     loopDevice,      // a loop device: its data is a file on another file system
+    journalledData,  // copies of its content stay in a journal this run cannot scrub
+    namesKept,       // the file system keeps removed names where no pass reaches
 };
 
 struct ItemReach {
@@ -50,6 +52,10 @@ struct ItemReach {
 // spinning (its discard support says what helps with flash), a loop device
 // over a file (whose file system then holds the data).
 ItemReach checkReach(const std::string& item, platform::Os& os = platform::Os::defaultOs());
+
+// Whether `fileSystem` (as StorageFacts names it) keeps the names of what is
+// removed from it where nothing this program writes reaches them.
+bool keepsRemovedNames(const std::string& fileSystem);
 
 // One warning in words, and all of an item's joined with "; ".
 std::string describeReach(ReachWarning warning, const ItemReach& reach, Language language);

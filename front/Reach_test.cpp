@@ -1,6 +1,15 @@
 // What an overwrite in place cannot reach, found before the run, on real
 // file systems of each kind; and the journal scrub after it.
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -70,6 +79,89 @@ TEST(checkReach, EachKindOfStorageWarnsOfWhatItKeeps) {
     }
 }
 
+// Runs `body` in a child that lacks what scrubbing a journal needs, as a
+// normal user's run does; its exit status.
+int withoutJournalScrub(const std::function<int()>& body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::_exit(test::dropCapability(CAP_SYS_ADMIN) ? body() : 125);
+    }
+    int status = 0;
+    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// What stays of content or names where no pass reaches, told before the
+// work: a journal that takes the content and that this run cannot scrub,
+// names kept in metadata, an extent map that cannot be read.
+TEST(checkReach, WhatStaysOfContentAndNamesIsToldBeforeTheWork) {
+    using K = test::ScratchMount::Kind;
+    const struct {
+        const char* name;
+        K kind;
+        std::string mountOptions;
+        bool journalFlag;  // chattr +j on the file
+        bool scrubbable;   // the run may scrub the journal (root)
+        std::vector<W> file;
+        std::vector<W> folder;
+    } cases[] = {
+        {"ext4 data=journal as root, whose journal is scrubbed", K::ext4, "data=journal", false, true, {}, {}},
+        {"ext4 data=journal as a normal user", K::ext4, "data=journal", false, false,
+         {W::journalledData}, {W::journalledData}},
+        {"a file of ext4 with its own journal-data flag, as a normal user", K::ext4, "", true, false,
+         {W::journalledData}, {}},
+        {"ext4 as a normal user", K::ext4, "", false, false, {}, {}},
+        {"xfs", K::xfs, "", false, true, {W::namesKept}, {W::namesKept}},
+        // Served by FUSE drivers: no extent map.
+        {"ntfs", K::ntfs, "", false, true, {W::unknownExtents, W::namesKept}, {W::unknownExtents, W::namesKept}},
+        {"exfat", K::exfat, "", false, true, {W::unknownExtents, W::namesKept}, {W::unknownExtents, W::namesKept}},
+        {"vfat", K::vfat, "", false, true, {W::unknownExtents, W::namesKept}, {W::unknownExtents, W::namesKept}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ScratchMount fs(c.kind, c.kind == K::xfs ? 320 << 20 : 32 << 20, "", c.mountOptions);
+        if (!fs.ok()) {
+            GTEST_SKIP() << fs.reason();
+        }
+        if (c.kind == K::ext4 || c.kind == K::xfs) {
+            setRotational(fs, true);
+        }
+        const std::string folder = fs.mountPoint() + "/Folder";
+        const std::string file = folder + "/secret.txt";
+        test::makeDir(folder);
+        test::writeFile(file, std::string(20000, 's'));
+        if (c.journalFlag) {
+            const int fd = ::open(file.c_str(), O_RDONLY);
+            int flags = 0;
+            ASSERT_EQ(::ioctl(fd, FS_IOC_GETFLAGS, &flags), 0);
+            flags |= FS_JOURNAL_DATA_FL;
+            const bool set = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+            ::close(fd);
+            if (!set) {
+                // Without CAP_SYS_RESOURCE (a container) the flag is set in
+                // the unmounted image.
+                ASSERT_EQ(::umount(fs.mountPoint().c_str()), 0);
+                ASSERT_EQ(test::run("debugfs -w -R 'set_inode_field /Folder/secret.txt flags 0x" +
+                                    [&] {
+                                        char hex[16];
+                                        std::snprintf(hex, sizeof hex, "%x", static_cast<unsigned>(flags));
+                                        return std::string(hex);
+                                    }() +
+                                    "' " + fs.loopDevice() + " </dev/null >/dev/null 2>&1"),
+                          0);
+                ASSERT_EQ(::mount(fs.loopDevice().c_str(), fs.mountPoint().c_str(), "ext4", 0, nullptr), 0);
+            }
+        }
+        const auto check = [&] {
+            const ItemReach f = checkReach(file);
+            const ItemReach d = checkReach(folder);
+            std::fprintf(stderr, "file: %s\nfolder: %s\n", describeReach(f, Language::english).c_str(),
+                         describeReach(d, Language::english).c_str());
+            return f.warnings == c.file && d.warnings == c.folder ? 0 : 1;
+        };
+        EXPECT_EQ(c.scrubbable ? check() : withoutJournalScrub(check), 0);
+    }
+}
+
 TEST(checkReach, WarningsSayWhyInBothLanguages) {
     ItemReach reach;
     reach.fileSystem = "btrfs";
@@ -83,6 +175,43 @@ TEST(checkReach, WarningsSayWhyInBothLanguages) {
               "btrfs — файловая система с копированием при записи: каждый проход ложится в новые "
               "блоки, а прежние данные остаются на диске");
     EXPECT_TRUE(checkReach("/no/such/item").warnings.empty());  // the run says why
+
+    // What stays is named, and where: content in a journal, names by the
+    // file system that keeps them.
+    const struct {
+        const char* fileSystem;
+        W warning;
+        const char* english;
+        const char* russian;
+    } kept[] = {
+        {"ext4", W::journalledData,
+         "its content is written through the journal of ext4, and copies of it stay there: only "
+         "root can scrub the journal after the run",
+         "его содержимое записывается через журнал ext4"},
+        {"xfs", W::namesKept,
+         "xfs keeps the names of what is removed in its directory blocks and its log, which no "
+         "overwrite reaches",
+         "xfs хранит имена удалённого в блоках каталогов и в своём журнале"},
+        {"ntfs", W::namesKept,
+         "ntfs keeps names of what is removed in the index blocks of their folders, which no "
+         "overwrite reaches",
+         "ntfs хранит имена удалённого в индексных блоках их папок"},
+        {"exfat", W::namesKept,
+         "exfat keeps the names of what is removed in the deleted entries of their folders until "
+         "new entries take their place",
+         "exfat хранит имена удалённого в удалённых записях их папок"},
+        {"vfat", W::unknownExtents,
+         "vfat does not tell where its data lies: the passes overwrite it in place, but whether "
+         "blocks held past its end or old copies elsewhere remain cannot be checked",
+         "vfat не сообщает, где лежат его данные"},
+    };
+    for (const auto& k : kept) {
+        ItemReach r;
+        r.fileSystem = k.fileSystem;
+        EXPECT_EQ(describeReach(k.warning, r, Language::english), k.english);
+        EXPECT_TRUE(describeReach(k.warning, r, Language::russian).starts_with(k.russian))
+            << describeReach(k.warning, r, Language::russian);
+    }
 }
 
 TEST(checkReach, OtherNamesTakeTheFormOfTheirCount) {

@@ -100,6 +100,8 @@ std::string reachCode(ReachWarning w) {
         case ReachWarning::memory: return "memory";
         case ReachWarning::network: return "network";
         case ReachWarning::loopDevice: return "loop-device";
+        case ReachWarning::journalledData: return "journalled-data";
+        case ReachWarning::namesKept: return "names-kept";
     }
     return "unknown";
 }
@@ -359,9 +361,14 @@ std::string RunReport::json() {
     std::uint64_t bytes = 0;
     for (const Entry& e : entries_) {
         Json warnings = Json::array();
+        // Names left in the file system's metadata are told, but cast no
+        // doubt on where the data went.
+        bool doubtful = false;
         for (const ReachWarning w : e.reach.warnings) {
             warnings.push_back(coded(reachCode(w), describeReach(w, e.reach, l)));
+            doubtful = doubtful || w != ReachWarning::namesKept;
         }
+        doubtful = doubtful || !e.outcome.warnings.empty();
         for (std::size_t k = 0; k < e.outcome.warnings.size(); ++k) {
             const ShredError& w = e.outcome.warnings[k];
             Json warning = coded(engineWarningCode(w.action),
@@ -375,7 +382,7 @@ std::string RunReport::json() {
         // Cleared: every byte of its data overwritten in place, and nothing
         // that makes that doubtful.
         const bool cleared = (result.code == "destroyed" || result.code == "overwritten") &&
-                             warnings.empty() && e.kind != "missing" && e.kind != "other";
+                             !doubtful && e.kind != "missing" && e.kind != "other";
         const ShredResult r = e.outcome.result;
         destroyed += result.code == "destroyed" || result.code == "overwritten" ? 1 : 0;
         failed += r == ShredResult::failure ? 1 : 0;

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "tests/support/TestSupport.h"
 
@@ -58,6 +59,41 @@ TEST(RunReport, TheClaimCountsTheItemsInTheFormOfTheirNumber) {
     const nlohmann::json none = reportOf(0, 3, Language::russian, dir / "f")["claim"];
     EXPECT_EQ(none["code"], "none");
     EXPECT_EQ(none["text"], "Ни об одном элементе нельзя сказать, что он очищен.");
+}
+
+// What stays outside the data's place is recorded by a code of its own;
+// names left in metadata do not make the data's overwrite doubtful, a copy of
+// the content in a journal does.
+TEST(RunReport, ContentInAJournalAndNamesKeptAreCodedAndJudged) {
+    test::TempDir dir;
+    test::writeFile(dir / "f", "data");
+    const struct {
+        std::vector<ReachWarning> warnings;
+        std::vector<std::string> codes;
+        bool cleared;
+    } cases[] = {
+        {{ReachWarning::namesKept}, {"names-kept"}, true},
+        {{ReachWarning::journalledData}, {"journalled-data"}, false},
+        {{ReachWarning::unknownExtents, ReachWarning::namesKept}, {"unknown-extents", "names-kept"}, false},
+    };
+    for (const auto& c : cases) {
+        RunReport report(RunFacts{"nirvok-cli", {"nirvok-cli", dir / "f"}}, Language::english);
+        ItemReach reach;
+        reach.fileSystem = "xfs";
+        reach.warnings = c.warnings;
+        report.begin(dir / "f", reach);
+        ItemOutcome outcome;
+        outcome.record.bytesOverwritten = 4;
+        report.end(outcome);
+        const nlohmann::json item = nlohmann::json::parse(report.json())["items"][0];
+        std::vector<std::string> codes;
+        for (const auto& w : item["warnings"]) {
+            codes.push_back(w["code"]);
+            EXPECT_FALSE(w["text"].get<std::string>().empty());
+        }
+        EXPECT_EQ(codes, c.codes);
+        EXPECT_EQ(item["cleared"], c.cleared) << item.dump();
+    }
 }
 
 }  // namespace

@@ -239,8 +239,6 @@ constexpr CatalogueEntry kCatalogue[] = {
      "его данные хранятся сжатыми или зашифрованными, и проходы не ложатся на прежние байты"},
     {"its data is kept inside the file system's own records, which the passes may not reach",
      "его данные хранятся в служебных записях файловой системы, куда проходы могут не попасть"},
-    {"where its data lies on the disk cannot be checked",
-     "нельзя проверить, где на диске лежат его данные"},
     {"it is flash storage (SSD, memory card): cells the drive has remapped keep old data out of "
      "any program's reach; the device takes no discard (TRIM) requests, so only the drive's own "
      "erase command reaches them",
@@ -278,6 +276,27 @@ constexpr CatalogueEntry kCatalogue[] = {
      "имена останутся с пустым файлом",
      "у него есть ещё %1 имён (жёстких ссылок): данные под ними тоже будут уничтожены, а сами "
      "имена останутся с пустым файлом"},
+    // What stays of an item's content or names where no pass reaches, told
+    // before the work.
+    {"%1 does not tell where its data lies: the passes overwrite it in place, but whether blocks "
+     "held past its end or old copies elsewhere remain cannot be checked",
+     "%1 не сообщает, где лежат его данные: проходы перезаписывают их на месте, но проверить, "
+     "не остались ли блоки за концом файла или прежние копии в другом месте, нельзя"},
+    {"its content is written through the journal of %1, and copies of it stay there: only root "
+     "can scrub the journal after the run",
+     "его содержимое записывается через журнал %1, и копии содержимого остаются там: очистить "
+     "журнал после работы может только root"},
+    {"%1 keeps the names of what is removed in its directory blocks and its log, which no "
+     "overwrite reaches",
+     "%1 хранит имена удалённого в блоках каталогов и в своём журнале, куда перезапись не "
+     "достаёт"},
+    {"%1 keeps names of what is removed in the index blocks of their folders, which no overwrite "
+     "reaches",
+     "%1 хранит имена удалённого в индексных блоках их папок, куда перезапись не достаёт"},
+    {"%1 keeps the names of what is removed in the deleted entries of their folders until new "
+     "entries take their place",
+     "%1 хранит имена удалённого в удалённых записях их папок, пока на их место не встанут "
+     "новые записи"},
     // The journal scrub after a run.
     {"scrubbing it needs root", "очистка журнала требует прав root"},
     {"this file system offers no way to scrub it", "эта файловая система не даёт очистить журнал"},

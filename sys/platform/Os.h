@@ -158,8 +158,17 @@ struct StorageFacts {
                                        // empty for a block device node, written raw
     std::optional<bool> rotational;    // the device under it (or the device itself) spins;
                                        // none: not known
-    bool extentsListed = false;        // FIEMAP answered for a regular file, or it is empty
+    bool extentsListed = false;        // FIEMAP answered for a regular file, or it is empty;
+                                       // for a folder, for the first file with data met in
+                                       // it or below (true when none is met)
     std::uint32_t extentFlags = 0;     // extent:: bits met in any extent
+    // Its content goes through the file system's journal on its way to its
+    // place (ext4 mounted data=journal, or the journal-data flag of the file
+    // or folder, chattr +j): copies of it stay there after the overwrite.
+    bool dataJournalled = false;
+    // This process may scrub the journal of the item's file system once the
+    // run is over (ext4 on a kernel that can, and the capability it needs).
+    bool journalScrubbable = false;
 };
 
 // The medium an item's data lies on, as the system tells it: for a file or

@@ -2,6 +2,7 @@
 // size), the facts that decide whether an overwrite in place reaches a
 // file's data, the names of file systems, the ext4 journal, and the length
 // of a block device.
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fiemap.h>
 #include <linux/fs.h>
@@ -10,12 +11,16 @@
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <sstream>
+#include <string_view>
+#include <vector>
 
 #include "sys/platform/posix/Posix.h"
 
@@ -102,6 +107,62 @@ std::error_code extentFlagsOf(int fd, std::uint32_t& flags) {
     });
 }
 
+// Whether the file system tells where the files of the folder open as `fd`
+// lie: FIEMAP is asked of the first file with data met in the folder or the
+// folders below it, looking at no more than a few hundred entries. True when
+// no such file is met: then there is nothing to be in doubt about.
+bool folderExtentsListed(int fd) {
+    constexpr int kEntriesLooked = 256;
+    int looked = 0;
+    std::vector<Descriptor> pending;
+    pending.emplace_back(::dup(fd));
+    while (!pending.empty() && looked < kEntriesLooked) {
+        Descriptor folder = std::move(pending.front());
+        pending.erase(pending.begin());
+        const int listed = folder.valid() ? ::dup(folder.get()) : -1;
+        DIR* dir = listed >= 0 ? ::fdopendir(listed) : nullptr;
+        if (dir == nullptr) {
+            if (listed >= 0) {
+                ::close(listed);
+            }
+            continue;
+        }
+        while (const dirent* entry = ::readdir(dir)) {
+            if (++looked > kEntriesLooked) {
+                break;
+            }
+            const std::string_view name = entry->d_name;
+            if (name == "." || name == "..") {
+                continue;
+            }
+            struct stat st {};
+            if (::fstatat(folder.get(), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                continue;
+            }
+            if (S_ISDIR(st.st_mode)) {
+                if (pending.size() < 16) {
+                    pending.emplace_back(::openat(folder.get(), entry->d_name,
+                                                  O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+                }
+                continue;
+            }
+            if (!S_ISREG(st.st_mode) || st.st_size == 0) {
+                continue;
+            }
+            const Descriptor file(::openat(folder.get(), entry->d_name,
+                                           O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+            if (!file.valid()) {
+                continue;
+            }
+            std::uint32_t flags = 0;
+            ::closedir(dir);
+            return !extentFlagsOf(file.get(), flags);
+        }
+        ::closedir(dir);
+    }
+    return true;
+}
+
 // Whether the ext4 file system on `device` keeps a journal: jbd2 lists each
 // journal in /proc, which anyone can read. True when that cannot be told.
 bool keepsJournal(dev_t device) {
@@ -121,6 +182,66 @@ bool hasOption(const std::string& options, std::string_view option) {
         }
     }
     return false;
+}
+
+// Whether the ext4 file system on `device` is mounted data=journal. The
+// kernel lists every option of each ext4 mount, defaults too, in
+// /proc/fs/ext4 (the mount table leaves out those the superblock sets by
+// default); the mount table is asked only where that list is not there.
+bool journalsData(dev_t device) {
+    std::string options;
+    if (const auto block = blockFolderOf(device);
+        block && !readText("/proc/fs/ext4/" + namePart(*block) + "/options", options)) {
+        std::istringstream lines(options);
+        for (std::string line; std::getline(lines, line);) {
+            if (line == "data=journal") {
+                return true;
+            }
+        }
+        return false;
+    }
+    std::string text;
+    if (readText("/proc/self/mountinfo", text)) {
+        return false;
+    }
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string id, parent, number;
+        const std::size_t dash = line.find(" - ");
+        if (!(fields >> id >> parent >> number) || dash == std::string::npos ||
+            parseDeviceNumber(number) != device) {
+            continue;
+        }
+        std::istringstream rest(line.substr(dash + 3));
+        std::string type, source, superOptions;
+        rest >> type >> source >> superOptions;
+        return hasOption(superOptions, "data=journal");
+    }
+    return false;
+}
+
+// Whether this process may scrub an ext4 journal: the ioctl came with Linux
+// 5.14 and asks for CAP_SYS_ADMIN in the effective set.
+bool mayScrubJournals() {
+    struct utsname system {};
+    int major = 0;
+    int minor = 0;
+    if (::uname(&system) != 0 || std::sscanf(system.release, "%d.%d", &major, &minor) != 2 ||
+        major < 5 || (major == 5 && minor < 14)) {
+        return false;
+    }
+    std::string status;
+    if (readText("/proc/self/status", status)) {
+        return false;
+    }
+    const std::size_t at = status.find("\nCapEff:");
+    if (at == std::string::npos) {
+        return false;
+    }
+    const unsigned long long effective = std::strtoull(status.c_str() + at + 9, nullptr, 16);
+    constexpr int kCapSysAdmin = 21;
+    return ((effective >> kCapSysAdmin) & 1U) != 0;
 }
 
 }  // namespace
@@ -351,6 +472,15 @@ Result<StorageFacts> PosixOs::storageFacts(const std::string& path) {
     if (facts.type == EntryType::regular) {
         // An empty file has no data whose place could be in doubt.
         facts.extentsListed = st.st_size == 0 || !extentFlagsOf(fd.get(), facts.extentFlags);
+    } else if (facts.type == EntryType::directory) {
+        facts.extentsListed = folderExtentsListed(fd.get());
+    }
+    if (facts.fileSystem == "ext4") {
+        // A folder's flag is taken by every file made in it.
+        int flags = 0;
+        const bool ownFlag = ::ioctl(fd.get(), FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_JOURNAL_DATA_FL) != 0;
+        facts.dataJournalled = ownFlag || journalsData(st.st_dev);
+        facts.journalScrubbable = keepsJournal(st.st_dev) && mayScrubJournals();
     }
     return facts;
 }
