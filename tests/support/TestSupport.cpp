@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <sstream>
@@ -691,20 +692,23 @@ bool insideAny(const ByteRanges& ranges, std::uint64_t at) {
                        [&](const ByteRange& r) { return r.begin <= at && at < r.end; });
 }
 
-// Offsets of every occurrence of `needle`, overlaps left out.
+// Offsets of every occurrence of `needle`, overlaps left out. A searcher of
+// the library's own, not memmem: the sanitizers check all the bytes left on
+// every memmem call, which makes a scan of an image with many hits endless.
 std::vector<std::uint64_t> occurrences(const std::vector<std::uint8_t>& bytes, const std::string& needle) {
     std::vector<std::uint64_t> at;
-    const auto* begin = bytes.data();
-    const auto* p = begin;
-    const auto* end = begin + bytes.size();
-    while (!needle.empty() && p < end) {
-        const void* hit = ::memmem(p, static_cast<std::size_t>(end - p), needle.data(), needle.size());
-        if (hit == nullptr) {
+    if (needle.empty()) {
+        return at;
+    }
+    const auto* n = reinterpret_cast<const std::uint8_t*>(needle.data());
+    const std::boyer_moore_horspool_searcher searcher(n, n + needle.size());
+    for (auto p = bytes.begin();;) {
+        p = std::search(p, bytes.end(), searcher);
+        if (p == bytes.end()) {
             break;
         }
-        const auto* found = static_cast<const std::uint8_t*>(hit);
-        at.push_back(static_cast<std::uint64_t>(found - begin));
-        p = found + needle.size();
+        at.push_back(static_cast<std::uint64_t>(p - bytes.begin()));
+        p += static_cast<std::ptrdiff_t>(needle.size());
     }
     return at;
 }
