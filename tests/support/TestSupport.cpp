@@ -13,12 +13,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
@@ -626,6 +629,124 @@ std::string utf16le(const std::string& ascii) {
 
 bool containsBytes(const std::vector<std::uint8_t>& haystack, const std::string& needle) {
     return ::memmem(haystack.data(), haystack.size(), needle.data(), needle.size()) != nullptr;
+}
+
+ByteRanges ext4JournalRanges(const std::string& image) {
+    std::uint64_t blockSize = 0;
+    std::istringstream header(capture("dumpe2fs -h " + quote(image) + " 2>/dev/null"));
+    for (std::string line; std::getline(header, line);) {
+        if (line.rfind("Block size:", 0) == 0) {
+            blockSize = std::stoull(line.substr(line.find(':') + 1));
+        }
+    }
+    ByteRanges ranges;
+    std::istringstream blocks(capture("debugfs -R 'blocks <8>' " + quote(image) + " 2>/dev/null"));
+    for (std::uint64_t block = 0; blockSize != 0 && blocks >> block;) {
+        if (!ranges.empty() && ranges.back().end == block * blockSize) {
+            ranges.back().end += blockSize;
+        } else {
+            ranges.push_back({block * blockSize, (block + 1) * blockSize});
+        }
+    }
+    EXPECT_FALSE(ranges.empty()) << "no journal blocks found in " << image;
+    return ranges;
+}
+
+ByteRanges xfsLogRange(const std::string& image) {
+    std::istringstream out(capture("xfs_db -r -c 'sb 0' -c 'p logstart logblocks blocksize agblocks agblklog' " +
+                                   quote(image) + " 2>/dev/null"));
+    std::map<std::string, std::uint64_t> field;
+    for (std::string line; std::getline(out, line);) {
+        const auto eq = line.find(" = ");
+        if (eq != std::string::npos) {
+            field[line.substr(0, eq)] = std::stoull(line.substr(eq + 3));
+        }
+    }
+    if (field.size() < 5) {
+        ADD_FAILURE() << "xfs_db gave no log position for " << image;
+        return {};
+    }
+    // logstart is a file system block number: its allocation group in the
+    // high bits, the block within the group in the low agblklog bits.
+    const std::uint64_t start = field["logstart"];
+    const std::uint64_t group = start >> field["agblklog"];
+    const std::uint64_t within = start & ((std::uint64_t{1} << field["agblklog"]) - 1);
+    const std::uint64_t begin = (group * field["agblocks"] + within) * field["blocksize"];
+    return {{begin, begin + field["logblocks"] * field["blocksize"]}};
+}
+
+ByteRanges ntfsMftRecords(const std::vector<std::uint8_t>& bytes) {
+    ByteRanges ranges;
+    for (std::size_t at = 0; at + 1024 <= bytes.size(); at += 1024) {
+        if (std::memcmp(bytes.data() + at, "FILE", 4) == 0) {
+            ranges.push_back({at, at + 1024});
+        }
+    }
+    return ranges;
+}
+
+namespace {
+
+bool insideAny(const ByteRanges& ranges, std::uint64_t at) {
+    return std::any_of(ranges.begin(), ranges.end(),
+                       [&](const ByteRange& r) { return r.begin <= at && at < r.end; });
+}
+
+// Offsets of every occurrence of `needle`, overlaps left out. A searcher of
+// the library's own, not memmem: the sanitizers check all the bytes left on
+// every memmem call, which makes a scan of an image with many hits endless.
+std::vector<std::uint64_t> occurrences(const std::vector<std::uint8_t>& bytes, const std::string& needle) {
+    std::vector<std::uint64_t> at;
+    if (needle.empty()) {
+        return at;
+    }
+    const auto* n = reinterpret_cast<const std::uint8_t*>(needle.data());
+    const std::boyer_moore_horspool_searcher searcher(n, n + needle.size());
+    for (auto p = bytes.begin();;) {
+        p = std::search(p, bytes.end(), searcher);
+        if (p == bytes.end()) {
+            break;
+        }
+        at.push_back(static_cast<std::uint64_t>(p - bytes.begin()));
+        p += static_cast<std::ptrdiff_t>(needle.size());
+    }
+    return at;
+}
+
+}  // namespace
+
+SplitCount countSplit(const std::vector<std::uint8_t>& bytes, const std::string& needle,
+                      const ByteRanges& ranges) {
+    SplitCount count;
+    for (const std::uint64_t at : occurrences(bytes, needle)) {
+        ++(insideAny(ranges, at) ? count.inside : count.outside);
+    }
+    return count;
+}
+
+std::vector<std::string> nameForms(const std::string& name) {
+    std::string shortTail = name.substr(1, 5);
+    for (char& c : shortTail) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return {name, utf16le(name.substr(0, 5)), shortTail};
+}
+
+SplitCount namesFound(const std::vector<std::uint8_t>& bytes, const std::vector<std::string>& names,
+                      const ByteRanges& ranges) {
+    SplitCount count;
+    for (const std::string& name : names) {
+        bool in = false;
+        bool out = false;
+        for (const std::string& form : nameForms(name)) {
+            const SplitCount c = countSplit(bytes, form, ranges);
+            in = in || c.inside > 0;
+            out = out || c.outside > 0;
+        }
+        count.inside += in ? 1 : 0;
+        count.outside += out ? 1 : 0;
+    }
+    return count;
 }
 
 }  // namespace nirvok::test

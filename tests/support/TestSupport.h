@@ -201,4 +201,41 @@ bool containsBytes(const std::vector<std::uint8_t>& haystack, const std::string&
 // scan for a name on those file systems looks for.
 std::string utf16le(const std::string& ascii);
 
+// Where a raw scan of an image found something: inside the journal, the log
+// or the MFT (the byte ranges given), or outside them.
+struct ByteRange {
+    std::uint64_t begin = 0;
+    std::uint64_t end = 0;  // one past the last byte
+};
+using ByteRanges = std::vector<ByteRange>;
+struct SplitCount {
+    std::size_t inside = 0;
+    std::size_t outside = 0;
+};
+
+// The bytes an ext4 image's journal (inode 8) takes, read with debugfs.
+ByteRanges ext4JournalRanges(const std::string& image);
+// The bytes an xfs image's internal log takes (its superblock's logstart
+// and logblocks, read with xfs_db).
+ByteRanges xfsLogRange(const std::string& image);
+// The MFT records of an NTFS image: the 1 KiB records that begin with
+// "FILE", wherever they lie (the MFT, its mirror, and records the MFT grew).
+ByteRanges ntfsMftRecords(const std::vector<std::uint8_t>& bytes);
+
+// How often `needle` occurs (overlaps not counted) inside and outside `ranges`.
+SplitCount countSplit(const std::vector<std::uint8_t>& bytes, const std::string& needle,
+                      const ByteRanges& ranges);
+
+// The forms a name is stored in, for a raw scan: as UTF-8 (ext4, xfs and
+// their logs), its first 5 characters as UTF-16LE (NTFS and exFAT hold the
+// whole name so, a FAT long-name entry its first 5 characters in its first
+// piece) and characters 1 to 5 upper-cased (a FAT short name keeps the first
+// 6 of a long name; a deleted entry loses its first byte). Pick names of 6
+// characters or more whose first 6 differ, and of ASCII only.
+std::vector<std::string> nameForms(const std::string& name);
+// How many of `names` are found, in any of their forms, inside `ranges`
+// and outside them (a name found in both counts in both).
+SplitCount namesFound(const std::vector<std::uint8_t>& bytes, const std::vector<std::string>& names,
+                      const ByteRanges& ranges);
+
 }  // namespace nirvok::test
