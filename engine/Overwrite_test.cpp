@@ -170,11 +170,11 @@ TEST(OverwriteFile, PatternRestartsAtEveryChunkOnDisk) {
 }
 
 // A file system may keep a small file's data in its own record and move it
-// to a block of its own once the file grows: each pass writes the file's own
-// length first, and the first pass gets that to the disk before the file
-// grows to the end of its block. Seen from the OS seam: what the file holds
+// to a block of its own once the file grows: the first pass writes the
+// file's own length and gets it to the disk before the file grows to the end
+// of its block; later passes find the block and write it whole. Seen from the OS seam: what the file holds
 // when each write and flush is asked for.
-TEST(OverwriteFile, EachPassWritesTheFilesOwnLengthBeforeItsSlack) {
+TEST(OverwriteFile, TheFilesOwnLengthIsWrittenBeforeItGrows) {
     test::TempDir dir;
     const std::string path = dir / "small";
     const std::uint32_t cluster = TShredder::GetClusterSize(dir.path());
@@ -197,8 +197,8 @@ TEST(OverwriteFile, EachPassWritesTheFilesOwnLengthBeforeItsSlack) {
     ASSERT_EQ(s.OverwriteFile(path, false, true, nullptr, true), ShredResult::success);
     const std::string grown = "write@" + std::to_string(cluster);
     EXPECT_EQ(calls, (std::vector<std::string>{"write@221", "flush", "write@221", "flush",  // pass 1
-                                               grown, grown, "flush"}));                   // pass 2
-    ASSERT_EQ(seen.size(), 4u);
+                                               grown, "flush"}));                          // pass 2
+    ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[1], Bytes(221, 0));  // the file's own bytes, before it grew
     EXPECT_EQ(test::readFile(path), Bytes(221, 0));
 }

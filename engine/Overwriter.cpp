@@ -48,9 +48,10 @@ std::uint64_t bytesIn(const std::vector<pf::ByteRange>& ranges) {
 // Writes one pass over every run. Every run holds the pass buffer again
 // and again from its start, whatever the requests were; `done` counts the
 // bytes of the pass written so far, which the window shows before each
-// request. No request crosses the file's length (`growth.dataEnd`): its own
-// bytes are overwritten where they are before anything past them, and when
-// `growth.flushFirst` is set they reach the disk before the file first grows.
+// request. While the file has its own length (`growth.dataEnd`) no request
+// crosses it: its own bytes are overwritten where they are before anything
+// past them, and when `growth.flushFirst` is set they reach the disk before
+// the file first grows.
 // A file system that keeps a small file's data in its own records (NTFS
 // resident data, ext4 and btrfs inline data) moves it to a block of its own
 // once the file grows, and the record would keep the old copy. Returns false
@@ -91,7 +92,9 @@ bool Overwriter::writePass(const pf::File& file, detail::RequestWriter& writer, 
             // at a time, and so does the rest of a buffer.
             std::uint64_t want = std::min<std::uint64_t>(
                 remaining, settings.customData || phase != 0 ? repeated : detail::largestRequest(size));
-            if (at < growth.dataEnd) {
+            // Once the file has grown past its length (the first pass), its
+            // data lies in blocks of its own and a request may cross it.
+            if (at < growth.dataEnd && growth.length <= growth.dataEnd) {
                 want = std::min(want, growth.dataEnd - at);
             }
             const std::uint64_t length = writer.requestLength(want, repeated);

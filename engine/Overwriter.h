@@ -60,8 +60,8 @@ private:
     // False when one failed (the error noted); raises EUserCancelled on
     // cancellation. `passesDone` counts the whole passes, and the record of
     // `out` gets them however the passes end, with the bytes of `ranges` and
-    // `bytesLeft`, the file's data outside them. Each pass writes the file's
-    // own length first, as `growth` says.
+    // `bytesLeft`, the file's data outside them. The file's own length is
+    // written before the file grows, as `growth` says.
     bool writePasses(const platform::File& file, const std::string& path,
                      const std::vector<platform::ByteRange>& ranges, TKVXProgressDialog& dialog,
                      const TKVXProgressDialog* parentDialog, std::int32_t& passesDone,
