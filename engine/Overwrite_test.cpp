@@ -169,6 +169,40 @@ TEST(OverwriteFile, PatternRestartsAtEveryChunkOnDisk) {
     EXPECT_EQ(pass7[1000], 0x92);
 }
 
+// A file system may keep a small file's data in its own record and move it
+// to a block of its own once the file grows: the first pass writes the
+// file's own length and gets it to the disk before the file grows to the end
+// of its block; later passes find the block and write it whole. Seen from the OS seam: what the file holds
+// when each write and flush is asked for.
+TEST(OverwriteFile, TheFilesOwnLengthIsWrittenBeforeItGrows) {
+    test::TempDir dir;
+    const std::string path = dir / "small";
+    const std::uint32_t cluster = TShredder::GetClusterSize(dir.path());
+    ASSERT_GT(cluster, 221u);
+    test::writeFile(path, std::string(221, 'M'));
+    std::vector<std::string> calls;
+    std::vector<Bytes> seen;  // the file at each write
+    platform::FaultOs record([&](platform::Call call, std::string_view) {
+        if (call == platform::Call::write) {
+            seen.push_back(test::readFile(path));
+            calls.push_back("write@" + std::to_string(seen.back().size()));
+        } else if (call == platform::Call::flush) {
+            calls.push_back("flush");
+        }
+        return std::error_code();
+    });
+    TShredder s(record);
+    s.IntMethod = TShredMethod::smZeros;
+    s.IntPasses = 2;
+    ASSERT_EQ(s.OverwriteFile(path, false, true, nullptr, true), ShredResult::success);
+    const std::string grown = "write@" + std::to_string(cluster);
+    EXPECT_EQ(calls, (std::vector<std::string>{"write@221", "flush", "write@221", "flush",  // pass 1
+                                               grown, "flush"}));                          // pass 2
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[1], Bytes(221, 0));  // the file's own bytes, before it grew
+    EXPECT_EQ(test::readFile(path), Bytes(221, 0));
+}
+
 TEST(OverwriteFile, SegmentOnlyCoversTheRange) {
     test::TempDir dir;
     const std::string path = dir / "f";

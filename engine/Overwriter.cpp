@@ -45,49 +45,75 @@ std::uint64_t bytesIn(const std::vector<pf::ByteRange>& ranges) {
 
 }  // namespace
 
-// Writes one pass over every run. Every request repeats the pass buffer
-// from its first byte, so each run holds the buffer again and again from
-// its start, whatever the requests were; `done` counts the bytes of the pass
-// written so far, which the window shows before each request. Returns false
-// (the error noted) when the pass data failed or a write failed or took
-// nothing; raises EUserCancelled on cancellation.
-bool Overwriter::writePass(detail::RequestWriter& writer, const std::string& path,
+// Writes one pass over every run. Every run holds the pass buffer again
+// and again from its start, whatever the requests were; `done` counts the
+// bytes of the pass written so far, which the window shows before each
+// request. While the file has its own length (`growth.dataEnd`) no request
+// crosses it: its own bytes are overwritten where they are before anything
+// past them, and when `growth.flushFirst` is set they reach the disk before
+// the file first grows.
+// A file system that keeps a small file's data in its own records (NTFS
+// resident data, ext4 and btrfs inline data) moves it to a block of its own
+// once the file grows, and the record would keep the old copy. Returns false
+// (the error noted) when the pass data failed or a write or that flush
+// failed or took nothing; raises EUserCancelled on cancellation.
+bool Overwriter::writePass(const pf::File& file, detail::RequestWriter& writer, const std::string& path,
                            const std::vector<pf::ByteRange>& ranges, std::int32_t pass,
                            TKVXProgressDialog& dialog, const TKVXProgressDialog* parentDialog,
-                           std::int64_t& done, ShredOutcome& out) {
+                           std::int64_t& done, Growth& growth, ShredOutcome& out) {
     const ShredSettings& settings = context_.settings;
     TShredBlock& passBuffer = context_.passBuffer;
     const auto done0 = static_cast<std::int64_t>(bytesIn(ranges));  // a whole pass
     for (const pf::ByteRange& range : ranges) {
         std::uint64_t remaining = range.length;
         while (remaining > 0) {
+            const std::uint64_t at = range.end() - remaining;
             showWork(dialog, static_cast<std::int64_t>(pass - 1) * done0 + done);
             dialog.SetPosition64(done);
             context_.ui.processMessages();
             context_.cancel.check(&dialog, parentDialog);
-            if (settings.customData && !settings.customData(pass, passBuffer)) {
+            // Where a request stopped inside a buffer (at the file's length)
+            // the next one goes on with the same buffer, so it is asked for
+            // only at a buffer's start.
+            const std::size_t bufferBytes =
+                std::min(static_cast<std::size_t>(settings.bufferSize), passBuffer.size());
+            const std::size_t phase =
+                bufferBytes == 0 ? 0 : static_cast<std::size_t>((at - range.offset) % bufferBytes);
+            if (phase == 0 && settings.customData && !settings.customData(pass, passBuffer)) {
                 out.fail(path, "no data for the pass");
                 return false;
             }
             // A handler may have shrunk the buffer: never write past its end.
             const auto size = std::min(static_cast<std::size_t>(settings.bufferSize), passBuffer.size());
+            const std::uint8_t* data = passBuffer.data() + std::min(phase, size);
+            const std::size_t repeated = size - std::min(phase, size);
             // The method's data is the same buffer after buffer, so one
             // request names it many times; a handler's data goes one buffer
-            // at a time. Every buffer starts at its first byte, as it always
-            // has, so the bytes on the disk do not depend on the requests.
-            const std::uint64_t length = writer.requestLength(
-                std::min<std::uint64_t>(remaining,
-                                        settings.customData ? size : detail::largestRequest(size)),
-                size);
+            // at a time, and so does the rest of a buffer.
+            std::uint64_t want = std::min<std::uint64_t>(
+                remaining, settings.customData || phase != 0 ? repeated : detail::largestRequest(size));
+            // Once the file has grown past its length (the first pass), its
+            // data lies in blocks of its own and a request may cross it.
+            if (at < growth.dataEnd && growth.length <= growth.dataEnd) {
+                want = std::min(want, growth.dataEnd - at);
+            }
+            const std::uint64_t length = writer.requestLength(want, repeated);
+            if (growth.flushFirst && at + length > growth.length) {
+                if (const std::error_code ec = file.flushData()) {
+                    out.fail(path, "cannot write", ec);
+                    return false;
+                }
+                growth.flushFirst = false;
+            }
             std::uint64_t written = 0;
             const std::error_code ec =
-                size == 0 ? std::error_code()
-                          : writer.write(passBuffer.data(), size, length, range.end() - remaining, written);
+                repeated == 0 ? std::error_code() : writer.write(data, repeated, length, at, written);
             // A write that takes nothing would never end the pass.
             if (ec || written == 0) {
                 out.fail(path, "cannot write", ec ? ec : std::make_error_code(std::errc::io_error));
                 return false;
             }
+            growth.length = std::max(growth.length, at + written);
             remaining -= written;
             done += static_cast<std::int64_t>(written);
         }
@@ -98,7 +124,7 @@ bool Overwriter::writePass(detail::RequestWriter& writer, const std::string& pat
 bool Overwriter::writePasses(const pf::File& file, const std::string& path,
                              const std::vector<pf::ByteRange>& ranges, TKVXProgressDialog& dialog,
                              const TKVXProgressDialog* parentDialog, std::int32_t& passesDone,
-                             std::uint64_t bytesLeft, ShredOutcome& out) {
+                             std::uint64_t bytesLeft, Growth growth, ShredOutcome& out) {
     const ShredSettings& settings = context_.settings;
     TShredBlock& passBuffer = context_.passBuffer;
     // Whatever way the passes end (a failure, a cancel), the item's record
@@ -148,7 +174,7 @@ bool Overwriter::writePasses(const pf::File& file, const std::string& path,
                 std::min<std::uint64_t>(longest, static_cast<std::uint64_t>(settings.bufferSize)));
             detail::fillMethodData(settings.method, pass, passBuffer, used, os());
         }
-        if (!writePass(writer, path, ranges, pass, dialog, parentDialog, done, out)) {
+        if (!writePass(file, writer, path, ranges, pass, dialog, parentDialog, done, growth, out)) {
             return false;
         }
         // Each pass reaches the device before the next one starts.
@@ -600,8 +626,14 @@ void Overwriter::writeContent(EntryOverwrite& e, std::uint64_t size, TKVXProgres
     e.passReach = reach;
     // Counted as the item was counted before the run: the data, each pass.
     entryWork_ = static_cast<std::int64_t>(segmentOnly ? bytesIn(ranges) : size) * settings.passCount;
+    // A file shorter than a block, or than the largest record a file system
+    // keeps data in (NTFS's are at most 4 KiB), may have its data there: what
+    // each pass writes within its length goes to the disk before the file
+    // grows, or the record would keep the old copy.
+    Growth growth{size, size, false};
+    growth.flushFirst = !e.isDevice() && size > 0 && size < std::max<std::uint64_t>(clusterSize, 4096);
     if (!writePasses(e.file, e.shown, ranges, dialog, e.request.parentDialog, e.passesDone,
-                     whole - bytesIn(ranges), e.out)) {
+                     whole - bytesIn(ranges), growth, e.out)) {
         e.stage = EntryOverwrite::Stage::failed;
         return;
     }

@@ -48,20 +48,29 @@ private:
     // A file of a tree with other names loses this name only.
     ShredResult unlinkOtherName(EntryOverwrite& e);
     ShredResult removeOverwritten(EntryOverwrite& e, ShredResult result);
+    // The file's length before the passes, its length now, and whether what
+    // was written within it must reach the disk before the file first grows
+    // past it.
+    struct Growth {
+        std::uint64_t dataEnd = 0;
+        std::uint64_t length = 0;
+        bool flushFirst = false;
+    };
     // Every pass over the runs `ranges`, each on the device before the next.
     // False when one failed (the error noted); raises EUserCancelled on
     // cancellation. `passesDone` counts the whole passes, and the record of
     // `out` gets them however the passes end, with the bytes of `ranges` and
-    // `bytesLeft`, the file's data outside them.
+    // `bytesLeft`, the file's data outside them. The file's own length is
+    // written before the file grows, as `growth` says.
     bool writePasses(const platform::File& file, const std::string& path,
                      const std::vector<platform::ByteRange>& ranges, TKVXProgressDialog& dialog,
                      const TKVXProgressDialog* parentDialog, std::int32_t& passesDone,
-                     std::uint64_t bytesLeft, ShredOutcome& out);
+                     std::uint64_t bytesLeft, Growth growth, ShredOutcome& out);
     // One pass over the runs `ranges` of the file, request after request.
-    bool writePass(detail::RequestWriter& writer, const std::string& path,
+    bool writePass(const platform::File& file, detail::RequestWriter& writer, const std::string& path,
                    const std::vector<platform::ByteRange>& ranges, std::int32_t pass,
                    TKVXProgressDialog& dialog, const TKVXProgressDialog* parentDialog,
-                   std::int64_t& done, ShredOutcome& out);
+                   std::int64_t& done, Growth& growth, ShredOutcome& out);
     // Reads the last pass back and compares it with the pass buffer.
     bool verifyLastPass(const platform::File& file, const std::string& path,
                         const std::vector<platform::ByteRange>& ranges, ShredOutcome& out);
