@@ -3,6 +3,9 @@
 // content; on some, no names) and the warning it must give before it writes.
 #include <fcntl.h>
 #include <linux/falloc.h>
+#include <linux/fiemap.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <grp.h>
@@ -50,7 +53,7 @@ enum class Fixture {
     largeFile,   // one file of 1 MiB
     files,       // 10 files of 6,000 bytes
     tree,        // a folder of 5 folders of 9 files: 51 names
-    pastEnd,     // a file with an extent allocated past its end over a deleted file's blocks
+    pastEnd,     // a file with an extent allocated past its end, over an earlier file's data
     deleted,     // 10 files of 128 KiB written and removed, for a free-space wipe
 };
 
@@ -60,7 +63,32 @@ struct Made {
     std::string probe;               // a file whose content must be whole when the warning comes
 };
 
-Made makeFixture(Fixture fixture, const std::string& dir) {
+struct Extent {
+    std::uint64_t logical;
+    std::uint64_t physical;
+    std::uint64_t length;
+};
+
+// The extents of the open file `fd`, as FIEMAP lists them.
+std::vector<Extent> extentsOf(int fd) {
+    constexpr std::size_t kMax = 64;
+    std::vector<char> buffer(sizeof(fiemap) + kMax * sizeof(fiemap_extent));
+    auto* map = reinterpret_cast<fiemap*>(buffer.data());
+    map->fm_length = FIEMAP_MAX_OFFSET;
+    map->fm_flags = FIEMAP_FLAG_SYNC;
+    map->fm_extent_count = kMax;
+    std::vector<Extent> out;
+    if (::ioctl(fd, FS_IOC_FIEMAP, map) == 0) {
+        for (std::uint32_t i = 0; i < map->fm_mapped_extents; ++i) {
+            const fiemap_extent& e = map->fm_extents[i];
+            out.push_back({e.fe_logical, e.fe_physical, e.fe_length});
+        }
+    }
+    return out;
+}
+
+// `device` is the block device under `dir`'s file system.
+Made makeFixture(Fixture fixture, const std::string& dir, const std::string& device) {
     Made m;
     const auto file = [&](int i, const char* rest, std::size_t size, const std::string& in) {
         const std::string name = itemName(i, rest);
@@ -94,15 +122,26 @@ Made makeFixture(Fixture fixture, const std::string& dir) {
             break;
         }
         case Fixture::pastEnd: {
-            // The blocks a deleted file freed are what the next allocation takes.
-            const std::string stale = file(1, "stale.bin", 4 << 20, dir);
-            ::sync();
-            fs::remove(stale);
-            ::sync();
+            // What an earlier file left on the blocks now allocated past the
+            // end: written to the device under those very blocks, wherever
+            // the file system put them.
             const std::string kept = file(0, "prealloc.bin", 8192, dir);
             const int fd = ::open(kept.c_str(), O_WRONLY);
             EXPECT_EQ(::fallocate(fd, FALLOC_FL_KEEP_SIZE, 8192, 4 << 20), 0) << std::strerror(errno);
+            ::fsync(fd);
+            const int dev = ::open(device.c_str(), O_WRONLY);
+            std::size_t stale = 0;
+            for (const auto& [logical, physical, length] : extentsOf(fd)) {
+                if (logical >= 8192) {
+                    const std::string old = content(1, length);
+                    stale += static_cast<std::size_t>(
+                        ::pwrite(dev, old.data(), old.size(), static_cast<off_t>(physical)));
+                }
+            }
+            ::fsync(dev);
+            ::close(dev);
             ::close(fd);
+            EXPECT_GE(stale, std::size_t{4} << 20) << "no extent past the end was found to write under";
             m.items.push_back(kept);
             break;
         }
@@ -123,11 +162,11 @@ Made makeFixture(Fixture fixture, const std::string& dir) {
     return m;
 }
 
-// The warning a row must give before the first write. Empty: something on
-// the standard error is enough, until the texts are settled; then the
-// first line's text goes here, once, and every row asks for it.
-const std::string kWarnsOfJournalledContent = "";
-const std::string kWarnsOfNamesKept = "";
+// The warning a row must give before the first write: its first line holds
+// this text.
+const std::string kWarnsOfJournalledContent =
+    "its content is written through the journal of ext4, and copies of it stay there";
+const std::string kWarnsOfNamesKept = "xfs keeps the names of what is removed in its directory blocks";
 
 struct Row {
     const char* id;
@@ -275,7 +314,7 @@ TEST_P(NirvokCliForensics, LeavesWhatItsRowAllows) {
         dir += "/home";
         test::makeDir(dir);
     }
-    const Made made = makeFixture(row.fixture, dir);
+    const Made made = makeFixture(row.fixture, dir, mount.loopDevice());
     if (row.asNobody) {
         test::run("chown -R 65534:65534 '" + dir + "'");
     }

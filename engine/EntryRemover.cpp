@@ -39,10 +39,6 @@ std::string randomName(std::string candidate, Taken taken) {
     return {};
 }
 
-// An entry removed under the name it had: its folder's record of it, freed
-// but not cleared, may still hold that name.
-constexpr const char* kNameMayStay =
-    "could not be renamed before it was removed: its original name may stay on the disk";
 
 // True when `name` in `dir` is an entry that is not a folder.
 bool fileExistsIn(const pf::Folder& dir, const std::string& name) {
@@ -158,7 +154,7 @@ ShredResult EntryRemover::destroyEntry(const pf::Folder& dir, const std::string&
     // anyway, and its failure says so.
     const auto nameMayStay = [&] {
         if (!renamed) {
-            out.warn(shown, kNameMayStay);
+            out.warn(shown, detail::kNameMayStay);
         }
     };
     pf::EntryInfo now;

@@ -41,6 +41,12 @@ inline const std::string kLongName = std::string(245, 'a') + ".aaa";
 // it the file system may keep the original name where the entry was.
 std::string renameAway(const platform::Folder& dir, std::string name, bool* renamed = nullptr);
 
+// The warning of an entry removed under the name it had: its folder's record
+// of it, freed but not cleared, may still hold that name. Dropped where the
+// folder's free entries were overwritten afterwards (FAT, exFAT).
+inline constexpr char kNameMayStay[] =
+    "could not be renamed before it was removed: its original name may stay on the disk";
+
 // Why the entry `name` of `dir` (`info` is what statAt told of it) is never
 // shredded when named as an item, as TShredder::refusalOf says it; empty when
 // it may be, or when it cannot be examined.

@@ -70,6 +70,22 @@ std::optional<pf::Result<std::string>> TreeShredder::admitItem(const std::string
     return resolved;
 }
 
+namespace {
+
+const char kMountPointNamed[] = "is a mount point: its content was destroyed, the folder itself stays";
+const char kNamesMayRemain[] =
+    "the names removed from this folder may remain in its free entries: they could not be overwritten";
+
+// Once the free entries of the folders the item's entries were removed from
+// have been filled, an entry that kept its name through the renames is
+// spoken for: its name was overwritten there, or the fill's own warning
+// says that names may remain.
+void dropNamesOverwritten(ShredOutcome& out) {
+    std::erase_if(out.warnings, [](const ShredError& w) { return w.action == detail::kNameMayStay; });
+}
+
+}  // namespace
+
 ShredResult TreeShredder::shredItemInto(const std::string& path, const ItemRequest& request,
                                         ShredOutcome& out) {
     const auto admitted = admitItem(path, out);
@@ -108,6 +124,7 @@ ShredResult TreeShredder::shredItemInto(const std::string& path, const ItemReque
         if (result == ShredResult::success && keepsNamesInFreeSlots(fileSystem)) {
             overwriteRemovedNamesIn(pf::trimTrailingSeparators(pf::folderPart(item)), fileSystem,
                                     {utf16Length(pf::namePart(item))}, out);
+            dropNamesOverwritten(out);
         }
         return result;
     }
@@ -116,13 +133,7 @@ ShredResult TreeShredder::shredItemInto(const std::string& path, const ItemReque
     return ShredResult::success;
 }
 
-namespace {
 
-const char kMountPointNamed[] = "is a mount point: its content was destroyed, the folder itself stays";
-const char kNamesMayRemain[] =
-    "the names removed from this folder may remain in its free entries: they could not be overwritten";
-
-}  // namespace
 
 ShredOutcome TreeShredder::checkItem(const std::string& path, const ItemRequest& request) {
     ShredOutcome out;
@@ -297,6 +308,7 @@ ShredResult TreeShredder::shredFolderInto(const std::string& root, const std::st
     if (result == ShredResult::success && !walk.mountPoint && !walk.namesInFreeSlots.empty()) {
         overwriteRemovedNamesIn(pf::trimTrailingSeparators(pf::folderPart(root)), walk.namesInFreeSlots,
                                 {utf16Length(name)}, out);
+        dropNamesOverwritten(out);
     }
     return result;
 }

@@ -220,9 +220,11 @@ void FreeSpacePresenter::offer(const std::string& home, const std::string& curre
         [&os](const platform::MountEntry& m) {
             // The file system's own name when the mount serves a disk.
             const auto facts = os.storageFacts(m.mountPoint);
+            // A driver over a block device whose file system cannot be told
+            // (its device unreadable to this user) still serves a disk.
             return facts && facts->kind == platform::FileSystemKind::ordinary && facts->fileSystem != "fuse"
                        ? facts->fileSystem
-                       : std::string();
+                       : fuseDiskByType(m);
         });
     for (Volume& v : volumes) {
         // A file system that counts no blocks (FAT32 through fusefat) does

@@ -113,8 +113,9 @@ TEST(checkReach, WhatStaysOfContentAndNamesIsToldBeforeTheWork) {
         {"xfs", K::xfs, "", false, true, {W::namesKept}, {W::namesKept}},
         // Served by FUSE drivers: no extent map.
         {"ntfs", K::ntfs, "", false, true, {W::unknownExtents, W::namesKept}, {W::unknownExtents, W::namesKept}},
-        {"exfat", K::exfat, "", false, true, {W::unknownExtents, W::namesKept}, {W::unknownExtents, W::namesKept}},
-        {"vfat", K::vfat, "", false, true, {W::unknownExtents, W::namesKept}, {W::unknownExtents, W::namesKept}},
+        // The run overwrites the freed entries of FAT and exFAT itself.
+        {"exfat", K::exfat, "", false, true, {W::unknownExtents}, {W::unknownExtents}},
+        {"vfat", K::vfat, "", false, true, {W::unknownExtents}, {W::unknownExtents}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -196,10 +197,6 @@ TEST(checkReach, WarningsSayWhyInBothLanguages) {
          "ntfs keeps names of what is removed in the index blocks of their folders, which no "
          "overwrite reaches",
          "ntfs хранит имена удалённого в индексных блоках их папок"},
-        {"exfat", W::namesKept,
-         "exfat keeps the names of what is removed in the deleted entries of their folders until "
-         "new entries take their place",
-         "exfat хранит имена удалённого в удалённых записях их папок"},
         {"vfat", W::unknownExtents,
          "vfat does not tell where its data lies: the passes overwrite it in place, but whether "
          "blocks held past its end or old copies elsewhere remain cannot be checked",
@@ -321,6 +318,23 @@ TEST(checkReach, AFlashDeviceIsToldWhatReachesItsRemappedCells) {
         EXPECT_NE(describeReach(reach, Language::russian).find(c.discard == false ? "discard (TRIM)"
                                                                                 : "blkdiscard"),
                   std::string::npos);
+    }
+}
+
+// A file system without a journal is not said to keep names in one; one
+// whose journal cannot be scrubbed is.
+TEST(JournalScrub, OnlyAJournalThatCannotBeScrubbedIsNoted) {
+    using K = test::ScratchMount::Kind;
+    for (const auto& [kind, noted] : {std::pair{K::vfat, false}, std::pair{K::exfat, false},
+                                      std::pair{K::xfs, true}}) {
+        test::ScratchMount fs(kind, kind == K::xfs ? 320 << 20 : 32 << 20);
+        if (!fs.ok()) {
+            GTEST_SKIP() << fs.reason();
+        }
+        JournalScrub scrub;
+        scrub.noteItem(fs.mountPoint() + "/gone.txt");
+        const std::vector<std::string> notes = scrub.scrub(Language::english);
+        EXPECT_EQ(notes.size(), noted ? 1U : 0U) << fs.mountPoint();
     }
 }
 

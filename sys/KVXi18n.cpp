@@ -293,10 +293,6 @@ constexpr CatalogueEntry kCatalogue[] = {
     {"%1 keeps names of what is removed in the index blocks of their folders, which no overwrite "
      "reaches",
      "%1 хранит имена удалённого в индексных блоках их папок, куда перезапись не достаёт"},
-    {"%1 keeps the names of what is removed in the deleted entries of their folders until new "
-     "entries take their place",
-     "%1 хранит имена удалённого в удалённых записях их папок, пока на их место не встанут "
-     "новые записи"},
     // The journal scrub after a run.
     {"scrubbing it needs root", "очистка журнала требует прав root"},
     {"this file system offers no way to scrub it", "эта файловая система не даёт очистить журнал"},

@@ -146,15 +146,17 @@ TEST(Folder, OpenFileAtRefusesWhatMustNotBeWritten) {
 }
 
 // FUSE drivers answer RENAME_NOREPLACE with EINVAL: the rename is still
-// made, and still never replaces, the second time (when the refusal is
-// known) as well as the first; where case does not count, a name differing
-// only in case is taken too.
+// made, and still never replaces, the second time (when the kernel knows
+// the refusal) as well as the first; where case does not count, a name
+// differing only in case is taken too. fusefat, which loses an entry whose plain
+// rename fails part-way, is left to refuse every rename.
 TEST(Folder, RenamesWithoutReplacingWhereTheFileSystemRefusesTheFlag) {
     using K = test::ScratchMount::Kind;
     const struct {
         K kind;
         const char* takenInOtherCase;  // "" where case counts
-    } cases[] = {{K::ntfs, ""}, {K::exfat, "B"}, {K::vfat, "B"}};
+        bool renames;                  // false: the driver loses entries in a plain rename
+    } cases[] = {{K::ntfs, "", true}, {K::exfat, "B", true}, {K::vfat, "B", false}};
     for (const auto& c : cases) {
         test::ScratchMount fs(c.kind, 32 << 20);
         if (!fs.ok()) {
@@ -164,7 +166,11 @@ TEST(Folder, RenamesWithoutReplacingWhereTheFileSystemRefusesTheFlag) {
         test::writeFile(fs.mountPoint() + "/b", "kept");
         Folder top;
         ASSERT_FALSE(os().openFolder(fs.mountPoint(), top));
-        for (int round = 0; round < 2; ++round) {
+        for (int round = 0; round < 2 && !c.renames; ++round) {
+            EXPECT_EQ(top.renameAtNoReplace("a", "c"), std::errc::invalid_argument);
+            EXPECT_EQ(top.renameAtNoReplace("a", "b"), std::errc::file_exists);
+        }
+        for (int round = 0; round < 2 && c.renames; ++round) {
             EXPECT_EQ(top.renameAtNoReplace("a", "b"), std::errc::file_exists) << fs.mountPoint();
             if (*c.takenInOtherCase != '\0') {
                 EXPECT_EQ(top.renameAtNoReplace("a", c.takenInOtherCase), std::errc::file_exists);

@@ -692,23 +692,20 @@ bool insideAny(const ByteRanges& ranges, std::uint64_t at) {
                        [&](const ByteRange& r) { return r.begin <= at && at < r.end; });
 }
 
-// Offsets of every occurrence of `needle`, overlaps left out. A searcher of
-// the library's own, not memmem: the sanitizers check all the bytes left on
-// every memmem call, which makes a scan of an image with many hits endless.
+// Offsets of every occurrence of `needle`, overlaps left out. Found with
+// string_view::find, whose memchr runs at full speed in this unoptimised
+// build and is checked by the sanitizers only up to what it found (memmem is
+// checked to the end on every call, and a searcher of the library's own is
+// compiled without optimisation: a scan of an image for many names took
+// minutes either way).
 std::vector<std::uint64_t> occurrences(const std::vector<std::uint8_t>& bytes, const std::string& needle) {
     std::vector<std::uint64_t> at;
     if (needle.empty()) {
         return at;
     }
-    const auto* n = reinterpret_cast<const std::uint8_t*>(needle.data());
-    const std::boyer_moore_horspool_searcher searcher(n, n + needle.size());
-    for (auto p = bytes.begin();;) {
-        p = std::search(p, bytes.end(), searcher);
-        if (p == bytes.end()) {
-            break;
-        }
-        at.push_back(static_cast<std::uint64_t>(p - bytes.begin()));
-        p += static_cast<std::ptrdiff_t>(needle.size());
+    const std::string_view all(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    for (std::size_t p = all.find(needle); p != std::string_view::npos; p = all.find(needle, p + needle.size())) {
+        at.push_back(p);
     }
     return at;
 }

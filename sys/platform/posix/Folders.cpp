@@ -4,10 +4,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
-#include <mutex>
-#include <set>
 #include <vector>
 
 #include "sys/platform/posix/Posix.h"
@@ -17,23 +16,6 @@ namespace nirvok::platform::posix {
 namespace {
 
 constexpr int kFolderOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
-
-// The mounts whose file system answered RENAME_NOREPLACE with EINVAL or
-// ENOSYS while a plain rename worked, so each pays for the refused attempt
-// once. A mount id used again after an unmount may find itself here: it
-// then takes the checked plain rename, which still never replaces.
-std::mutex noReplaceMutex;
-std::set<std::uint64_t> noReplaceRefused;
-
-bool noReplaceRefusedOn(std::uint64_t mountId) {
-    const std::lock_guard lock(noReplaceMutex);
-    return noReplaceRefused.contains(mountId);
-}
-
-void rememberNoReplaceRefused(std::uint64_t mountId) {
-    const std::lock_guard lock(noReplaceMutex);
-    noReplaceRefused.insert(mountId);
-}
 
 struct DirCloser {
     void operator()(DIR* dir) const { ::closedir(dir); }
@@ -227,6 +209,23 @@ public:
                    : std::error_code();
     }
 
+    // fusefat, the FAT driver that refuses the flag, drops an entry whose
+    // rename it fails part-way (a long name that needs the folder to grow),
+    // leaving its blocks taken and nothing to remove: there the entry keeps
+    // its name, which the fill of the folder's free entries after the run
+    // overwrites (engine/NameSlots).
+    bool plainRenameLosesEntries() const {
+        std::string name;
+        FileSystemKind kind = FileSystemKind::ordinary;
+        struct statfs fs {};
+        constexpr std::uint32_t kFuseMagic = 0x65735546;
+        if (::fstatfs(fd_.get(), &fs) != 0 || static_cast<std::uint32_t>(fs.f_type) != kFuseMagic) {
+            return false;
+        }
+        fileSystemAt(fd_.get(), name, kind);
+        return name == "vfat";
+    }
+
     std::error_code renameAtNoReplace(std::string_view from, std::string_view to) const override {
         if (const std::error_code ec = checkName(to)) {
             return ec;
@@ -236,12 +235,17 @@ public:
         }
         const std::string f(from);
         const std::string t(to);
-        const bool flagRefused = noReplaceRefusedOn(mountId_);
-        if (!flagRefused && ::renameat2(fd_.get(), f.c_str(), fd_.get(), t.c_str(), RENAME_NOREPLACE) == 0) {
+        if (::renameat2(fd_.get(), f.c_str(), fd_.get(), t.c_str(), RENAME_NOREPLACE) == 0) {
             return {};
         }
-        if (!flagRefused && errno != EINVAL && errno != ENOSYS) {
+        if (errno != EINVAL && errno != ENOSYS) {
             return lastPosixError();
+        }
+        // Asked again each time: a refusal costs no round trip to the driver
+        // once the kernel knows it, and a mount's id is used again after an
+        // unmount, so what was found of one could be taken for another.
+        if (plainRenameLosesEntries()) {
+            return posixError(EINVAL);
         }
         // The file system does not know the flag (a FUSE driver without
         // rename2: ntfs-3g, exfat-fuse; old kernels' drivers), or refused it:
@@ -261,12 +265,6 @@ public:
         }
         if (::renameat(fd_.get(), f.c_str(), fd_.get(), t.c_str()) != 0) {
             return lastPosixError();
-        }
-        // The plain rename did what the flag could not: the flag is refused
-        // here (not a bad name, which would have failed both ways), and the
-        // next rename on this mount skips the attempt.
-        if (!flagRefused) {
-            rememberNoReplaceRefused(mountId_);
         }
         return {};
     }
