@@ -447,9 +447,12 @@ const char* const kRussianUsage = R"(Использование: nirvok-cli [П�
 До начала работы строка предупреждения называет каждый элемент, до данных
 которого перезапись на месте может не добраться (файловая система
 с копированием при записи, сетевая или в памяти; общие или сжатые экстенты;
-другие жёсткие ссылки; флеш-память); работа всё равно выполняется. При
-запуске от root журналы затронутых файловых систем ext4 затем очищаются,
-чтобы из них исчезли и имена удалённого.
+другие жёсткие ссылки; флеш-память; содержимое в журнале ext4, который этот
+пользователь не может очистить) или имена которого остаются (xfs, NTFS);
+работа всё равно выполняется. При запуске от root журналы затронутых
+файловых систем ext4 затем очищаются, чтобы из них исчезли и имена
+удалённого. На FAT и exFAT свободные записи папок, из которых удалялись
+элементы, перезаписываются, а с ними и имена, которые в них оставались.
 
 ФАЙЛ отчёта создаётся (скрытым временным файлом рядом с ним) до того, как
 что-либо затронуто, и получает своё имя по окончании работы: если ФАЙЛ нельзя
@@ -536,9 +539,12 @@ device, FIFO or socket and the entries of the kernel's own file systems
 Before the work starts, a warning line names each item whose data an
 overwrite in place cannot be sure to reach (a copy-on-write, network or
 in-memory file system, shared or compressed extents, other hard links, flash
-storage); the work is done as asked all the same. Run as root, the journals
-of the ext4 file systems touched are scrubbed afterwards, so that the removed
-names are gone from them too.
+storage, content in an ext4 journal this user cannot scrub) or whose names
+stay (xfs, NTFS); the work is done as asked all the same. Run as root, the
+journals of the ext4 file systems touched are scrubbed afterwards, so that
+the removed names are gone from them too. On FAT and exFAT the free entries
+of the folders items were removed from are overwritten, and with them the
+names they held.
 
 The report's FILE is made (as a hidden temporary file beside it) before
 anything is touched, and takes its name when the run ends: a FILE that

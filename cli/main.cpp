@@ -15,6 +15,7 @@
 #include "cli/CliOptions.h"
 #include "cli/DryRun.h"
 #include "cli/TerminalFrontEnd.h"
+#include "engine/NameSlots.h"
 #include "front/Reach.h"
 #include "front/ReportFile.h"
 #include "front/RunOutcome.h"
@@ -202,6 +203,7 @@ int shredItems(TShredder& shredder, cli::TerminalFrontEnd& frontEnd, const cli::
         };
     }
     JournalScrub journals;
+    FreeEntryFill fills(shredder.os());
     RunOutcome run;
     RunItems items(options.items);
     std::size_t done = 0;
@@ -225,6 +227,7 @@ int shredItems(TShredder& shredder, cli::TerminalFrontEnd& frontEnd, const cli::
             items.markDone(i);
             if (!options.keep) {
                 journals.noteItem(item);
+                fills.noteItem(item);
             }
         }
         for (const std::string& note : outcome.notes) {
@@ -238,6 +241,11 @@ int shredItems(TShredder& shredder, cli::TerminalFrontEnd& frontEnd, const cli::
         !line.empty()) {
         printLine(line);
         report.addNote("stopped", line);
+    }
+    for (const ShredError& left : fills.fill()) {
+        const std::string note = left.path + ": " + TranslateText(left.action);
+        printLine(note);
+        report.addNote("names-not-overwritten", note);
     }
     for (const std::string& note : journals.scrub(*currentLanguage())) {
         printLine(note);

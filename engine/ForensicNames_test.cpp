@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/NameSlots.h"
 #include "engine/Shredder.h"
 #include "tests/support/TestSupport.h"
 
@@ -117,11 +118,15 @@ TEST(ForensicNames, SingleFilesLeaveNoName) {
             test::writeFile(p, "single file content");
         }
         ::sync();
+        // As a run does: each item, then the free entries of their folders.
         TShredder s;
+        FreeEntryFill fills(s.os());
         for (const std::string& p : paths) {
             EXPECT_EQ(s.ShredItem(p, false, true, false), ShredResult::success) << p;
+            fills.noteItem(p);
         }
         EXPECT_TRUE(s.warnings().empty()) << v.label << ": " << s.warnings().front().action;
+        EXPECT_TRUE(fills.fill().empty()) << v.label;
         ASSERT_TRUE(fs.unmount());
         const Traces left = scan(test::readFile(fs.image()), names);
         std::cout << v.label << " single files: " << left << "\n";
@@ -164,6 +169,9 @@ TEST(ForensicNames, ATreeLeavesNoNameInTheMftNorOnFat) {
             << v.label << ": " << s.lastError().path << ": " << s.lastError().action << ": "
             << s.lastError().code.message();
         EXPECT_TRUE(s.warnings().empty()) << v.label << ": " << s.warnings().front().action;
+        FreeEntryFill fills(s.os());
+        fills.noteItem(root);
+        EXPECT_TRUE(fills.fill().empty()) << v.label;
         EXPECT_FALSE(std::filesystem::exists(root));
         ASSERT_TRUE(fs.unmount());
         const Traces left = scan(test::readFile(fs.image()), names);

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -20,6 +21,10 @@
 #include "sys/platform/Os.h"
 
 namespace nirvok {
+
+// What is said of a folder whose free entries could not be filled.
+inline constexpr char kNamesMayRemain[] =
+    "the names removed from this folder may remain in its free entries: they could not be overwritten";
 
 // Whether the file system `fileSystem` (StorageFacts::fileSystem) keeps the
 // names of removed entries in free slots a new entry of the same length
@@ -89,5 +94,28 @@ private:
 // success otherwise.
 ShredResult overwriteFreeNameSlots(platform::Os& os, const CancelToken& cancel, const std::string& volume,
                                    ShredOutcome& out);
+
+// The folders a run removed items from on FAT and exFAT, whose freed
+// entries keep the items' long names: each is filled once the run is over,
+// with all the names removed from it at once. Filled item by item, a long
+// list of files from one folder would refill the holes of every item before
+// it each time.
+class FreeEntryFill {
+public:
+    explicit FreeEntryFill(platform::Os& os) : os_(os) {}
+    // The item, now gone, was removed from its folder.
+    void noteItem(const std::string& item);
+    // Fills each folder noted; answers, for each whose names may remain,
+    // the folder and what could not be done (a text of the catalogue).
+    std::vector<ShredError> fill();
+
+private:
+    struct Noted {
+        std::string fileSystem;            // empty: its free entries need nothing
+        std::vector<std::size_t> lengths;  // of the names removed from it
+    };
+    platform::Os& os_;
+    std::map<std::string, Noted> folders_;
+};
 
 }  // namespace nirvok

@@ -71,6 +71,10 @@ TEST(NameSlots, AShreddedTreeLeavesNoNameOfWhatItHeld) {
         TShredder s;
         s.IntMethod = TShredMethod::smZeros;
         ASSERT_EQ(s.ShredItem(root, false, true, false), ShredResult::success) << s.lastError().action;
+        // The tree's own name goes with the fill of its folder after the run.
+        FreeEntryFill fills(s.os());
+        fills.noteItem(root);
+        EXPECT_TRUE(fills.fill().empty());
         EXPECT_EQ(test::listNames(fs.mountPoint()), std::vector<std::string>{longName("Kstay")});
         ASSERT_TRUE(fs.unmount());
         const Bytes image = test::readFile(fs.image());
@@ -108,9 +112,12 @@ TEST(NameSlots, FilesRemovedOneByOneFromAFullFolderLeaveOnlyTheOthersAndNoGrowth
         const std::uint64_t before = sizeOf(folder);
         TShredder s;
         s.IntMethod = TShredMethod::smZeros;
+        FreeEntryFill fills(s.os());
         for (const std::string& tag : gone) {
             ASSERT_EQ(s.ShredItem(folder + "/" + longName(tag), false, true, false), ShredResult::success);
+            fills.noteItem(folder + "/" + longName(tag));
         }
+        EXPECT_TRUE(fills.fill().empty());
         EXPECT_EQ(sizeOf(folder), before);
         std::vector<std::string> left = test::listNames(folder);
         std::sort(left.begin(), left.end());
@@ -126,8 +133,9 @@ TEST(NameSlots, FilesRemovedOneByOneFromAFullFolderLeaveOnlyTheOthersAndNoGrowth
     }
 }
 
-// The second filler cannot be made: the one made is removed again, the run
-// says the names may remain, and the file is destroyed all the same.
+// The second filler cannot be made: the one made is removed again, the fill
+// after the run says the names may remain, and the file is destroyed all
+// the same.
 TEST(NameSlots, AFailedFillIsAWarningAndLeavesNoFillerBehind) {
     test::ScratchMount fs(Kind::vfat, 64 << 20);
     if (!fs.ok()) {
@@ -141,10 +149,14 @@ TEST(NameSlots, AFailedFillIsAWarningAndLeavesNoFillerBehind) {
     TShredder s(faults);
     s.IntMethod = TShredMethod::smZeros;
     ASSERT_EQ(s.ShredItem(folder + "/" + longName("Qgone"), false, true, false), ShredResult::success);
+    EXPECT_TRUE(s.warnings().empty()) << s.warnings().front().action;
+    FreeEntryFill fills(faults);
+    fills.noteItem(folder + "/" + longName("Qgone"));
+    const std::vector<ShredError> left = fills.fill();
     EXPECT_EQ(test::listNames(folder), std::vector<std::string>{longName("Kstay")});
-    ASSERT_EQ(s.warnings().size(), 1u);
-    EXPECT_EQ(s.warnings()[0].path, folder);
-    EXPECT_NE(s.warnings()[0].action.find("may remain in its free entries"), std::string::npos);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].path, folder);
+    EXPECT_NE(left[0].action.find("may remain in its free entries"), std::string::npos);
 }
 
 // Names another program left in free slots, in the root and in a folder

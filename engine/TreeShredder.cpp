@@ -73,13 +73,11 @@ std::optional<pf::Result<std::string>> TreeShredder::admitItem(const std::string
 namespace {
 
 const char kMountPointNamed[] = "is a mount point: its content was destroyed, the folder itself stays";
-const char kNamesMayRemain[] =
-    "the names removed from this folder may remain in its free entries: they could not be overwritten";
 
-// Once the free entries of the folders the item's entries were removed from
-// have been filled, an entry that kept its name through the renames is
-// spoken for: its name was overwritten there, or the fill's own warning
-// says that names may remain.
+// On FAT and exFAT an entry that kept its name through the renames is spoken
+// for by the fill of its folder's free entries (a tree's own folders as
+// they go, the item's folder once the run is over): its name is overwritten
+// there, or the fill's own warning says that names may remain.
 void dropNamesOverwritten(ShredOutcome& out) {
     std::erase_if(out.warnings, [](const ShredError& w) { return w.action == detail::kNameMayStay; });
 }
@@ -121,9 +119,9 @@ ShredResult TreeShredder::shredItemInto(const std::string& path, const ItemReque
                                                 .keepFile = request.keepFile});
         const ShredResult result = overwrite.result;
         out.absorb(std::move(overwrite));
+        // Its name is overwritten with the others removed from its folder
+        // once the run is over (FreeEntryFill).
         if (result == ShredResult::success && keepsNamesInFreeSlots(fileSystem)) {
-            overwriteRemovedNamesIn(pf::trimTrailingSeparators(pf::folderPart(item)), fileSystem,
-                                    {utf16Length(pf::namePart(item))}, out);
             dropNamesOverwritten(out);
         }
         return result;
@@ -306,8 +304,6 @@ ShredResult TreeShredder::shredFolderInto(const std::string& root, const std::st
     const ShredResult files = shredTreeFiles(walk, request, tally, out);
     const ShredResult result = files == ShredResult::success ? removeTreeFolders(walk, external, out) : files;
     if (result == ShredResult::success && !walk.mountPoint && !walk.namesInFreeSlots.empty()) {
-        overwriteRemovedNamesIn(pf::trimTrailingSeparators(pf::folderPart(root)), walk.namesInFreeSlots,
-                                {utf16Length(name)}, out);
         dropNamesOverwritten(out);
     }
     return result;
@@ -454,17 +450,6 @@ void TreeShredder::overwriteRemovedNames(const pf::Folder& parent, const std::st
     if (filled.error) {
         out.warn(shown, kNamesMayRemain);
     }
-}
-
-void TreeShredder::overwriteRemovedNamesIn(const std::string& folder, const std::string& fileSystem,
-                                           const std::vector<std::size_t>& lengths, ShredOutcome& out) {
-    pf::Folder parent;
-    std::string name;
-    if (os().openParentOf(folder, parent, name)) {
-        out.warn(folder, kNamesMayRemain);
-        return;
-    }
-    overwriteRemovedNames(parent, name, folder, fileSystem, lengths, out);
 }
 
 void startExternal(pf::Os& os, const std::string& pattern, const std::string& path) {

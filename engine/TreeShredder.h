@@ -68,9 +68,6 @@ private:
     void overwriteRemovedNames(const platform::Folder& parent, const std::string& name,
                                const std::string& shown, const std::string& fileSystem,
                                const std::vector<std::size_t>& lengths, ShredOutcome& out);
-    // The same for the folder at the path `folder`.
-    void overwriteRemovedNamesIn(const std::string& folder, const std::string& fileSystem,
-                                 const std::vector<std::size_t>& lengths, ShredOutcome& out);
 
     const ShredContext& context_;
     // The operating system the component was given.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/NameSlots.h"
 #include "engine/RootPolicy.h"
 #include "front/Algorithms.h"
 #include "front/ListFile.h"
@@ -408,6 +409,7 @@ ShredResult MainPresenter::runItems(const std::vector<std::string>& items, std::
         Running& operator=(const Running&) = delete;
     };
     JournalScrub journals;
+    FreeEntryFill fills(shredder_.os());
     RunOutcome run;
     {
         const Running running(*this);
@@ -450,6 +452,7 @@ ShredResult MainPresenter::runItems(const std::vector<std::string>& items, std::
             if (outcome.result == ShredResult::success) {
                 plan.markDone(i);
                 journals.noteItem(items[i]);
+                fills.noteItem(items[i]);
             }
             run.add(outcome.result);
             fates.push_back({.kind = ListRow::Kind::outcome,
@@ -466,9 +469,13 @@ ShredResult MainPresenter::runItems(const std::vector<std::string>& items, std::
         fates.push_back({.kind = ListRow::Kind::outcome, .text = items[i], .fate = ItemFate::leftAlone});
     }
     any = !run.empty();
-    notes = journals.scrub(language());
-    for (const std::string& note : notes) {
+    for (const ShredError& left : fills.fill()) {
+        notes.push_back(left.path + ": " + TranslateText(left.action, language()));
+        report.addNote("names-not-overwritten", notes.back());
+    }
+    for (std::string& note : journals.scrub(language())) {
         report.addNote("journal-not-scrubbed", note);
+        notes.push_back(std::move(note));
     }
     return run.result();
 }
