@@ -184,6 +184,36 @@ bool hasOption(const std::string& options, std::string_view option) {
     return false;
 }
 
+// What the mount table says of the file system numbered `device`: its
+// type, source and super options; none when this view does not show it.
+struct MountLine {
+    std::string type;
+    std::string source;
+    std::string superOptions;
+};
+std::optional<MountLine> mountLineOf(dev_t device) {
+    std::string text;
+    if (readText("/proc/self/mountinfo", text)) {
+        return std::nullopt;
+    }
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string id, parent, number;
+        const std::size_t dash = line.find(" - ");
+        if (!(fields >> id >> parent >> number) || dash == std::string::npos ||
+            parseDeviceNumber(number) != device) {
+            continue;
+        }
+        std::istringstream rest(line.substr(dash + 3));
+        MountLine m;
+        rest >> m.type >> m.source >> m.superOptions;
+        m.source = unescapeOctal(m.source);
+        return m;
+    }
+    return std::nullopt;
+}
+
 // Whether the ext4 file system on `device` is mounted data=journal. The
 // kernel lists every option of each ext4 mount, defaults too, in
 // /proc/fs/ext4 (the mount table leaves out those the superblock sets by
@@ -200,25 +230,8 @@ bool journalsData(dev_t device) {
         }
         return false;
     }
-    std::string text;
-    if (readText("/proc/self/mountinfo", text)) {
-        return false;
-    }
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream fields(line);
-        std::string id, parent, number;
-        const std::size_t dash = line.find(" - ");
-        if (!(fields >> id >> parent >> number) || dash == std::string::npos ||
-            parseDeviceNumber(number) != device) {
-            continue;
-        }
-        std::istringstream rest(line.substr(dash + 3));
-        std::string type, source, superOptions;
-        rest >> type >> source >> superOptions;
-        return hasOption(superOptions, "data=journal");
-    }
-    return false;
+    const auto mount = mountLineOf(device);
+    return mount && hasOption(mount->superOptions, "data=journal");
 }
 
 // Whether this process may scrub an ext4 journal: the ioctl came with Linux
@@ -360,34 +373,19 @@ std::string fileSystemOnDevice(const std::string& source, std::optional<dev_t> n
 // mount table: "fuse.fusefat" names its driver, a fuseblk mount its device.
 // Empty when it is another FUSE file system (sshfs, say).
 std::string fuseFileSystem(dev_t device) {
-    std::string text;
-    if (readText("/proc/self/mountinfo", text)) {
+    const auto mount = mountLineOf(device);
+    if (!mount) {
         return {};
     }
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream fields(line);
-        std::string id, parent, number;
-        const std::size_t dash = line.find(" - ");
-        if (!(fields >> id >> parent >> number) || dash == std::string::npos ||
-            parseDeviceNumber(number) != device) {
-            continue;
+    if (mount->type == "fuseblk") {
+        return fileSystemOnDevice(mount->source, blockDeviceAt(mount->source));
+    }
+    static const std::pair<const char*, const char*> kDrivers[] = {
+        {"fuse.fusefat", "vfat"}, {"fuse.exfat", "exfat"}, {"fuse.ntfs-3g", "ntfs"}, {"fuse.ntfs", "ntfs"}};
+    for (const auto& [subtype, name] : kDrivers) {
+        if (mount->type == subtype) {
+            return name;
         }
-        std::istringstream rest(line.substr(dash + 3));
-        std::string type, source;
-        rest >> type >> source;
-        if (type == "fuseblk") {
-            const std::string node = unescapeOctal(source);
-            return fileSystemOnDevice(node, blockDeviceAt(node));
-        }
-        static const std::pair<const char*, const char*> kDrivers[] = {
-            {"fuse.fusefat", "vfat"}, {"fuse.exfat", "exfat"}, {"fuse.ntfs-3g", "ntfs"}, {"fuse.ntfs", "ntfs"}};
-        for (const auto& [subtype, name] : kDrivers) {
-            if (type == subtype) {
-                return name;
-            }
-        }
-        return {};
     }
     return {};
 }
