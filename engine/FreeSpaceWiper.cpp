@@ -240,8 +240,9 @@ ShredResult FreeSpaceWiper::CreateFillFile(const pf::Folder& folder, const std::
     // file ends where its data does, on a whole block; the part of a block
     // at the end, filled with zeros already, is given back, and the next
     // fill file, or none, takes it.
-    const std::int64_t fileBlock = std::max<std::int64_t>(1, file.blockSize().value_or(1));
-    const std::int64_t whole = made.taken / fileBlock * fileBlock;
+    // The volume's unit, not the file's preferred size of a request, which
+    // may be larger than all that was written.
+    const std::int64_t whole = made.taken / std::max<std::int64_t>(1, unit) * std::max<std::int64_t>(1, unit);
     if (const auto length = file.size(); !length || static_cast<std::int64_t>(*length) != whole) {
         if (const std::error_code ec = file.truncate(static_cast<std::uint64_t>(whole))) {
             out_.fail(shown, "cannot write a fill file", ec);
@@ -502,6 +503,8 @@ bool FreeSpaceWiper::makeWipeFolder(const pf::Folder& top, const std::string& vo
             ec = changed;
         } else if (!(ec = top.statAt(name, now)) && now.id != madeInfo.id) {
             refusal = "the new temporary folder was replaced";
+        } else if (!ec && !changed && (now.mode & 077) != 0) {
+            refusal = "the new temporary folder stays open to other users";
         }
         // A chmod that does not take: a file system that keeps no modes.
     }

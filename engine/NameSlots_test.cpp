@@ -133,6 +133,30 @@ TEST(NameSlots, FilesRemovedOneByOneFromAFullFolderLeaveOnlyTheOthersAndNoGrowth
     }
 }
 
+// A volume named as the item keeps its root folder, a mount point: the
+// names of what was in it go all the same.
+TEST(NameSlots, AVolumeNamedLeavesNoNameInItsRoot) {
+    for (const Volume& v : kVolumes) {
+        SCOPED_TRACE(v.label);
+        test::ScratchMount fs(v.kind, 64 << 20, v.mkfsOptions);
+        if (!fs.ok()) {
+            GTEST_SKIP() << fs.reason();
+        }
+        for (int i = 0; i < 6; ++i) {
+            test::writeFile(fs.mountPoint() + "/" + longName("Qroot" + std::to_string(i)), "content");
+        }
+        TShredder s;
+        s.IntMethod = TShredMethod::smZeros;
+        EXPECT_EQ(s.ShredItem(fs.mountPoint(), false, true, false), ShredResult::failure);
+        EXPECT_TRUE(test::listNames(fs.mountPoint()).empty());
+        ASSERT_TRUE(fs.unmount());
+        const Bytes image = test::readFile(fs.image());
+        for (int i = 0; i < 6; ++i) {
+            EXPECT_FALSE(holdsName(image, "Qroot" + std::to_string(i))) << i;
+        }
+    }
+}
+
 // The second filler cannot be made: the one made is removed again, the fill
 // after the run says the names may remain, and the file is destroyed all
 // the same.

@@ -408,16 +408,18 @@ ShredResult TreeShredder::removeTreeFolders(const TreeWalk& walk, bool external,
             continue;
         }
         const pf::FileId walked = folders.folder().id();
-        if (walk.mountPoint && folders.folder().isOpen() && walked == walk.start) {
-            out.fail(walk.shown, kMountPointNamed, {});
-            return ShredResult::failure;
-        }
+        // Filled before the folder goes, and the root of a volume named too,
+        // which stays.
         if (!walk.namesInFreeSlots.empty() && folders.folder().isOpen()) {
             const auto found = walk.removedNames.find({walked.device, walked.inode});
             if (found != walk.removedNames.end()) {
                 overwriteRemovedNames(folders.parentFolder(), folders.name(), walk.display(folder),
                                       walk.namesInFreeSlots, found->second, out);
             }
+        }
+        if (walk.mountPoint && folders.folder().isOpen() && walked == walk.start) {
+            out.fail(walk.shown, kMountPointNamed, {});
+            return ShredResult::failure;
         }
         ShredOutcome removed = EntryRemover(context_).removeAt(
             folders.parentFolder(), folders.name(), walk.display(folder), FolderContent::emptyFilesOnly,

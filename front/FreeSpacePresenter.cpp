@@ -218,6 +218,11 @@ void FreeSpacePresenter::offer(const std::string& home, const std::string& curre
     std::vector<Volume> volumes = volumesToOffer(
         *mounts, home, [&os](const std::string& folder) { return !os.writeAccess(folder); },
         [&os](const platform::MountEntry& m) {
+            // Only a driver over a block device is asked what it serves:
+            // another FUSE mount (gvfs, rclone) may hang on a look inside.
+            if (m.fileSystem != "fuseblk") {
+                return fuseDiskByType(m);
+            }
             // The file system's own name when the mount serves a disk.
             const auto facts = os.storageFacts(m.mountPoint);
             // A driver over a block device whose file system cannot be told

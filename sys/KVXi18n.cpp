@@ -339,6 +339,8 @@ constexpr CatalogueEntry kCatalogue[] = {
     {"the new temporary folder belongs to another user",
      "новая временная папка принадлежит другому пользователю"},
     {"the new temporary folder was replaced", "новую временную папку подменили"},
+    {"the new temporary folder stays open to other users",
+     "новая временная папка остаётся открытой другим пользователям"},
     {"the new temporary folder is not empty", "новая временная папка не пуста"},
     {"All the free space of the %1 file system on %2 will be written; the file system does not "
      "say how much there is. The files on the volume are not touched. The wipe can take a long "
