@@ -328,6 +328,10 @@ TEST_P(NirvokCliForensics, LeavesWhatItsRowAllows) {
     const Outcome o = runBlockingOnFirstMessage(row.asNobody ? program.path() : std::string(NIRVOK_CLI),
                                                 args, dir, row.asNobody, made.probe);
     EXPECT_EQ(o.status, 0) << o.errors;
+    // The names of a wipe's own files tell nothing: none is warned of.
+    if (row.freeSpace) {
+        EXPECT_EQ(o.errors.find("could not be renamed"), std::string::npos) << o.errors;
+    }
     if (row.warning != nullptr) {
         EXPECT_TRUE(o.spokeFirst) << "no warning before the work; it said: " << o.errors;
         const std::string first = o.errors.substr(0, o.errors.find('\n'));

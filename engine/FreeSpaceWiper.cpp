@@ -553,6 +553,10 @@ WipeOutcome FreeSpaceWiper::wipe(const std::string& volume, bool silent) {
     keepsModes_ = true;
     fat_ = false;
     out_.result = wipeVolume(volume, silent);
+    // Every entry a wipe removes is its own, named by it (fill files, its
+    // folder, a killed wipe's leftovers): a name of those that stays tells
+    // nothing of the user's.
+    std::erase_if(out_.warnings, [](const ShredError& w) { return w.action == detail::kNameMayStay; });
     return std::move(out_);
 }
 
