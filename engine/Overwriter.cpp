@@ -45,33 +45,111 @@ std::uint64_t bytesIn(const std::vector<pf::ByteRange>& ranges) {
 
 }  // namespace
 
-// Writes one pass over every run. Every run holds the pass buffer again
-// and again from its start, whatever the requests were; `done` counts the
-// bytes of the pass written so far, which the window shows before each
-// request. While the file has its own length (`growth.dataEnd`) no request
-// crosses it: its own bytes are overwritten where they are before anything
-// past them, and when `growth.flushFirst` is set they reach the disk before
-// the file first grows.
+// What the overwrite of one entry found and did, step after step.
+struct Overwriter::EntryOverwrite {
+    EntryOverwrite(const pf::Folder& folder, const std::string& entry, const OverwriteRequest& asked)
+        : dir(folder), name(entry), shown(asked.shown), request(asked) {}
+    // What the entry is to the overwrite.
+    enum class Kind {
+        file,       // a regular file: its content is overwritten
+        device,     // a block device named as the item: written whole, left in place
+        entryOnly,  // a link, FIFO, socket or device met in a tree: removed as an entry
+        namedLink,  // a link named as the item: removed as an entry, and said to be one
+        otherName,  // a file of a tree with other names: only this name goes
+    };
+    // How far it got. Only an entry with no content of its own, one whose
+    // passes all ran, or one cancelled after a whole pass may be removed.
+    enum class Stage {
+        checking,
+        overwritten,      // every pass ran, or there was no content to write
+        failed,           // it stays where it is
+        cancelledBefore,  // cancelled before a whole pass: it stays as it was
+        cancelledAfter,   // cancelled after a whole pass: nothing of its own is left
+    };
+    // The file's length before the passes, its length now, and whether what
+    // was written within it must reach the disk before the file first grows
+    // past it.
+    struct Growth {
+        std::uint64_t dataEnd = 0;
+        std::uint64_t length = 0;
+        bool flushFirst = false;
+    };
+    bool isDevice() const { return kind == Kind::device; }
+    bool failed() const { return stage == Stage::failed; }
+    bool cancelled() const { return stage == Stage::cancelledBefore || stage == Stage::cancelledAfter; }
+    bool overwritten() const { return stage == Stage::overwritten || stage == Stage::cancelledAfter; }
+    void fail(const std::string& action, std::error_code code = {}) {
+        stage = Stage::failed;
+        out.fail(shown, action, code);
+    }
+
+    const pf::Folder& dir;
+    const std::string& name;
+    const std::string& shown;  // the entry as the user named it
+    const OverwriteRequest& request;
+    ShredOutcome out;
+    Kind kind = Kind::file;
+    Stage stage = Stage::checking;
+    bool clearedReadOnly = false;  // put back unless the file goes
+    std::int32_t passesDone = 0;
+    pf::EntryInfo info;
+    // Kept open for the deletion that follows, which empties and stamps it.
+    pf::File file;
+    std::optional<std::uint64_t> keptLength;
+    // The file's length before the passes and the end of the last run they
+    // write (blocks past its end make it longer): a file that stays gets its
+    // length back.
+    std::optional<std::uint64_t> lengthBefore;
+    std::uint64_t passReach = 0;
+    // The runs the passes write, the bytes they hold (a pass), and the
+    // file's data outside them.
+    std::vector<pf::ByteRange> ranges;
+    std::int64_t perPass = 0;
+    std::uint64_t bytesLeft = 0;
+    Growth growth;
+    bool passesBegan = false;
+    TShredder::ItemRecord::Verification verification = TShredder::ItemRecord::Verification::notRequested;
+    std::optional<detail::RequestWriter> writer;
+    // Where the pass at work stands: the run, what is left of it, and the
+    // bytes of the pass written so far.
+    std::size_t range = 0;
+    std::optional<std::uint64_t> remaining;
+    std::int64_t done = 0;
+    // This entry's share of its item's work (its bytes times the passes),
+    // the bytes its passes really write (whole blocks, holes left out), and
+    // the part of its share done.
+    std::int64_t work = 0;
+    std::int64_t toWrite = 0;
+    std::int64_t share = 0;
+};
+
+// Writes on in one pass over every run of `e`, from where the pass stopped.
+// Every run holds the pass buffer again and again from its start, whatever
+// the requests were; `e.done` counts the bytes of the pass written so far,
+// which the window shows before each request. While the file has its own
+// length (`growth.dataEnd`) no request crosses it: its own bytes are
+// overwritten where they are before anything past them, and when
+// `growth.flushFirst` is set the pass stops there (flushFirst), so that they
+// reach the disk before the file first grows.
 // A file system that keeps a small file's data in its own records (NTFS
 // resident data, ext4 and btrfs inline data) moves it to a block of its own
-// once the file grows, and the record would keep the old copy. Returns false
-// (the error noted) when the pass data failed or a write or that flush
-// failed or took nothing; raises EUserCancelled on cancellation.
-bool Overwriter::writePass(const pf::File& file, detail::RequestWriter& writer, const std::string& path,
-                           const std::vector<pf::ByteRange>& ranges, std::int32_t pass,
-                           TKVXProgressDialog& dialog, const TKVXProgressDialog* parentDialog,
-                           std::int64_t& done, Growth& growth, ShredOutcome& out) {
+// once the file grows, and the record would keep the old copy. Fails (the
+// error noted) when the pass data failed or a write failed or took nothing;
+// raises EUserCancelled on cancellation.
+Overwriter::PassStep Overwriter::writePass(EntryOverwrite& e, std::int32_t pass, TKVXProgressDialog& dialog) {
     const ShredSettings& settings = context_.settings;
     TShredBlock& passBuffer = context_.passBuffer;
-    const auto done0 = static_cast<std::int64_t>(bytesIn(ranges));  // a whole pass
-    for (const pf::ByteRange& range : ranges) {
-        std::uint64_t remaining = range.length;
+    const std::vector<pf::ByteRange>& ranges = e.ranges;
+    auto& growth = e.growth;
+    for (; e.range < ranges.size(); ++e.range, e.remaining.reset()) {
+        const pf::ByteRange& range = ranges[e.range];
+        std::uint64_t& remaining = e.remaining ? *e.remaining : e.remaining.emplace(range.length);
         while (remaining > 0) {
             const std::uint64_t at = range.end() - remaining;
-            showWork(dialog, static_cast<std::int64_t>(pass - 1) * done0 + done);
-            dialog.SetPosition64(done);
+            showWork(dialog, e, static_cast<std::int64_t>(pass - 1) * e.perPass + e.done);
+            dialog.SetPosition64(e.done);
             context_.ui.processMessages();
-            context_.cancel.check(&dialog, parentDialog);
+            context_.cancel.check(&dialog, e.request.parentDialog);
             // Where a request stopped inside a buffer (at the file's length)
             // the next one goes on with the same buffer, so it is asked for
             // only at a buffer's start.
@@ -80,8 +158,8 @@ bool Overwriter::writePass(const pf::File& file, detail::RequestWriter& writer, 
             const std::size_t phase =
                 bufferBytes == 0 ? 0 : static_cast<std::size_t>((at - range.offset) % bufferBytes);
             if (phase == 0 && settings.customData && !settings.customData(pass, passBuffer)) {
-                out.fail(path, "no data for the pass");
-                return false;
+                e.out.fail(e.shown, "no data for the pass");
+                return PassStep::failed;
             }
             // A handler may have shrunk the buffer: never write past its end.
             const auto size = std::min(static_cast<std::size_t>(settings.bufferSize), passBuffer.size());
@@ -97,75 +175,130 @@ bool Overwriter::writePass(const pf::File& file, detail::RequestWriter& writer, 
             if (at < growth.dataEnd && growth.length <= growth.dataEnd) {
                 want = std::min(want, growth.dataEnd - at);
             }
-            const std::uint64_t length = writer.requestLength(want, repeated);
+            const std::uint64_t length = e.writer->requestLength(want, repeated);
             if (growth.flushFirst && at + length > growth.length) {
-                if (const std::error_code ec = file.flushData()) {
-                    out.fail(path, "cannot write", ec);
-                    return false;
-                }
-                growth.flushFirst = false;
+                return PassStep::flushFirst;
             }
             std::uint64_t written = 0;
             const std::error_code ec =
-                repeated == 0 ? std::error_code() : writer.write(data, repeated, length, at, written);
+                repeated == 0 ? std::error_code() : e.writer->write(data, repeated, length, at, written);
             // A write that takes nothing would never end the pass.
             if (ec || written == 0) {
-                out.fail(path, "cannot write", ec ? ec : std::make_error_code(std::errc::io_error));
-                return false;
+                e.out.fail(e.shown, "cannot write", ec ? ec : std::make_error_code(std::errc::io_error));
+                return PassStep::failed;
             }
             growth.length = std::max(growth.length, at + written);
             remaining -= written;
-            done += static_cast<std::int64_t>(written);
+            e.done += static_cast<std::int64_t>(written);
         }
     }
-    return true;
+    return PassStep::done;
 }
 
-bool Overwriter::writePasses(const pf::File& file, const std::string& path,
-                             const std::vector<pf::ByteRange>& ranges, TKVXProgressDialog& dialog,
-                             const TKVXProgressDialog* parentDialog, std::int32_t& passesDone,
-                             std::uint64_t bytesLeft, Growth growth, ShredOutcome& out) {
+void Overwriter::flushEntries(const pf::Folder& dir, const std::vector<EntryOverwrite*>& group,
+                              BatchFlush flush) {
+    if (group.size() > 1 && flush == BatchFlush::fileSystem) {
+        // syncfs writes out what every file of the group left in the page
+        // cache and commits the journal; the flush of one file then empties
+        // the device's own cache, which a file system whose journal had
+        // nothing to commit may not have asked for.
+        std::error_code ec = dir.flushFileSystem();
+        if (!ec) {
+            ec = group.front()->file.flushData();
+        }
+        if (ec) {
+            for (EntryOverwrite* e : group) {
+                e->fail("cannot write", ec);
+            }
+        }
+        return;
+    }
+    for (EntryOverwrite* e : group) {
+        if (const std::error_code ec = e->file.flushData()) {
+            e->fail("cannot write", ec);
+        }
+    }
+}
+
+void Overwriter::runPasses(const pf::Folder& dir, const std::vector<EntryOverwrite*>& ready,
+                           TKVXProgressDialog& dialog, BatchFlush flush) {
     const ShredSettings& settings = context_.settings;
     TShredBlock& passBuffer = context_.passBuffer;
-    // Whatever way the passes end (a failure, a cancel), the item's record
-    // gets what they did.
-    using V = TShredder::ItemRecord::Verification;
-    V verification = V::notRequested;
-    struct Record {
-        ShredOutcome& out;
-        const std::int32_t& passes;
-        const V& verification;
-        std::uint64_t perPass;
-        std::uint64_t left;
-        ~Record() { out.recordPasses(passes, verification, perPass, left); }
-    } record{out, passesDone, verification, bytesIn(ranges), bytesLeft};
     const std::int32_t passCount = settings.passCount;
-    const auto caption = [&](std::int32_t pass) { return passCaption(pass, path); };
-    const auto perPass = static_cast<std::int64_t>(bytesIn(ranges));
     std::uint64_t longest = 0;
-    for (const pf::ByteRange& r : ranges) {
-        longest = std::max(longest, r.length);
+    for (const EntryOverwrite* e : ready) {
+        for (const pf::ByteRange& r : e->ranges) {
+            longest = std::max(longest, r.length);
+        }
     }
     // Named before the range is set, whose update paints the window: a
     // window taken over from the previous file never shows a blank caption.
-    dialog.SetCaption(caption(1));
+    dialog.SetCaption(passCaption(1, ready.front()->shown));
     dialog.SetMin64(0);
-    // The bytes a pass writes, holes left out; the bar starts again at each
-    // pass.
-    dialog.SetMax64(perPass);
-    detail::RequestWriter writer(file);
-    toWrite_ = perPass * passCount;
-    for (std::int32_t pass = 1; pass <= passCount; ++pass) {
-        std::int64_t done = 0;
-        dialog.SetCaption(caption(pass));
+    // A small file's pass goes through the page cache when the pass is
+    // flushed for the whole batch at once: the file system then writes out
+    // the batch together, many requests in flight, where direct requests
+    // would wait for the device one after another.
+    const bool together = ready.size() > 1 && flush == BatchFlush::fileSystem;
+    for (EntryOverwrite* e : ready) {
+        e->writer.emplace(e->file, !together);
+        e->toWrite = e->perPass * passCount;
+    }
+    const auto live = [&] {
+        std::vector<EntryOverwrite*> out;
+        for (EntryOverwrite* e : ready) {
+            if (!e->failed()) {
+                out.push_back(e);
+            }
+        }
+        return out;
+    };
+    // Starts the pass over `e`: the window shows it, the handlers hear of
+    // it, and a cancel is looked for.
+    const auto startPass = [&](EntryOverwrite& e, std::int32_t pass) {
+        e.done = 0;
+        e.range = 0;
+        e.remaining.reset();
+        dialog.SetCaption(passCaption(pass, e.shown));
+        // The bytes a pass writes, holes left out; the bar starts again at
+        // each pass.
+        dialog.SetMax64(e.perPass);
         dialog.SetPass(pass, passCount);
-        showWork(dialog, (pass - 1) * perPass);
-        dialog.SetPosition64(done);
+        showWork(dialog, e, (pass - 1) * e.perPass);
+        dialog.SetPosition64(0);
         if (settings.passStarting) {
-            settings.passStarting(path, pass, passCount);
+            settings.passStarting(e.shown, pass, passCount);
         }
         context_.ui.processMessages();
-        context_.cancel.check(&dialog, parentDialog);
+        context_.cancel.check(&dialog, e.request.parentDialog);
+    };
+    // Writes on in the pass of each entry of `group` (started first when
+    // `start`); those that stopped to flush their own bytes first are
+    // gathered in `stopped`. An exception other than a cancel is the
+    // entry's own failure.
+    const auto writeOn = [&](const std::vector<EntryOverwrite*>& group, std::int32_t pass, bool start,
+                             std::vector<EntryOverwrite*>& stopped) {
+        for (EntryOverwrite* e : group) {
+            try {
+                if (start) {
+                    startPass(*e, pass);
+                }
+                const PassStep step = writePass(*e, pass, dialog);
+                if (step == PassStep::flushFirst) {
+                    stopped.push_back(e);
+                } else if (step == PassStep::failed) {
+                    e->stage = EntryOverwrite::Stage::failed;
+                }
+            } catch (const EUserCancelled&) {
+                throw;
+            } catch (const std::exception& x) {
+                e->fail(x.what());
+            } catch (...) {
+                e->fail("unexpected error");
+            }
+        }
+    };
+    for (std::int32_t pass = 1; pass <= passCount; ++pass) {
         passBuffer.resize(static_cast<std::size_t>(settings.bufferSize));
         if (!settings.customData) {
             // Only the bytes the pass writes are generated; the generator
@@ -174,28 +307,36 @@ bool Overwriter::writePasses(const pf::File& file, const std::string& path,
                 std::min<std::uint64_t>(longest, static_cast<std::uint64_t>(settings.bufferSize)));
             detail::fillMethodData(settings.method, pass, passBuffer, used, os());
         }
-        if (!writePass(file, writer, path, ranges, pass, dialog, parentDialog, done, growth, out)) {
-            return false;
+        std::vector<EntryOverwrite*> group;
+        writeOn(live(), pass, true, group);
+        // Files whose own bytes must reach the disk before they grow: one
+        // flush for all of them, then their passes go on.
+        while (!group.empty()) {
+            flushEntries(dir, group, flush);
+            std::vector<EntryOverwrite*> resumed;
+            for (EntryOverwrite* e : group) {
+                if (!e->failed()) {
+                    e->growth.flushFirst = false;
+                    resumed.push_back(e);
+                }
+            }
+            group.clear();
+            writeOn(resumed, pass, false, group);
         }
         // Each pass reaches the device before the next one starts.
-        if (const std::error_code ec = file.flushData()) {
-            out.fail(path, "cannot write", ec);
-            return false;
+        const std::vector<EntryOverwrite*> written = live();
+        if (written.empty()) {
+            return;
         }
-        ++passesDone;
-        showWork(dialog, pass * perPass);
-        dialog.SetPosition64(done);
+        flushEntries(dir, written, flush);
+        for (EntryOverwrite* e : written) {
+            if (!e->failed()) {
+                ++e->passesDone;
+                showWork(dialog, *e, pass * e->perPass);
+                dialog.SetPosition64(e->done);
+            }
+        }
     }
-    if (!settings.verifyWrites || perPass == 0) {
-        return true;
-    }
-    if (settings.customData || passBuffer.empty() || settings.bufferSize <= 0) {
-        verification = V::notApplicable;
-        return true;
-    }
-    const bool same = verifyLastPass(file, path, ranges, out);
-    verification = same ? V::passed : V::failed;
-    return same;
 }
 
 std::string Overwriter::passCaption(std::int32_t pass, const std::string& path) const {
@@ -206,23 +347,30 @@ std::string Overwriter::passCaption(std::int32_t pass, const std::string& path) 
                             {title, std::int64_t{pass}, std::int64_t{settings.passCount}, path});
 }
 
-void Overwriter::showWork(TKVXProgressDialog& dialog, std::int64_t written) {
+void Overwriter::showWork(TKVXProgressDialog& dialog, EntryOverwrite& e, std::int64_t written) {
     // This entry's share of the item, in proportion to what its passes wrote:
     // the runs they write are whole blocks, the share counts the data.
     __extension__ using Wide = __int128;
-    const std::int64_t share =
-        toWrite_ <= 0 ? 0
-                      : static_cast<std::int64_t>(static_cast<Wide>(entryWork_) *
-                                                  std::clamp<std::int64_t>(written, 0, toWrite_) / toWrite_);
-    ItemProgress progress{share, entryWork_, 1, 1};
+    e.share = e.toWrite <= 0 ? 0
+                             : static_cast<std::int64_t>(static_cast<Wide>(e.work) *
+                                                         std::clamp<std::int64_t>(written, 0, e.toWrite) /
+                                                         e.toWrite);
+    ItemProgress progress{e.share, e.work, 1, 1};
     if (tally_ != nullptr) {
         if (!tally_->started) {
             tally_->started = dialog.Clock();
         }
+        // The files of a batch are written pass by pass side by side: the
+        // folder has come as far as all their shares.
+        std::int64_t shares = 0;
+        for (const auto& other : *batch_) {
+            shares += other->share;
+        }
+        const std::int64_t number = e.request.fileNumber > 0 ? e.request.fileNumber : tally_->file;
         // A file that grew since it was counted cannot take the folder past
         // its end.
-        progress = {std::min(tally_->workDone + share, tally_->work), tally_->work,
-                    std::max<std::int64_t>(1, std::min(tally_->file, tally_->files)), tally_->files};
+        progress = {std::min(tally_->workDone + shares, tally_->work), tally_->work,
+                    std::max<std::int64_t>(1, std::min(number, tally_->files)), tally_->files};
         dialog.SetWorkStarted(*tally_->started);
         dialog.SetBarFollowsWork(true);
         dialog.SetFileCount(progress.file, progress.files);
@@ -273,101 +421,127 @@ bool Overwriter::verifyLastPass(const pf::File& file, const std::string& path,
     return true;
 }
 
-// What the overwrite of one entry found and did, step after step.
-struct Overwriter::EntryOverwrite {
-    EntryOverwrite(const pf::Folder& folder, const std::string& entry, const OverwriteRequest& asked)
-        : dir(folder), name(entry), shown(asked.shown), request(asked) {}
-    // What the entry is to the overwrite.
-    enum class Kind {
-        file,       // a regular file: its content is overwritten
-        device,     // a block device named as the item: written whole, left in place
-        entryOnly,  // a link, FIFO, socket or device met in a tree: removed as an entry
-        namedLink,  // a link named as the item: removed as an entry, and said to be one
-        otherName,  // a file of a tree with other names: only this name goes
-    };
-    // How far it got. Only an entry with no content of its own, one whose
-    // passes all ran, or one cancelled after a whole pass may be removed.
-    enum class Stage {
-        checking,
-        overwritten,      // every pass ran, or there was no content to write
-        failed,           // it stays where it is
-        cancelledBefore,  // cancelled before a whole pass: it stays as it was
-        cancelledAfter,   // cancelled after a whole pass: nothing of its own is left
-    };
-    bool isDevice() const { return kind == Kind::device; }
-    bool failed() const { return stage == Stage::failed; }
-    bool cancelled() const { return stage == Stage::cancelledBefore || stage == Stage::cancelledAfter; }
-    bool overwritten() const { return stage == Stage::overwritten || stage == Stage::cancelledAfter; }
-    void fail(const std::string& action, std::error_code code = {}) {
-        stage = Stage::failed;
-        out.fail(shown, action, code);
-    }
-
-    const pf::Folder& dir;
-    const std::string& name;
-    const std::string& shown;  // the entry as the user named it
-    const OverwriteRequest& request;
-    ShredOutcome out;
-    Kind kind = Kind::file;
-    Stage stage = Stage::checking;
-    bool clearedReadOnly = false;  // put back unless the file goes
-    std::int32_t passesDone = 0;
-    pf::EntryInfo info;
-    // Kept open for the deletion that follows, which empties and stamps it.
-    pf::File file;
-    std::optional<std::uint64_t> keptLength;
-    // The file's length before the passes and the end of the last run they
-    // write (blocks past its end make it longer): a file that stays gets its
-    // length back.
-    std::optional<std::uint64_t> lengthBefore;
-    std::uint64_t passReach = 0;
-};
 
 ShredOutcome Overwriter::overwriteAt(const pf::Folder& dir, const std::string& name,
                                      const OverwriteRequest& request) {
-    EntryOverwrite e(dir, name, request);
-    tally_ = request.tally;
+    std::vector<ShredOutcome> outcomes =
+        overwriteBatch(dir, {BatchEntry{name, request}}, BatchFlush::eachFile);
+    return std::move(outcomes.front());
+}
+
+std::vector<ShredOutcome> Overwriter::overwriteBatch(const pf::Folder& dir,
+                                                     const std::vector<BatchEntry>& entries,
+                                                     BatchFlush flush) {
+    std::vector<std::unique_ptr<EntryOverwrite>> batch;
+    for (const BatchEntry& entry : entries) {
+        batch.push_back(std::make_unique<EntryOverwrite>(dir, entry.name, entry.request));
+    }
+    if (batch.empty()) {
+        return {};
+    }
+    EntryOverwrite& lead = *batch.front();
+    tally_ = lead.request.tally;
+    batch_ = &batch;
     {
         const std::unique_ptr<TKVXProgressDialog> dialog = context_.ui.newProgressDialog();
         dialog->SetShowTimeRemaining(true);
         if (tally_ != nullptr) {
-            dialog->SetFileCount(std::max<std::int64_t>(1, std::min(tally_->file, tally_->files)),
-                                 tally_->files);
+            const std::int64_t number = lead.request.fileNumber > 0 ? lead.request.fileNumber : tally_->file;
+            dialog->SetFileCount(std::max<std::int64_t>(1, std::min(number, tally_->files)), tally_->files);
         }
+        // Those whose content was opened, and those of them whose passes may
+        // begin.
+        std::vector<EntryOverwrite*> opened;
+        std::vector<EntryOverwrite*> ready;
         try {
-            if (!request.silent) {
+            if (!lead.request.silent) {
                 dialog->Show();
             }
             if (tally_ != nullptr) {
                 // A window taken over from the folder's previous file goes
                 // on showing the folder, not a blank state, while this file
                 // is looked at and opened.
-                dialog->SetCaption(passCaption(1, e.shown));
+                dialog->SetCaption(passCaption(1, lead.shown));
                 dialog->SetPass(1, context_.settings.passCount);
-                showWork(*dialog, 0);
+                showWork(*dialog, lead, 0);
                 dialog->SetPosition64(0);
             }
-            if (classifyEntry(e)) {
-                overwriteContent(e, *dialog);
+        } catch (const std::exception& x) {
+            for (auto& e : batch) {
+                e->fail(x.what());
+            }
+        } catch (...) {
+            for (auto& e : batch) {
+                e->fail("unexpected error");
+            }
+        }
+        for (auto& e : batch) {
+            try {
+                if (!e->failed() && classifyEntry(*e)) {
+                    opened.push_back(e.get());
+                    if (openContent(*e)) {
+                        ready.push_back(e.get());
+                    }
+                }
+            } catch (const std::exception& x) {
+                e->fail(x.what());
+            } catch (...) {
+                e->fail("unexpected error");
+            }
+        }
+        try {
+            if (!ready.empty()) {
+                for (EntryOverwrite* e : ready) {
+                    e->passesBegan = true;
+                }
+                runPasses(dir, ready, *dialog, flush);
+                for (EntryOverwrite* e : ready) {
+                    if (!e->failed()) {
+                        checkContent(*e);
+                    }
+                }
             }
         } catch (const EUserCancelled&) {
-            // A file that one whole pass covered holds nothing of its own.
-            e.stage = e.passesDone >= 1 ? EntryOverwrite::Stage::cancelledAfter
-                                        : EntryOverwrite::Stage::cancelledBefore;
-            if (!e.overwritten()) {
-                putBackLength(e);  // it stays as it was
+            for (EntryOverwrite* e : ready) {
+                if (e->stage == EntryOverwrite::Stage::checking) {
+                    // A file that one whole pass covered holds nothing of its own.
+                    e->stage = e->passesDone >= 1 ? EntryOverwrite::Stage::cancelledAfter
+                                                  : EntryOverwrite::Stage::cancelledBefore;
+                    if (!e->overwritten()) {
+                        putBackLength(*e);  // it stays as it was
+                    }
+                }
             }
         } catch (const std::exception& x) {
-            // Anything else (a handler's exception, a failed allocation) is
-            // no cancel: the entry was not overwritten and stays, and the
-            // exception says why.
-            e.fail(x.what());
-            putBackLength(e);
-        } catch (...) {
-            e.fail("unexpected error");
-            putBackLength(e);
+            // Anything else (a failed allocation) is no cancel: the entries
+            // not overwritten stay, and the exception says why.
+            for (EntryOverwrite* e : ready) {
+                if (e->stage == EntryOverwrite::Stage::checking) {
+                    e->fail(x.what());
+                }
+            }
+        }
+        for (EntryOverwrite* e : ready) {
+            // Whatever way the passes ended, the item's record gets what
+            // they did.
+            e->out.recordPasses(e->passesDone, e->verification, static_cast<std::uint64_t>(e->perPass),
+                                e->bytesLeft);
+        }
+        for (EntryOverwrite* e : opened) {
+            if (!e->cancelled()) {
+                endContent(*e);
+            }
         }
     }
+    batch_ = nullptr;
+    std::vector<ShredOutcome> outcomes;
+    for (auto& e : batch) {
+        outcomes.push_back(finishEntry(dir, *e));
+    }
+    return outcomes;
+}
+
+ShredOutcome Overwriter::finishEntry(const pf::Folder& dir, EntryOverwrite& e) {
     // The folder's count goes on past this file however it ended: it was
     // counted, and it is behind.
     if (tally_ != nullptr && e.info.type == pf::EntryType::regular) {
@@ -379,7 +553,7 @@ ShredOutcome Overwriter::overwriteAt(const pf::Folder& dir, const std::string& n
     if (e.overwritten() && e.file.isOpen() && !e.isDevice()) {
         scrubAttributes(dir, e.file);
     }
-    if (request.keepFile && e.file.isOpen()) {
+    if (e.request.keepFile && e.file.isOpen()) {
         closeKeptFile(e);
     }
     const ShredResult result = e.failed()      ? ShredResult::failure
@@ -400,6 +574,7 @@ ShredOutcome Overwriter::overwriteAt(const pf::Folder& dir, const std::string& n
     }
     return std::move(e.out);
 }
+
 
 bool Overwriter::classifyEntry(EntryOverwrite& e) {
     using Kind = EntryOverwrite::Kind;
@@ -502,41 +677,49 @@ std::optional<detail::DeviceRefusal> detail::deviceRefusal(pf::Os& os, std::uint
     return std::nullopt;
 }
 
-void Overwriter::overwriteContent(EntryOverwrite& e, TKVXProgressDialog& dialog) {
+bool Overwriter::openContent(EntryOverwrite& e) {
     const bool isDevice = e.isDevice();
     const bool leaveFile = e.request.keepFile;
     e.clearedReadOnly = !isDevice && (attributesOf(e.info, e.name) & attr::kReadOnly) != 0 &&
                         !setAttributesAt(e.dir, e.name, attr::kNormal);
     // No write-through: each pass ends with one flush instead.
-    std::error_code ec = e.dir.openFileAt(
+    const std::error_code ec = e.dir.openFileAt(
         e.name, pf::FileOpening{.allowBlockDevice = isDevice, .expected = &e.info.id, .writeThrough = false},
         e.file);
     if (isDevice && (!ec || ec == std::errc::device_or_resource_busy)) {
         if (const auto refusal = detail::deviceRefusal(os(), e.info.deviceNumber, ec)) {
             (void)e.file.close();  // the claim goes with it
             e.fail(refusal->action, refusal->code);
-            return;
+            return false;
         }
     }
     if (ec) {
         e.fail("cannot open for writing", ec);
-    } else if (const auto size = isDevice ? e.file.deviceLength() : e.file.size(); !size) {
-        e.fail(isDevice ? "cannot read the length of the device" : "cannot read the size", size.error());
-    } else {
-        if (!isDevice) {
-            e.lengthBefore = *size;
-        }
-        if (leaveFile && !isDevice) {
-            e.keptLength = *size;
-        }
-        writeContent(e, *size, dialog);
+        return false;
     }
+    const auto size = isDevice ? e.file.deviceLength() : e.file.size();
+    if (!size) {
+        e.fail(isDevice ? "cannot read the length of the device" : "cannot read the size", size.error());
+        return false;
+    }
+    if (!isDevice) {
+        e.lengthBefore = *size;
+    }
+    if (leaveFile && !isDevice) {
+        e.keptLength = *size;
+    }
+    planContent(e, *size);
+    return true;
+}
+
+void Overwriter::endContent(EntryOverwrite& e) {
     if (e.failed()) {
         putBackLength(e);
     }
     // A close that fails may have lost what was written. A kept file is
     // closed later, whatever ends the passes.
-    if (!leaveFile && (isDevice || e.failed()) && (ec = e.file.close()) && !e.failed()) {
+    std::error_code ec;
+    if (!e.request.keepFile && (e.isDevice() || e.failed()) && (ec = e.file.close()) && !e.failed()) {
         e.fail("cannot close", ec);
     }
 }
@@ -583,7 +766,7 @@ std::vector<pf::ByteRange> clipRanges(const std::vector<pf::ByteRange>& ranges, 
 
 }  // namespace
 
-void Overwriter::writeContent(EntryOverwrite& e, std::uint64_t size, TKVXProgressDialog& dialog) {
+void Overwriter::planContent(EntryOverwrite& e, std::uint64_t size) {
     const ShredSettings& settings = context_.settings;
     const bool segmentOnly = e.request.segmentOnly;
     // Whole allocation units of the file's own file system, so the slack of
@@ -625,20 +808,36 @@ void Overwriter::writeContent(EntryOverwrite& e, std::uint64_t size, TKVXProgres
     const std::uint64_t reach = std::max(rounded, ranges.empty() ? 0 : ranges.back().end());
     e.passReach = reach;
     // Counted as the item was counted before the run: the data, each pass.
-    entryWork_ = static_cast<std::int64_t>(segmentOnly ? bytesIn(ranges) : size) * settings.passCount;
+    e.work = static_cast<std::int64_t>(segmentOnly ? bytesIn(ranges) : size) * settings.passCount;
     // A file shorter than a block, or than the largest record a file system
     // keeps data in (NTFS's are at most 4 KiB), may have its data there: what
     // each pass writes within its length goes to the disk before the file
     // grows, or the record would keep the old copy.
-    Growth growth{size, size, false};
+    EntryOverwrite::Growth growth{size, size, false};
     growth.flushFirst = !e.isDevice() && size > 0 && size < std::max<std::uint64_t>(clusterSize, 4096);
-    if (!writePasses(e.file, e.shown, ranges, dialog, e.request.parentDialog, e.passesDone,
-                     whole - bytesIn(ranges), growth, e.out)) {
-        e.stage = EntryOverwrite::Stage::failed;
-        return;
+    e.ranges = std::move(ranges);
+    e.perPass = static_cast<std::int64_t>(bytesIn(e.ranges));
+    e.bytesLeft = whole - bytesIn(e.ranges);
+    e.growth = growth;
+}
+
+void Overwriter::checkContent(EntryOverwrite& e) {
+    const ShredSettings& settings = context_.settings;
+    using V = TShredder::ItemRecord::Verification;
+    if (settings.verifyWrites && e.perPass != 0) {
+        if (settings.customData || context_.passBuffer.empty() || settings.bufferSize <= 0) {
+            e.verification = V::notApplicable;
+        } else {
+            const bool same = verifyLastPass(e.file, e.shown, e.ranges, e.out);
+            e.verification = same ? V::passed : V::failed;
+            if (!same) {
+                e.stage = EntryOverwrite::Stage::failed;
+                return;
+            }
+        }
     }
     // Data written past the end meanwhile was not overwritten.
-    if (const auto now = e.file.size(); !segmentOnly && now && *now > reach) {
+    if (const auto now = e.file.size(); !e.request.segmentOnly && now && *now > e.passReach) {
         e.fail("grew while being overwritten, left in place");
         return;
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,18 @@ namespace nirvok {
 namespace detail {
 class RequestWriter;
 }
+
+// One entry of a batch: its name in the batch's folder and what is asked.
+struct BatchEntry {
+    std::string name;
+    OverwriteRequest request;
+};
+
+// How each pass of a batch reaches the device: every file flushed on its
+// own, or the file system at once (syncfs) and then the device's cache,
+// which is the cheaper for many small files where the file system does
+// write out everything for syncfs (a FUSE driver need not).
+enum class BatchFlush { eachFile, fileSystem };
 
 class Overwriter {
 public:
@@ -34,43 +47,56 @@ public:
     // failure ("cannot open") when that cannot be opened.
     ShredOutcome overwritePath(const std::string& path, const OverwriteRequest& request);
 
+    // Overwrites the entries of `dir` together, one outcome each in their
+    // order, each as overwriteAt would: pass after pass, every file of the
+    // batch is written, then the pass is flushed once for all of them as
+    // `flush` says, so that each pass is on the device before the next
+    // starts; once all passes ran, the files are removed one after another.
+    // A failure is the file's own: the others go on. A cancel ends the
+    // passes of all: a file that had a whole pass flushed is removed, the
+    // others stay as they were. The entries share one window; `silent`,
+    // `parentDialog` and `tally` are the first request's.
+    std::vector<ShredOutcome> overwriteBatch(const platform::Folder& dir,
+                                             const std::vector<BatchEntry>& entries, BatchFlush flush);
+
 private:
     // What the overwrite of one entry found and did, step after step.
     struct EntryOverwrite;
+    // How far a pass over one entry went.
+    enum class PassStep { done, flushFirst, failed };
 
     // Checks what the entry is, and that it may go (unless it is kept);
     // true when it has content to overwrite.
     bool classifyEntry(EntryOverwrite& e);
-    void overwriteContent(EntryOverwrite& e, TKVXProgressDialog& dialog);
-    void writeContent(EntryOverwrite& e, std::uint64_t size, TKVXProgressDialog& dialog);
+    // Opens the entry, reads its size and plans the runs its passes write;
+    // true when the passes may begin.
+    bool openContent(EntryOverwrite& e);
+    void planContent(EntryOverwrite& e, std::uint64_t size);
+    // After the passes: reads the last one back, and finds a file that grew
+    // meanwhile.
+    void checkContent(EntryOverwrite& e);
+    // What every overwrite does last with its open file, however it went.
+    void endContent(EntryOverwrite& e);
     void closeKeptFile(EntryOverwrite& e);
     void putBackLength(EntryOverwrite& e);
     // A file of a tree with other names loses this name only.
     ShredResult unlinkOtherName(EntryOverwrite& e);
     ShredResult removeOverwritten(EntryOverwrite& e, ShredResult result);
-    // The file's length before the passes, its length now, and whether what
-    // was written within it must reach the disk before the file first grows
-    // past it.
-    struct Growth {
-        std::uint64_t dataEnd = 0;
-        std::uint64_t length = 0;
-        bool flushFirst = false;
-    };
-    // Every pass over the runs `ranges`, each on the device before the next.
-    // False when one failed (the error noted); raises EUserCancelled on
-    // cancellation. `passesDone` counts the whole passes, and the record of
-    // `out` gets them however the passes end, with the bytes of `ranges` and
-    // `bytesLeft`, the file's data outside them. The file's own length is
-    // written before the file grows, as `growth` says.
-    bool writePasses(const platform::File& file, const std::string& path,
-                     const std::vector<platform::ByteRange>& ranges, TKVXProgressDialog& dialog,
-                     const TKVXProgressDialog* parentDialog, std::int32_t& passesDone,
-                     std::uint64_t bytesLeft, Growth growth, ShredOutcome& out);
-    // One pass over the runs `ranges` of the file, request after request.
-    bool writePass(const platform::File& file, detail::RequestWriter& writer, const std::string& path,
-                   const std::vector<platform::ByteRange>& ranges, std::int32_t pass,
-                   TKVXProgressDialog& dialog, const TKVXProgressDialog* parentDialog,
-                   std::int64_t& done, Growth& growth, ShredOutcome& out);
+    // Everything after the window: the folder's count, the attributes, the
+    // removal and the record; gives the entry's outcome.
+    ShredOutcome finishEntry(const platform::Folder& dir, EntryOverwrite& e);
+    // Every pass over the entries in `ready`, each flushed as `flush` says
+    // before the next; raises EUserCancelled on cancellation. An entry whose
+    // pass fails is failed and left out of the passes that follow.
+    void runPasses(const platform::Folder& dir, const std::vector<EntryOverwrite*>& ready,
+                   TKVXProgressDialog& dialog, BatchFlush flush);
+    // Writes on in the pass of `e` from where it stopped, up to its end or
+    // to where the file would first grow before its own bytes are flushed.
+    PassStep writePass(EntryOverwrite& e, std::int32_t pass, TKVXProgressDialog& dialog);
+    // Gets what `group` wrote to the device; an entry whose flush failed is
+    // failed.
+    void flushEntries(const platform::Folder& dir, const std::vector<EntryOverwrite*>& group,
+                      BatchFlush flush);
     // Reads the last pass back and compares it with the pass buffer.
     bool verifyLastPass(const platform::File& file, const std::string& path,
                         const std::vector<platform::ByteRange>& ranges, ShredOutcome& out);
@@ -79,17 +105,15 @@ private:
     void scrubAttributes(const platform::Folder& dir, const platform::File& file);
 
     // Shows in the window, and tells OnItemProgress, how far the item has
-    // come with `written` of the `toWrite` bytes this entry's passes write.
-    void showWork(TKVXProgressDialog& dialog, std::int64_t written);
+    // come with `written` of the bytes the passes over `e` write.
+    void showWork(TKVXProgressDialog& dialog, EntryOverwrite& e, std::int64_t written);
     // The window's caption during pass `pass` over `path`.
     std::string passCaption(std::int32_t pass, const std::string& path) const;
 
     const ShredContext& context_;
-    // This entry's share of its item's work (its bytes times the passes),
-    // the bytes its passes really write (whole blocks, holes left out), and
-    // the folder it belongs to.
-    std::int64_t entryWork_ = 0;
-    std::int64_t toWrite_ = 0;
+    // The entries of the batch at work, whose shares of the folder's work
+    // add up in the window.
+    const std::vector<std::unique_ptr<EntryOverwrite>>* batch_ = nullptr;
     FolderTally* tally_ = nullptr;
     // The operating system the component was given.
     platform::Os& os() const;

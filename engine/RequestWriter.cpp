@@ -21,8 +21,8 @@ std::uint64_t detail::RequestWriter::requestLength(std::uint64_t want, std::size
     return want;
 }
 
-detail::RequestWriter::RequestWriter(const pf::File& file) : file_(file) {
-    direct_ = !file.setDirectIo(true);
+detail::RequestWriter::RequestWriter(const pf::File& file, bool allowDirect) : file_(file) {
+    direct_ = allowDirect && !file.setDirectIo(true);
     on_ = direct_;
 }
 

@@ -207,6 +207,8 @@ struct OverwriteRequest {
     const TKVXProgressDialog* parentDialog = nullptr;
     // The folder the entry is a file of, when it was counted; may be null.
     FolderTally* tally = nullptr;
+    // Its number among the files of `tally`, from 1; 0: the tally's file.
+    std::int64_t fileNumber = 0;
 };
 
 // What a folder being destroyed may still hold: only entries without

@@ -88,7 +88,9 @@ std::uint64_t largestRequest(std::size_t buffer);
 // data must be on the device.
 class RequestWriter {
 public:
-    explicit RequestWriter(const platform::File& file);
+    // With `allowDirect` false every request goes through the page cache:
+    // a batch of small files is written out together by one flush.
+    explicit RequestWriter(const platform::File& file, bool allowDirect = true);
     // Whether requests may go past the page cache.
     bool direct() const { return direct_; }
     // The length of the next request for `want` bytes of a buffer of
