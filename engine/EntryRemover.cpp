@@ -39,11 +39,11 @@ std::string randomName(std::string candidate, Taken taken) {
     return {};
 }
 
-
-// True when `name` in `dir` is an entry that is not a folder.
-bool fileExistsIn(const pf::Folder& dir, const std::string& name) {
+// True when `name` in `dir` is a folder: asked only of a name a rename
+// found taken.
+bool isFolder(const pf::Folder& dir, const std::string& name) {
     pf::EntryInfo info;
-    return !dir.statAt(name, info) && info.type != pf::EntryType::directory;
+    return !dir.statAt(name, info) && info.type == pf::EntryType::directory;
 }
 
 }  // namespace
@@ -67,9 +67,15 @@ ShredOutcome EntryRemover::removePath(const std::string& path, FolderContent con
 }
 
 std::string detail::renameAway(const pf::Folder& dir, std::string name, bool* renamed) {
-    const std::string random =
-        randomName(name, [&](const std::string& c) { return fileExistsIn(dir, c); });
-    const bool done = !random.empty() && !dir.renameAtNoReplace(name, random);
+    // Each candidate is tried by a rename that never replaces: a name that is
+    // taken answers EEXIST and the next one is drawn, with no look at the
+    // folder before.
+    std::error_code tried;
+    const std::string random = randomName(name, [&](const std::string& c) {
+        tried = dir.renameAtNoReplace(name, c);
+        return tried == std::errc::file_exists && !isFolder(dir, c);
+    });
+    const bool done = !random.empty() && !tried;
     if (done) {
         name = random;
     }
@@ -78,18 +84,27 @@ std::string detail::renameAway(const pf::Folder& dir, std::string name, bool* re
     }
     std::string target = name;
     if (osVersionInfo().ntPlatform) {
-        for (char c = 'a'; c <= 'z'; ++c) {
-            if (!fileExistsIn(dir, std::string(1, c))) {
-                target = std::string(1, c);
-                break;
-            }
-        }
         // Relative to the folder, the long name always fits: no whole path
         // limit applies.
-        if (dir.renameAtNoReplace(name, kLongName)) {
-            target = name;  // the chosen letter is dropped
-        } else if (dir.renameAtNoReplace(kLongName, target)) {
+        if (!dir.renameAtNoReplace(name, kLongName)) {
             target = kLongName;
+            // The first one-letter name no file has; a folder's name counts
+            // as free, and the rename to it fails. When every letter is a
+            // file's, the entry goes back to the name it had.
+            std::string letter = "a";
+            std::error_code ec = std::make_error_code(std::errc::file_exists);
+            bool folderMet = false;
+            for (char c = 'a'; c <= 'z' && ec == std::errc::file_exists && !folderMet; ++c) {
+                letter[0] = c;
+                ec = dir.renameAtNoReplace(kLongName, letter);
+                folderMet = ec == std::errc::file_exists && isFolder(dir, letter);
+            }
+            if (!ec) {
+                target = letter;
+            } else if (ec == std::errc::file_exists && !folderMet &&
+                       !dir.renameAtNoReplace(kLongName, name)) {
+                target = name;
+            }
         }
     }
     return target;
@@ -282,7 +297,10 @@ void detail::leaveMountPoint(ShredOutcome& out, const std::string& shown) {
 
 bool detail::mayRemove(const pf::Folder& dir, const pf::EntryInfo& info, const std::string& shown,
                        ShredOutcome& out) {
-    const pf::RemovalCheck check = dir.removalCheck(info);
+    return mayRemove(dir.removalCheck(info), shown, out);
+}
+
+bool detail::mayRemove(const pf::RemovalCheck& check, const std::string& shown, ShredOutcome& out) {
     switch (check.bar) {
         case pf::RemovalBar::none: return true;
         case pf::RemovalBar::folderAccess:

@@ -652,7 +652,10 @@ TEST(ItemProgress, AFolderIsCountedFirstAndItsFilesShowTheFoldersWay) {
         said.insert(view->details.begin(), view->details.end());
     }
     EXPECT_TRUE(said.contains("файл 1 из 3 · проход 1 из 3"));
-    EXPECT_TRUE(said.contains("файл 2 из 3 · проход 2 из 3"));
+    // b and c are small and share one batch, pass by pass: the window
+    // counts on to the furthest file met, and never back.
+    EXPECT_TRUE(said.contains("файл 2 из 3 · проход 1 из 3"));
+    EXPECT_FALSE(said.contains("файл 2 из 3 · проход 2 из 3"));
     EXPECT_TRUE(said.contains("файл 3 из 3 · проход 3 из 3"));
     EXPECT_FALSE(said.contains("проход 1 из 3"));  // never without its file
 }

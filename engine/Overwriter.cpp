@@ -366,7 +366,10 @@ void Overwriter::showWork(TKVXProgressDialog& dialog, EntryOverwrite& e, std::in
         for (const auto& other : *batch_) {
             shares += other->share;
         }
-        const std::int64_t number = e.request.fileNumber > 0 ? e.request.fileNumber : tally_->file;
+        // The files of a batch come round again at each pass: the window
+        // counts up to the furthest one met, and never back.
+        shownFile_ = std::max(shownFile_, e.request.fileNumber > 0 ? e.request.fileNumber : tally_->file);
+        const std::int64_t number = shownFile_;
         // A file that grew since it was counted cannot take the folder past
         // its end.
         progress = {std::min(tally_->workDone + shares, tally_->work), tally_->work,
@@ -441,6 +444,8 @@ std::vector<ShredOutcome> Overwriter::overwriteBatch(const pf::Folder& dir,
     }
     EntryOverwrite& lead = *batch.front();
     tally_ = lead.request.tally;
+    removalChecks_.clear();
+    blockSize_.reset();
     batch_ = &batch;
     {
         const std::unique_ptr<TKVXProgressDialog> dialog = context_.ui.newProgressDialog();
@@ -576,6 +581,19 @@ ShredOutcome Overwriter::finishEntry(const pf::Folder& dir, EntryOverwrite& e) {
 }
 
 
+pf::RemovalCheck Overwriter::removalCheck(const EntryOverwrite& e) {
+    // Within a batch the folder is the same for every entry, and what may
+    // differ between them is only whose each is (a sticky folder).
+    for (const auto& [owner, check] : removalChecks_) {
+        if (owner == e.info.owner) {
+            return check;
+        }
+    }
+    const pf::RemovalCheck check = e.dir.removalCheck(e.info);
+    removalChecks_.emplace_back(e.info.owner, check);
+    return check;
+}
+
 bool Overwriter::classifyEntry(EntryOverwrite& e) {
     using Kind = EntryOverwrite::Kind;
     const bool allowDevice = e.request.origin == EntryOrigin::namedItem;
@@ -595,7 +613,7 @@ bool Overwriter::classifyEntry(EntryOverwrite& e) {
         e.fail("is a folder", std::make_error_code(std::errc::is_a_directory));
     } else if (allowDevice && !(refusal = detail::refusalOf(e.dir, e.name, e.info)).empty()) {
         e.fail(refusal);
-    } else if (!leaveFile && !e.isDevice() && !detail::mayRemove(e.dir, e.info, e.shown, e.out)) {
+    } else if (!leaveFile && !e.isDevice() && !detail::mayRemove(removalCheck(e), e.shown, e.out)) {
         // Found before the first write: an entry that could be overwritten
         // but not removed would be left emptied under its name.
         e.stage = EntryOverwrite::Stage::failed;
@@ -771,7 +789,12 @@ void Overwriter::planContent(EntryOverwrite& e, std::uint64_t size) {
     const bool segmentOnly = e.request.segmentOnly;
     // Whole allocation units of the file's own file system, so the slack of
     // its last one is covered however it is named.
-    const std::uint32_t clusterSize = e.isDevice() ? 1 : std::max<std::uint32_t>(1, e.file.blockSize().value_or(1));
+    // The entries of a batch share their folder's file system, and so its
+    // allocation unit.
+    if (!e.isDevice() && !blockSize_) {
+        blockSize_ = std::max<std::uint32_t>(1, e.file.blockSize().value_or(1));
+    }
+    const std::uint32_t clusterSize = e.isDevice() ? 1 : *blockSize_;
     const std::uint64_t rounded = (size + clusterSize - 1) / clusterSize * clusterSize;
     // A device is written whole; a file where it has blocks of its own, the
     // blocks allocated past its end included.

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -68,6 +70,9 @@ private:
     // Checks what the entry is, and that it may go (unless it is kept);
     // true when it has content to overwrite.
     bool classifyEntry(EntryOverwrite& e);
+    // Whether the entry's folder lets it go, asked once a batch for each
+    // owner.
+    platform::RemovalCheck removalCheck(const EntryOverwrite& e);
     // Opens the entry, reads its size and plans the runs its passes write;
     // true when the passes may begin.
     bool openContent(EntryOverwrite& e);
@@ -115,6 +120,11 @@ private:
     // add up in the window.
     const std::vector<std::unique_ptr<EntryOverwrite>>* batch_ = nullptr;
     FolderTally* tally_ = nullptr;
+    std::int64_t shownFile_ = 0;  // the furthest file of the tally the window showed
+    // Learnt once for a batch: whether its folder lets an entry of each owner
+    // go, and the allocation unit of its file system.
+    std::vector<std::pair<std::uint32_t, platform::RemovalCheck>> removalChecks_;
+    std::optional<std::uint32_t> blockSize_;
     // The operating system the component was given.
     platform::Os& os() const;
 };

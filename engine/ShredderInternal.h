@@ -73,6 +73,9 @@ void leaveMountPoint(ShredOutcome& out, const std::string& shown);
 // notes in `out` why, naming it `shown`.
 bool mayRemove(const platform::Folder& dir, const platform::EntryInfo& info,
                const std::string& shown, ShredOutcome& out);
+// The same, with the answer of dir.removalCheck for the entry already at
+// hand.
+bool mayRemove(const platform::RemovalCheck& check, const std::string& shown, ShredOutcome& out);
 
 // The most one write request names: a pass buffer repeated up to this length
 // is one request to the device, which takes large requests best.

@@ -72,6 +72,26 @@ std::optional<pf::Result<std::string>> TreeShredder::admitItem(const std::string
 
 namespace {
 
+// The file systems the kernel itself writes out whole for syncfs. A FUSE
+// driver (the NTFS, exFAT and FAT ones here) need not hear of a syncfs at
+// all, so there every file is flushed on its own.
+bool syncfsWritesEverything(std::string_view fileSystem) {
+    for (const std::string_view known : {"ext4", "xfs", "btrfs", "f2fs", "tmpfs", "ramfs"}) {
+        if (fileSystem == known) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A file at most this long is overwritten in a batch with others of its
+// folder; a batch holds at most kBatchFiles files and kBatchBytes of their
+// data, so that a pass over it stays short and its files stay open only
+// briefly.
+constexpr std::uint64_t kSmallFileBytes = 64 * 1024;
+constexpr std::size_t kBatchFiles = 64;
+constexpr std::uint64_t kBatchBytes = 4 * 1024 * 1024;
+
 const char kMountPointNamed[] = "is a mount point: its content was destroyed, the folder itself stays";
 
 // On FAT and exFAT an entry that kept its name through the renames is spoken
@@ -209,6 +229,8 @@ struct TreeShredder::TreeWalk {
     // The file system of the tree, where removed names stay in free slots
     // (FAT, exFAT); empty elsewhere.
     std::string namesInFreeSlots = {};
+    // How a batch of its small files gets each pass to the device.
+    BatchFlush flush = BatchFlush::eachFile;
     // The UTF-16 lengths of the names removed from each folder of the tree,
     // by its identity: what its free slots are filled for before it goes.
     mutable std::map<std::pair<std::uint64_t, std::uint64_t>, std::vector<std::size_t>> removedNames = {};
@@ -289,7 +311,11 @@ ShredResult TreeShredder::shredFolderInto(const std::string& root, const std::st
     }
     TreeWalk walk{root, pf::trimTrailingSeparators(given), start.id(), info.mountRoot};
     if (settings.internalFiles && !external) {
-        if (std::string fileSystem = fileSystemOf(root); keepsNamesInFreeSlots(fileSystem)) {
+        std::string fileSystem = fileSystemOf(root);
+        if (syncfsWritesEverything(fileSystem)) {
+            walk.flush = BatchFlush::fileSystem;
+        }
+        if (keepsNamesInFreeSlots(fileSystem)) {
             walk.namesInFreeSlots = std::move(fileSystem);
         }
     }
@@ -331,9 +357,9 @@ ItemSize countTreeFiles(pf::Os& os, const std::string& root, const pf::FileId& s
     files.SetDirectory(root);  // and reads it: each folder is listed once
     ItemSize size;
     for (std::string file = files.Next(); !file.empty(); file = files.Next()) {
-        pf::EntryInfo info;
-        if (!files.currentFolder().statAt(files.currentName(), info) && info.type == pf::EntryType::regular &&
-            !info.mountRoot) {
+        // As the listing told it: a count, nothing is done with the file.
+        const pf::EntryInfo& info = files.currentInfo();
+        if (info.type == pf::EntryType::regular && !info.mountRoot) {
             ++size.files;
             size.bytes += static_cast<std::int64_t>(info.size);
         }
@@ -350,6 +376,30 @@ ShredResult TreeShredder::shredTreeFiles(const TreeWalk& walk, const ItemRequest
     files.IncludeDirNames = false;
     files.OmitStartDirPrefix = false;
     files.Reset();
+    // Small files of the folder at work, overwritten together once the
+    // batch is full or the folder's last entry was met, while the walk still
+    // holds the folder open.
+    std::vector<BatchEntry> batch;
+    std::uint64_t batchBytes = 0;
+    const auto runBatch = [&] {
+        ShredResult result = ShredResult::success;
+        if (batch.empty()) {
+            return result;
+        }
+        std::vector<ShredOutcome> outcomes =
+            Overwriter(context_).overwriteBatch(files.currentFolder(), batch, walk.flush);
+        for (std::size_t i = 0; i < outcomes.size(); ++i) {
+            if (outcomes[i].result == ShredResult::success) {
+                walk.noteRemoved(files.currentFolder().id(), batch[i].name);
+            } else if (result == ShredResult::success) {
+                result = outcomes[i].result;
+            }
+            out.absorb(std::move(outcomes[i]));
+        }
+        batch.clear();
+        batchBytes = 0;
+        return result;
+    };
     for (std::string file = files.Next();; file = files.Next()) {
         if (!files.error().empty()) {
             return walkFailed(walk, files.error(), out);
@@ -360,30 +410,45 @@ ShredResult TreeShredder::shredTreeFiles(const TreeWalk& walk, const ItemRequest
         // A file bind mounted in the tree is another's: left alone, as a
         // folder mounted in it is, and the walk goes on; the folders holding
         // it stay.
-        pf::EntryInfo info;
-        const bool looked = !files.currentFolder().statAt(files.currentName(), info);
-        if (looked && info.mountRoot) {
-            detail::leaveMountPoint(out, walk.display(file));
-            continue;
-        }
+        // As the listing told it, a moment ago: it chooses the way the entry
+        // goes, and the overwrite looks at the entry again before it acts.
+        const pf::EntryInfo& info = files.currentInfo();
         ShredResult result = ShredResult::success;
-        if (context_.settings.internalFiles) {
-            if (looked && info.type == pf::EntryType::regular) {
+        if (info.mountRoot) {
+            detail::leaveMountPoint(out, walk.display(file));
+        } else if (context_.settings.internalFiles) {
+            if (info.type == pf::EntryType::regular) {
                 ++tally.file;  // only what was counted
             }
-            ShredOutcome overwrite = Overwriter(context_).overwriteAt(
-                files.currentFolder(), files.currentName(),
-                {.shown = walk.display(file),
-                 .origin = EntryOrigin::walked,
-                 .silent = request.silent,
-                 .tally = &tally});
-            result = overwrite.result;
-            out.absorb(std::move(overwrite));
-            if (result == ShredResult::success) {
-                walk.noteRemoved(files.currentFolder().id(), files.currentName());
+            OverwriteRequest overwrite{.shown = walk.display(file),
+                                       .origin = EntryOrigin::walked,
+                                       .silent = request.silent,
+                                       .tally = &tally,
+                                       .fileNumber = tally.file};
+            // A file with other names goes its own way (only its name is
+            // removed), and a large one has passes long enough on its own.
+            if (info.type == pf::EntryType::regular && info.links == 1 &&
+                info.size <= kSmallFileBytes) {
+                batch.push_back({files.currentName(), std::move(overwrite)});
+                batchBytes += info.size;
+            } else {
+                result = runBatch();
+                if (result == ShredResult::success) {
+                    ShredOutcome one = Overwriter(context_).overwriteAt(files.currentFolder(),
+                                                                        files.currentName(), overwrite);
+                    result = one.result;
+                    out.absorb(std::move(one));
+                    if (result == ShredResult::success) {
+                        walk.noteRemoved(files.currentFolder().id(), files.currentName());
+                    }
+                }
             }
         } else {
             startExternal(os(), context_.settings.extFileExe, file);
+        }
+        if (result == ShredResult::success &&
+            (files.lastInFolder() || batch.size() >= kBatchFiles || batchBytes >= kBatchBytes)) {
+            result = runBatch();
         }
         if (result != ShredResult::success) {
             return result;

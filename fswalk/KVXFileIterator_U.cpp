@@ -29,14 +29,27 @@ void TKVXFileIterator::SetSorted(bool sorted) {
 
 void TKVXFileIterator::sortFiles() {
     if (sorted_) {
-        std::stable_sort(FFiles.begin(), FFiles.end(), [this](const std::string& a, const std::string& b) {
-            return os_.compareTextIgnoreCase(a, b) < 0;
+        std::vector<std::size_t> order(FFiles.size());
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            order[i] = i;
+        }
+        std::stable_sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) {
+            return os_.compareTextIgnoreCase(FFiles[a], FFiles[b]) < 0;
         });
+        std::vector<std::string> files;
+        std::vector<pf::EntryInfo> infos;
+        for (const std::size_t i : order) {
+            files.push_back(std::move(FFiles[i]));
+            infos.push_back(FInfos[i]);
+        }
+        FFiles = std::move(files);
+        FInfos = std::move(infos);
     }
 }
 
 void TKVXFileIterator::readFolder(const std::string& folder, const pf::Folder& handle) {
     FFiles.clear();
+    FInfos.clear();
     // A folder the walk could not enter has no handle; its error is the
     // directory walk's.
     if (!folder.empty() && handle.isOpen()) {
@@ -49,6 +62,7 @@ void TKVXFileIterator::readFolder(const std::string& folder, const pf::Folder& h
             if ((IncludeDirNames || e.info.type != pf::EntryType::directory) &&
                 pf::matchesMask(fileMask_, e.name)) {
                 FFiles.push_back(std::move(e.name));
+                FInfos.push_back(e.info);
             }
         }
     }
@@ -78,6 +92,11 @@ const std::string& TKVXFileIterator::currentName() const {
     return FCurrIdx > 0 && FCurrIdx <= FFiles.size() ? FFiles[FCurrIdx - 1] : none;
 }
 
+const pf::EntryInfo& TKVXFileIterator::currentInfo() const {
+    static const pf::EntryInfo none;
+    return FCurrIdx > 0 && FCurrIdx <= FInfos.size() ? FInfos[FCurrIdx - 1] : none;
+}
+
 const WalkError& TKVXFileIterator::error() const {
     return error_.empty() ? FDirIterator.error() : error_;
 }
@@ -105,6 +124,7 @@ std::string TKVXFileIterator::Next() {
         if (folder.empty()) {
             // The walk is over: its last folder's handle is gone with it.
             FFiles.clear();
+            FInfos.clear();
             FCurrIdx = 0;
             folder_ = nullptr;
             return {};

@@ -62,6 +62,13 @@ public:
     // on the entry through these, never through the path.
     const platform::Folder& currentFolder() const;
     const std::string& currentName() const;
+    // True when the entry Next returned last is the last of its folder: the
+    // next call leaves the folder, and its handle may go with it.
+    bool lastInFolder() const { return FCurrIdx >= FFiles.size(); }
+    // What the folder's listing told of that entry (lstat when the folder
+    // was read): enough to choose what to do with it, while whatever acts on
+    // it looks again.
+    const platform::EntryInfo& currentInfo() const;
 
     // The first folder that could not be entered or read since Reset.
     const WalkError& error() const;
@@ -73,6 +80,7 @@ private:
 
     std::string FCurrDir;
     std::vector<std::string> FFiles;
+    std::vector<platform::EntryInfo> FInfos;  // of FFiles, as listed
     std::size_t FCurrIdx = 0;
     TKVXDirIterator FDirIterator;
     const platform::Folder* folder_ = nullptr;  // the handle of FCurrDir
