@@ -3,6 +3,9 @@
 #include "engine/ShredContext.h"
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
+#include <vector>
 
 #include "ui/Application.h"
 #include "ui/KVXDialogs.h"
@@ -67,6 +70,20 @@ void mergeRecord(TShredder::ItemRecord& into, const TShredder::ItemRecord& from)
     into.files.insert(into.files.end(), from.files.begin(), from.files.end());
 }
 
+void mergeRecord(TShredder::ItemRecord& into, TShredder::ItemRecord&& from) {
+    // A run's record lists every file it met: moved on, never copied, so
+    // that a tree of many files is held once.
+    std::vector<TShredder::ItemRecord::File> files = std::move(from.files);
+    from.files.clear();
+    mergeRecord(into, from);
+    if (into.files.empty()) {
+        into.files = std::move(files);
+    } else {
+        into.files.insert(into.files.end(), std::make_move_iterator(files.begin()),
+                          std::make_move_iterator(files.end()));
+    }
+}
+
 UserInterface& facadeInterface() {
     static FacadeInterface facade;
     return facade;
@@ -123,7 +140,7 @@ void ShredOutcome::absorb(ShredOutcome&& later) {
     if (error.empty()) {
         error = std::move(later.error);
     }
-    mergeRecord(record, later.record);
+    mergeRecord(record, std::move(later.record));
 }
 
 }  // namespace nirvok

@@ -152,6 +152,7 @@ private:
 // Keeps in `into` the fewest passes and the worst verification (failed,
 // then passed, then the rest) of both records.
 void mergeRecord(TShredder::ItemRecord& into, const TShredder::ItemRecord& from);
+void mergeRecord(TShredder::ItemRecord& into, TShredder::ItemRecord&& from);
 
 // What a free-space wipe did, with what it could not reach or left alone.
 struct WipeOutcome : ShredOutcome {

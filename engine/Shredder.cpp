@@ -256,8 +256,9 @@ void TShredder::clearLastError() { *kept_ = {}; }
 
 ShredResult TShredder::keep(ShredOutcome&& outcome) {
     const ShredResult result = outcome.result;
-    // The record of the item is the public field, which callers reset.
-    mergeRecord(itemRecord, outcome.record);
+    // The record of the item is the public field, which callers reset; the
+    // outcome kept for lastError and warnings keeps no copy of its files.
+    mergeRecord(itemRecord, std::move(outcome.record));
     kept_->absorb(std::move(outcome));
     return result;
 }
