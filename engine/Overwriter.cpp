@@ -198,6 +198,10 @@ Overwriter::PassStep Overwriter::writePass(EntryOverwrite& e, std::int32_t pass,
 void Overwriter::flushEntries(const pf::Folder& dir, const std::vector<EntryOverwrite*>& group,
                               BatchFlush flush) {
     if (group.size() > 1 && flush == BatchFlush::fileSystem) {
+        // A pass that wrote nothing (empty files) has nothing to flush.
+        if (std::all_of(group.begin(), group.end(), [](const EntryOverwrite* e) { return e->perPass == 0; })) {
+            return;
+        }
         // syncfs writes out what every file of the group left in the page
         // cache and commits the journal; the flush of one file then empties
         // the device's own cache, which a file system whose journal had
@@ -206,12 +210,11 @@ void Overwriter::flushEntries(const pf::Folder& dir, const std::vector<EntryOver
         if (!ec) {
             ec = group.front()->file.flushData();
         }
-        if (ec) {
-            for (EntryOverwrite* e : group) {
-                e->fail("cannot write", ec);
-            }
+        if (!ec) {
+            return;
         }
-        return;
+        // syncfs answers for the whole file system, another program's files
+        // too: each file's own flush tells which of the group failed.
     }
     for (EntryOverwrite* e : group) {
         if (const std::error_code ec = e->file.flushData()) {

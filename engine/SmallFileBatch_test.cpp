@@ -139,32 +139,39 @@ TEST(SmallFileBatch, ACancelInsideABatchKeepsExactlyTheFilesWithoutAFlushedPass)
 }
 
 // A failure inside a batch is the file's own: a write that fails keeps that
-// file under its name and length while the others go; a flush of the batch
-// that fails keeps every file, for none had a pass on the device.
-TEST(SmallFileBatch, AFailureInsideABatchKeepsTheFilesItReached) {
+// file under its name and length while the others go. A flush of the file
+// system that fails is asked of each file: the one whose own flush fails
+// stays, the others go.
+TEST(SmallFileBatch, AFailureInsideABatchKeepsOnlyTheFileItReached) {
     constexpr int kFiles = 6;
-    struct Case {
-        pf::Call call;
-        std::size_t kept;
-    };
-    for (const Case c : {Case{pf::Call::write, 1}, Case{pf::Call::flushFileSystem, kFiles}}) {
+    for (const bool atTheFlush : {false, true}) {
         SmallFolder folder(kFiles, 4096);
         if (!folder.mount.ok()) {
             GTEST_SKIP() << folder.mount.reason();
         }
-        pf::FaultOs faults(pf::FaultOs::failCall(c.call, "", EIO, c.call == pf::Call::write ? 3 : 1));
+        int writes = 0;
+        int flushes = 0;
+        pf::FaultOs faults([&](pf::Call call, std::string_view) {
+            const auto eio = std::make_error_code(std::errc::io_error);
+            if (call == pf::Call::write) {
+                return ++writes == 3 && !atTheFlush ? eio : std::error_code();
+            }
+            if (call == pf::Call::flushFileSystem && atTheFlush) {
+                return eio;
+            }
+            if (call == pf::Call::flush && atTheFlush) {
+                return ++flushes == 4 ? eio : std::error_code();  // the fourth file's own
+            }
+            return std::error_code();
+        });
         TShredder s(faults);
-        EXPECT_EQ(s.ShredItem(folder.root, {.silent = true}), ShredResult::failure);
+        EXPECT_EQ(s.ShredItem(folder.root, {.silent = true}), ShredResult::failure) << atTheFlush;
         const auto left = folder.left();
-        ASSERT_EQ(left.size(), c.kept) << pf::callName(c.call);
-        for (const auto& [name, length] : left) {
-            EXPECT_EQ(length, 4096) << name;
-        }
+        ASSERT_EQ(left.size(), 1u) << atTheFlush;
+        EXPECT_EQ(left.front().second, 4096);
+        EXPECT_EQ(s.lastError().path, folder.root + "/" + left.front().first);
         EXPECT_EQ(s.lastError().action, "cannot write");
         EXPECT_EQ(s.lastError().code, std::errc::io_error);
-        if (c.kept == 1) {
-            EXPECT_EQ(s.lastError().path, folder.root + "/" + left.front().first);
-        }
         EXPECT_TRUE(exists(folder.root));
     }
 }

@@ -38,6 +38,8 @@ const pf::Folder& TKVXDirIterator::parentFolder() const {
 void TKVXDirIterator::Reset() {
     FLevels.clear();
     error_ = {};
+    listed_ = false;
+    listing_.clear();
     finished_ = pf::Folder();
     folder_ = parent_ = nullptr;
     name_.clear();
@@ -102,18 +104,20 @@ void TKVXDirIterator::pushListing(const std::string& path) {
         if (AddOwnerAccess) {
             (void)level.folder.addOwnerAccess();
         }
-        std::vector<pf::DirEntry> entries;
+        std::vector<pf::DirEntry>& entries = listing_;
+        entries.clear();
         if (const std::error_code ec = level.folder.list(entries)) {
             noteError(path, ec);
         }
-        for (pf::DirEntry& e : entries) {
+        for (const pf::DirEntry& e : entries) {
             const bool hidden = !e.name.empty() && e.name.front() == '.';
             if (e.info.type == pf::EntryType::directory && !e.info.mountRoot &&
                 (IncludeHiddenDirs || !hidden) && pf::matchesMask(dirMask_, e.name)) {
-                level.SubDirs.push_back(std::move(e.name));
+                level.SubDirs.push_back(e.name);
                 level.ids.push_back(e.info.id);
             }
         }
+        listed_ = !ReverseFormat;
     }
     FLevels.push_back(std::move(level));
 }
@@ -121,6 +125,8 @@ void TKVXDirIterator::pushListing(const std::string& path) {
 std::string TKVXDirIterator::Next() {
     folder_ = parent_ = nullptr;
     name_.clear();
+    listed_ = false;
+    listing_.clear();
     for (;;) {
         if (FLevels.empty()) {
             return {};

@@ -83,6 +83,12 @@ public:
     // The first folder that could not be entered or listed since Reset.
     const WalkError& error() const { return error_; }
 
+    // In normal order, every entry of the folder Next returned last as its
+    // listing told them (what was read of it when the listing failed); null
+    // in reverse order or when the folder could not be entered. A walk of
+    // its files takes them from here rather than listing the folder again.
+    const std::vector<platform::DirEntry>* listing() const { return listed_ ? &listing_ : nullptr; }
+
 private:
     platform::Os& os_;
     struct Level {
@@ -106,6 +112,8 @@ private:
     const platform::Folder* folder_ = nullptr;
     const platform::Folder* parent_ = nullptr;
     std::string name_;
+    std::vector<platform::DirEntry> listing_;  // of the folder pushed last
+    bool listed_ = false;                      // listing_ is that of folder_
 };
 
 }  // namespace nirvok

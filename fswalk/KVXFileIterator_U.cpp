@@ -53,15 +53,20 @@ void TKVXFileIterator::readFolder(const std::string& folder, const pf::Folder& h
     // A folder the walk could not enter has no handle; its error is the
     // directory walk's.
     if (!folder.empty() && handle.isOpen()) {
-        std::vector<pf::DirEntry> entries;
-        const std::error_code ec = handle.list(entries);
-        if (ec && error_.empty()) {
-            error_ = WalkError{folder, ec};
+        // The folder walk has just listed this folder (and noted a failure
+        // to): its listing serves, each entry looked at once.
+        std::vector<pf::DirEntry> own;
+        const std::vector<pf::DirEntry>* listed = FDirIterator.listing();
+        if (listed == nullptr || &handle != &FDirIterator.folder()) {
+            if (const std::error_code ec = handle.list(own); ec && error_.empty()) {
+                error_ = WalkError{folder, ec};
+            }
+            listed = &own;
         }
-        for (pf::DirEntry& e : entries) {
+        for (const pf::DirEntry& e : *listed) {
             if ((IncludeDirNames || e.info.type != pf::EntryType::directory) &&
                 pf::matchesMask(fileMask_, e.name)) {
-                FFiles.push_back(std::move(e.name));
+                FFiles.push_back(e.name);
                 FInfos.push_back(e.info);
             }
         }
