@@ -89,10 +89,10 @@ TEST(TreeFaults, EachFaultKeepsWhatWasNotOverwrittenAndNamesThePathAsGiven) {
          "cannot delete", "T/a", EPERM, "T/a T/sub/b out/x", false},
         {"EACCES on listing", fail(Call::openFolder, "sub", EACCES), ShredResult::failure,
          "cannot read the folder", "T/sub", EACCES, "T/sub/b out/x", false},
-        // Listings: the count before the run (T's subfolders and files,
-        // then sub's), then the walk: T's subfolders and files twice (the
-        // walk is set up, then reset), then sub's subfolders.
-        {"EIO on listing", fail(Call::listFolder, "", EIO, 9), ShredResult::failure,
+        // Listings, each folder's once for its subfolders and files: the
+        // count before the run (T, then sub), then the walk: T twice (the
+        // walk is set up, then reset), then sub.
+        {"EIO on listing", fail(Call::listFolder, "", EIO, 5), ShredResult::failure,
          "cannot read the folder", "T/sub", EIO, "T/sub/b out/x", false},
         {"a folder that cannot be removed", fail(Call::removeFolder, "", EBUSY),
          ShredResult::failure, "cannot remove the folder", "T/sub", EBUSY, "out/x", false},
