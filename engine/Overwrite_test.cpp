@@ -662,3 +662,50 @@ TEST(ItemProgress, AFolderIsCountedFirstAndItsFilesShowTheFoldersWay) {
 
 }  // namespace
 }  // namespace nirvok
+
+namespace nirvok {
+namespace {
+
+// Something that is no std::exception, raised by a progress handler once a
+// pass was written, fails the file and never leaves the engine.
+TEST(OverwriteFile, AHandlerRaisingSomethingElseFailsTheFile) {
+    test::TempDir dir;
+    const std::string path = dir / "f";
+    test::writeFile(path, std::string(8192, 'M'));
+    TShredder s;
+    s.IntMethod = TShredMethod::smRCMP;
+    s.OnItemProgress = [](TShredder&, const ItemProgress& p) {
+        if (p.workDone > 0) {
+            throw 42;
+        }
+    };
+    ShredResult r = ShredResult::success;
+    EXPECT_NO_THROW(r = s.OverwriteFile(path, false, true, nullptr, false));
+    EXPECT_EQ(r, ShredResult::failure);
+    EXPECT_EQ(s.lastError().action, "unexpected error");
+    EXPECT_EQ(test::readFile(path).size(), 8192u);  // it stays
+}
+
+// A file shorter than a block whose length is a whole number of buffers:
+// the handler is asked once for each buffer written, also where the pass
+// stops at the file's length to flush it before it grows.
+TEST(OverwriteFile, TheDataHandlerIsAskedOncePerBufferUpToTheFilesLength) {
+    test::TempDir dir;
+    const std::string path = dir / "f";
+    test::writeFile(path, std::string(2048, 'M'));
+    const std::uint32_t cluster = TShredder::GetClusterSize(path);
+    if (cluster <= 2048) {
+        GTEST_SKIP() << "needs a block larger than the file";
+    }
+    TShredder s;
+    s.IntFileBufferSize = 1024;
+    int calls = 0;
+    s.OnOverwriteDataReq = [&](TShredder&, std::int32_t, std::uint32_t, bool&, TShredBlock& out) {
+        std::fill(out.begin(), out.end(), static_cast<std::uint8_t>('a' + calls++));
+    };
+    ASSERT_EQ(s.OverwriteFile(path, false, true, nullptr, true), ShredResult::success);
+    EXPECT_EQ(calls, static_cast<int>((cluster + 1023) / 1024));
+}
+
+}  // namespace
+}  // namespace nirvok

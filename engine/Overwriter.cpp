@@ -65,6 +65,8 @@ struct Overwriter::EntryOverwrite {
         failed,           // it stays where it is
         cancelledBefore,  // cancelled before a whole pass: it stays as it was
         cancelledAfter,   // cancelled after a whole pass: nothing of its own is left
+        stopped,          // another file of its batch failed before a pass was flushed:
+                          // it stays as it was
     };
     // The file's length before the passes, its length now, and whether what
     // was written within it must reach the disk before the file first grows
@@ -150,6 +152,11 @@ Overwriter::PassStep Overwriter::writePass(EntryOverwrite& e, std::int32_t pass,
             dialog.SetPosition64(e.done);
             context_.ui.processMessages();
             context_.cancel.check(&dialog, e.request.parentDialog);
+            // At the file's own length while it must be flushed before it
+            // grows: stopped before the data of what follows is asked for.
+            if (growth.flushFirst && at >= growth.length) {
+                return PassStep::flushFirst;
+            }
             // Where a request stopped inside a buffer (at the file's length)
             // the next one goes on with the same buffer, so it is asked for
             // only at a buffer's start.
@@ -206,11 +213,14 @@ void Overwriter::flushEntries(const pf::Folder& dir, const std::vector<EntryOver
         // cache and commits the journal; the flush of one file then empties
         // the device's own cache, which a file system whose journal had
         // nothing to commit may not have asked for.
-        std::error_code ec = dir.flushFileSystem();
-        if (!ec) {
-            ec = group.front()->file.flushData();
-        }
-        if (!ec) {
+        if (!dir.flushFileSystem()) {
+            if (const std::error_code ec = group.front()->file.flushData()) {
+                // The device refused the flush: no file of the group is sure
+                // to be on it.
+                for (EntryOverwrite* e : group) {
+                    e->fail("cannot write", ec);
+                }
+            }
             return;
         }
         // syncfs answers for the whole file system, another program's files
@@ -279,9 +289,25 @@ void Overwriter::runPasses(const pf::Folder& dir, const std::vector<EntryOverwri
     // `start`); those that stopped to flush their own bytes first are
     // gathered in `stopped`. An exception other than a cancel is the
     // entry's own failure.
+    // A file that fails before any pass of the batch was flushed ends the
+    // passes of all: the others stay as they were, as the files after a
+    // failing one always have. Once a pass is on the device, the others
+    // are finished.
+    bool failedFirst = false;
+    const auto failing = [&](std::int32_t pass) {
+        if (pass == 1 && !failedFirst && std::any_of(ready.begin(), ready.end(), [](const EntryOverwrite* e) {
+                return e->failed();
+            })) {
+            failedFirst = true;
+        }
+        return failedFirst;
+    };
     const auto writeOn = [&](const std::vector<EntryOverwrite*>& group, std::int32_t pass, bool start,
                              std::vector<EntryOverwrite*>& stopped) {
         for (EntryOverwrite* e : group) {
+            if (ready.size() > 1 && failing(pass)) {
+                return;
+            }
             try {
                 if (start) {
                     startPass(*e, pass);
@@ -314,7 +340,7 @@ void Overwriter::runPasses(const pf::Folder& dir, const std::vector<EntryOverwri
         writeOn(live(), pass, true, group);
         // Files whose own bytes must reach the disk before they grow: one
         // flush for all of them, then their passes go on.
-        while (!group.empty()) {
+        while (!group.empty() && !(ready.size() > 1 && failing(pass))) {
             flushEntries(dir, group, flush);
             std::vector<EntryOverwrite*> resumed;
             for (EntryOverwrite* e : group) {
@@ -328,7 +354,7 @@ void Overwriter::runPasses(const pf::Folder& dir, const std::vector<EntryOverwri
         }
         // Each pass reaches the device before the next one starts.
         const std::vector<EntryOverwrite*> written = live();
-        if (written.empty()) {
+        if (written.empty() || (ready.size() > 1 && failing(pass))) {
             return;
         }
         flushEntries(dir, written, flush);
@@ -504,9 +530,17 @@ std::vector<ShredOutcome> Overwriter::overwriteBatch(const pf::Folder& dir,
                 }
                 runPasses(dir, ready, *dialog, flush);
                 for (EntryOverwrite* e : ready) {
-                    if (!e->failed()) {
-                        checkContent(*e);
+                    if (e->failed()) {
+                        continue;
                     }
+                    if (e->passesDone < context_.settings.passCount) {
+                        // Ended by another file's failure before a pass of
+                        // its own was on the device.
+                        e->stage = EntryOverwrite::Stage::stopped;
+                        e->out.warn(e->shown, detail::kStoppedByFailure);
+                        continue;
+                    }
+                    checkContent(*e);
                 }
             }
         } catch (const EUserCancelled&) {
@@ -521,11 +555,18 @@ std::vector<ShredOutcome> Overwriter::overwriteBatch(const pf::Folder& dir,
                 }
             }
         } catch (const std::exception& x) {
-            // Anything else (a failed allocation) is no cancel: the entries
-            // not overwritten stay, and the exception says why.
+            // Anything else (a failed allocation, a handler's exception) is
+            // no cancel: the entries not overwritten stay, and the exception
+            // says why.
             for (EntryOverwrite* e : ready) {
                 if (e->stage == EntryOverwrite::Stage::checking) {
                     e->fail(x.what());
+                }
+            }
+        } catch (...) {
+            for (EntryOverwrite* e : ready) {
+                if (e->stage == EntryOverwrite::Stage::checking) {
+                    e->fail("unexpected error");
                 }
             }
         }
@@ -564,9 +605,9 @@ ShredOutcome Overwriter::finishEntry(const pf::Folder& dir, EntryOverwrite& e) {
     if (e.request.keepFile && e.file.isOpen()) {
         closeKeptFile(e);
     }
-    const ShredResult result = e.failed()      ? ShredResult::failure
-                               : e.cancelled() ? ShredResult::cancelled
-                                               : ShredResult::success;
+    const ShredResult result = e.failed() || e.stage == EntryOverwrite::Stage::stopped ? ShredResult::failure
+                               : e.cancelled()                                          ? ShredResult::cancelled
+                                                                                        : ShredResult::success;
     if (e.kind == EntryOverwrite::Kind::otherName) {
         e.out.result = unlinkOtherName(e);
     } else {
@@ -734,7 +775,7 @@ bool Overwriter::openContent(EntryOverwrite& e) {
 }
 
 void Overwriter::endContent(EntryOverwrite& e) {
-    if (e.failed()) {
+    if (e.failed() || e.stage == EntryOverwrite::Stage::stopped) {
         putBackLength(e);
     }
     // A close that fails may have lost what was written. A kept file is

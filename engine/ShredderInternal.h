@@ -47,6 +47,11 @@ std::string renameAway(const platform::Folder& dir, std::string name, bool* rena
 inline constexpr char kNameMayStay[] =
     "could not be renamed before it was removed: its original name may stay on the disk";
 
+// The warning of a small file whose batch ended at another file's failure
+// before any of its passes was on the device: it was left as it was.
+inline constexpr char kStoppedByFailure[] =
+    "was not overwritten: the run stopped at another file's failure, and it stays as it was";
+
 // Why the entry `name` of `dir` (`info` is what statAt told of it) is never
 // shredded when named as an item, as TShredder::refusalOf says it; empty when
 // it may be, or when it cannot be examined.

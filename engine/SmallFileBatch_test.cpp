@@ -1,7 +1,7 @@
 // The small files of a folder are overwritten side by side: each pass is
 // written to all of them and flushed once, before the next pass and before
 // any of them is renamed or removed; a cancel or a failure in the middle
-// leaves each file as its own passes say.
+// keeps every file that had no pass on the device.
 #include <algorithm>
 #include <cerrno>
 #include <string>
@@ -138,11 +138,13 @@ TEST(SmallFileBatch, ACancelInsideABatchKeepsExactlyTheFilesWithoutAFlushedPass)
     }
 }
 
-// A failure inside a batch is the file's own: a write that fails keeps that
-// file under its name and length while the others go. A flush of the file
-// system that fails is asked of each file: the one whose own flush fails
-// stays, the others go.
-TEST(SmallFileBatch, AFailureInsideABatchKeepsOnlyTheFileItReached) {
+// A failure inside a batch before any pass of it was on the device ends the
+// batch: the failing file and every other stay under their names and
+// lengths, the others named as stopped, as the files after a failing one
+// always stayed. A file that fails once a pass was flushed (here its own
+// flush, asked after the file system's failed) is its own failure: the
+// others are finished and go.
+TEST(SmallFileBatch, AFailureInsideABatchKeepsWhatHadNoFlushedPass) {
     constexpr int kFiles = 6;
     for (const bool atTheFlush : {false, true}) {
         SmallFolder folder(kFiles, 4096);
@@ -167,13 +169,45 @@ TEST(SmallFileBatch, AFailureInsideABatchKeepsOnlyTheFileItReached) {
         TShredder s(faults);
         EXPECT_EQ(s.ShredItem(folder.root, {.silent = true}), ShredResult::failure) << atTheFlush;
         const auto left = folder.left();
-        ASSERT_EQ(left.size(), 1u) << atTheFlush;
-        EXPECT_EQ(left.front().second, 4096);
-        EXPECT_EQ(s.lastError().path, folder.root + "/" + left.front().first);
+        ASSERT_EQ(left.size(), atTheFlush ? 1u : static_cast<std::size_t>(kFiles));
+        for (const auto& [name, length] : left) {
+            EXPECT_EQ(length, 4096) << name;
+        }
         EXPECT_EQ(s.lastError().action, "cannot write");
         EXPECT_EQ(s.lastError().code, std::errc::io_error);
+        std::size_t stopped = 0;
+        for (const ShredError& w : s.warnings()) {
+            stopped += w.action.starts_with("was not overwritten: the run stopped") ? 1 : 0;
+        }
+        EXPECT_EQ(stopped, atTheFlush ? 0u : kFiles - 1u);
+        std::size_t failed = 0;
+        for (const auto& file : s.itemRecord.files) {
+            failed += file.result == ShredResult::failure ? 1 : 0;
+        }
+        EXPECT_EQ(failed, left.size());
+        if (atTheFlush) {
+            EXPECT_EQ(s.lastError().path, folder.root + "/" + left.front().first);
+        }
         EXPECT_TRUE(exists(folder.root));
     }
+}
+
+// The device refusing the flush that follows the file system's: no file of
+// the batch had its pass on the device, and none goes.
+TEST(SmallFileBatch, ADeviceFlushThatFailsAfterTheFileSystemsKeepsEveryFile) {
+    SmallFolder folder(4, 4096);
+    if (!folder.mount.ok()) {
+        GTEST_SKIP() << folder.mount.reason();
+    }
+    int flushes = 0;
+    pf::FaultOs faults([&](pf::Call call, std::string_view) {
+        return call == pf::Call::flush && ++flushes == 1 ? std::make_error_code(std::errc::io_error)
+                                                          : std::error_code();
+    });
+    TShredder s(faults);
+    EXPECT_EQ(s.ShredItem(folder.root, {.silent = true}), ShredResult::failure);
+    EXPECT_EQ(folder.left().size(), 4u);
+    EXPECT_EQ(s.lastError().action, "cannot write");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The tree shredder: listed items, folder trees and the external programs.
 #include "engine/TreeShredder.h"
 
+#include <algorithm>
+#include <chrono>
 #include <map>
 #include <utility>
 
@@ -91,6 +93,10 @@ bool syncfsWritesEverything(std::string_view fileSystem) {
 constexpr std::uint64_t kSmallFileBytes = 64 * 1024;
 constexpr std::size_t kBatchFiles = 64;
 constexpr std::uint64_t kBatchBytes = 4 * 1024 * 1024;
+// A batch whose passes took longer than this (a slow device, many passes)
+// makes the next one half as large, and a quick one lets it grow back: a
+// cancel then finds few files half done, however slow the disk.
+constexpr std::chrono::milliseconds kBatchTime{2000};
 
 const char kMountPointNamed[] = "is a mount point: its content was destroyed, the folder itself stays";
 
@@ -381,13 +387,21 @@ ShredResult TreeShredder::shredTreeFiles(const TreeWalk& walk, const ItemRequest
     // holds the folder open.
     std::vector<BatchEntry> batch;
     std::uint64_t batchBytes = 0;
+    std::size_t batchFiles = kBatchFiles;
     const auto runBatch = [&] {
         ShredResult result = ShredResult::success;
         if (batch.empty()) {
             return result;
         }
+        const auto started = std::chrono::steady_clock::now();
         std::vector<ShredOutcome> outcomes =
             Overwriter(context_).overwriteBatch(files.currentFolder(), batch, walk.flush);
+        const auto took = std::chrono::steady_clock::now() - started;
+        if (took > kBatchTime) {
+            batchFiles = std::max<std::size_t>(1, batchFiles / 2);
+        } else if (took < kBatchTime / 4) {
+            batchFiles = std::min(kBatchFiles, batchFiles * 2);
+        }
         for (std::size_t i = 0; i < outcomes.size(); ++i) {
             if (outcomes[i].result == ShredResult::success) {
                 walk.noteRemoved(files.currentFolder().id(), batch[i].name);
@@ -447,7 +461,7 @@ ShredResult TreeShredder::shredTreeFiles(const TreeWalk& walk, const ItemRequest
             startExternal(os(), context_.settings.extFileExe, file);
         }
         if (result == ShredResult::success &&
-            (files.lastInFolder() || batch.size() >= kBatchFiles || batchBytes >= kBatchBytes)) {
+            (files.lastInFolder() || batch.size() >= batchFiles || batchBytes >= kBatchBytes)) {
             result = runBatch();
         }
         if (result != ShredResult::success) {

@@ -122,6 +122,7 @@ std::string engineWarningCode(const std::string& action) {
         {"had other names (hard links) in the same tree", "hard-links-all-in-tree"},
         {"is a symbolic link", "symbolic-link"},
         {"could not be renamed before it was removed", "name-may-stay"},
+        {"was not overwritten: the run stopped at another file's failure", "stopped-by-failure"},
     };
     for (const auto& c : kCodes) {
         if (action.starts_with(c.start)) {

@@ -122,6 +122,14 @@ void TKVXDirIterator::pushListing(const std::string& path) {
     FLevels.push_back(std::move(level));
 }
 
+std::optional<std::vector<pf::DirEntry>> TKVXDirIterator::takeListing() {
+    if (!listed_) {
+        return std::nullopt;
+    }
+    listed_ = false;
+    return std::exchange(listing_, {});
+}
+
 std::string TKVXDirIterator::Next() {
     folder_ = parent_ = nullptr;
     name_.clear();

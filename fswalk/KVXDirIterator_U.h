@@ -84,10 +84,11 @@ public:
     const WalkError& error() const { return error_; }
 
     // In normal order, every entry of the folder Next returned last as its
-    // listing told them (what was read of it when the listing failed); null
-    // in reverse order or when the folder could not be entered. A walk of
-    // its files takes them from here rather than listing the folder again.
-    const std::vector<platform::DirEntry>* listing() const { return listed_ ? &listing_ : nullptr; }
+    // listing told them (what was read of it when the listing failed), given
+    // away once; none in reverse order, when the folder could not be
+    // entered, or when it was taken. A walk of its files takes them from
+    // here rather than listing the folder again.
+    std::optional<std::vector<platform::DirEntry>> takeListing();
 
 private:
     platform::Os& os_;

@@ -1,6 +1,8 @@
 #include "fswalk/KVXFileIterator_U.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 namespace nirvok {
 
@@ -55,18 +57,20 @@ void TKVXFileIterator::readFolder(const std::string& folder, const pf::Folder& h
     if (!folder.empty() && handle.isOpen()) {
         // The folder walk has just listed this folder (and noted a failure
         // to): its listing serves, each entry looked at once.
-        std::vector<pf::DirEntry> own;
-        const std::vector<pf::DirEntry>* listed = FDirIterator.listing();
-        if (listed == nullptr || &handle != &FDirIterator.folder()) {
-            if (const std::error_code ec = handle.list(own); ec && error_.empty()) {
+        std::optional<std::vector<pf::DirEntry>> listed;
+        if (&handle == &FDirIterator.folder()) {
+            listed = FDirIterator.takeListing();
+        }
+        if (!listed) {
+            listed.emplace();
+            if (const std::error_code ec = handle.list(*listed); ec && error_.empty()) {
                 error_ = WalkError{folder, ec};
             }
-            listed = &own;
         }
-        for (const pf::DirEntry& e : *listed) {
+        for (pf::DirEntry& e : *listed) {
             if ((IncludeDirNames || e.info.type != pf::EntryType::directory) &&
                 pf::matchesMask(fileMask_, e.name)) {
-                FFiles.push_back(e.name);
+                FFiles.push_back(std::move(e.name));
                 FInfos.push_back(e.info);
             }
         }

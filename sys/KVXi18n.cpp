@@ -130,6 +130,9 @@ constexpr CatalogueEntry kCatalogue[] = {
     // An entry removed without the renames that hide its name.
     {"could not be renamed before it was removed: its original name may stay on the disk",
      "не удалось переименовать перед удалением: исходное имя может остаться на диске"},
+    // A small file whose batch ended at another file's failure.
+    {"was not overwritten: the run stopped at another file's failure, and it stays as it was",
+     "не перезаписан: работа остановилась на ошибке другого файла, и он остался как был"},
 
     // Dry run and verbose.
     {"is a mount point: its content was destroyed, the folder itself stays",
