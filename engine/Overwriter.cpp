@@ -509,7 +509,18 @@ std::vector<ShredOutcome> Overwriter::overwriteBatch(const pf::Folder& dir,
                 e->fail("unexpected error");
             }
         }
+        bool failedBefore = false;
         for (auto& e : batch) {
+            // The files after one that could not be checked or opened stay
+            // untouched, as the files after a failing one always have; those
+            // before it are overwritten.
+            if (failedBefore) {
+                if (!e->failed()) {
+                    e->stage = EntryOverwrite::Stage::stopped;
+                    e->out.warn(e->shown, detail::kStoppedByFailure);
+                }
+                continue;
+            }
             try {
                 if (!e->failed() && classifyEntry(*e)) {
                     opened.push_back(e.get());
@@ -522,6 +533,7 @@ std::vector<ShredOutcome> Overwriter::overwriteBatch(const pf::Folder& dir,
             } catch (...) {
                 e->fail("unexpected error");
             }
+            failedBefore = e->failed();
         }
         try {
             if (!ready.empty()) {

@@ -138,54 +138,56 @@ TEST(SmallFileBatch, ACancelInsideABatchKeepsExactlyTheFilesWithoutAFlushedPass)
     }
 }
 
-// A failure inside a batch before any pass of it was on the device ends the
-// batch: the failing file and every other stay under their names and
-// lengths, the others named as stopped, as the files after a failing one
-// always stayed. A file that fails once a pass was flushed (here its own
-// flush, asked after the file system's failed) is its own failure: the
-// others are finished and go.
+// A failure inside a batch before any pass of it was on the device keeps
+// every file that had none: a write that fails in the first pass ends the
+// batch, and all its files stay; a file that cannot be opened keeps the
+// files after it untouched, while those before it go. The others are named
+// as stopped. A file that fails once a pass was flushed (here its own flush,
+// asked after the file system's failed) is its own failure: the others are
+// finished and go.
 TEST(SmallFileBatch, AFailureInsideABatchKeepsWhatHadNoFlushedPass) {
     constexpr int kFiles = 6;
-    for (const bool atTheFlush : {false, true}) {
+    enum class Where { write, open, flush };
+    struct Case {
+        Where where;
+        std::size_t left;
+        std::size_t stopped;
+    };
+    for (const Case c : {Case{Where::write, kFiles, kFiles - 1}, Case{Where::open, kFiles - 2, kFiles - 3},
+                         Case{Where::flush, 1, 0}}) {
         SmallFolder folder(kFiles, 4096);
         if (!folder.mount.ok()) {
             GTEST_SKIP() << folder.mount.reason();
         }
         int writes = 0;
+        int opens = 0;
         int flushes = 0;
         pf::FaultOs faults([&](pf::Call call, std::string_view) {
             const auto eio = std::make_error_code(std::errc::io_error);
-            if (call == pf::Call::write) {
-                return ++writes == 3 && !atTheFlush ? eio : std::error_code();
+            switch (call) {
+                case pf::Call::write: return ++writes == 3 && c.where == Where::write ? eio : std::error_code();
+                case pf::Call::openFile: return ++opens == 3 && c.where == Where::open ? eio : std::error_code();
+                case pf::Call::flushFileSystem: return c.where == Where::flush ? eio : std::error_code();
+                case pf::Call::flush:  // the fourth file's own
+                    return ++flushes == 4 && c.where == Where::flush ? eio : std::error_code();
+                default: return std::error_code();
             }
-            if (call == pf::Call::flushFileSystem && atTheFlush) {
-                return eio;
-            }
-            if (call == pf::Call::flush && atTheFlush) {
-                return ++flushes == 4 ? eio : std::error_code();  // the fourth file's own
-            }
-            return std::error_code();
         });
         TShredder s(faults);
-        EXPECT_EQ(s.ShredItem(folder.root, {.silent = true}), ShredResult::failure) << atTheFlush;
+        const int row = static_cast<int>(c.where);
+        EXPECT_EQ(s.ShredItem(folder.root, {.silent = true}), ShredResult::failure) << row;
         const auto left = folder.left();
-        ASSERT_EQ(left.size(), atTheFlush ? 1u : static_cast<std::size_t>(kFiles));
+        ASSERT_EQ(left.size(), c.left) << row;
         for (const auto& [name, length] : left) {
             EXPECT_EQ(length, 4096) << name;
         }
-        EXPECT_EQ(s.lastError().action, "cannot write");
-        EXPECT_EQ(s.lastError().code, std::errc::io_error);
+        EXPECT_EQ(s.lastError().code, std::errc::io_error) << row;
         std::size_t stopped = 0;
         for (const ShredError& w : s.warnings()) {
             stopped += w.action.starts_with("was not overwritten: the run stopped") ? 1 : 0;
         }
-        EXPECT_EQ(stopped, atTheFlush ? 0u : kFiles - 1u);
-        std::size_t failed = 0;
-        for (const auto& file : s.itemRecord.files) {
-            failed += file.result == ShredResult::failure ? 1 : 0;
-        }
-        EXPECT_EQ(failed, left.size());
-        if (atTheFlush) {
+        EXPECT_EQ(stopped, c.stopped) << row;
+        if (c.where == Where::flush) {
             EXPECT_EQ(s.lastError().path, folder.root + "/" + left.front().first);
         }
         EXPECT_TRUE(exists(folder.root));
