@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -34,6 +35,18 @@ ShredOutcome Overwriter::overwritePath(const std::string& path, const OverwriteR
 }
 
 namespace {
+
+// The text of the exception being handled: its own, or a plain word for one
+// that is no std::exception. Called only inside a catch block.
+std::string currentExceptionText() {
+    try {
+        throw;
+    } catch (const std::exception& x) {
+        return x.what();
+    } catch (...) {
+        return "unexpected error";
+    }
+}
 
 std::uint64_t bytesIn(const std::vector<pf::ByteRange>& ranges) {
     std::uint64_t bytes = 0;
@@ -83,6 +96,11 @@ struct Overwriter::EntryOverwrite {
     void fail(const std::string& action, std::error_code code = {}) {
         stage = Stage::failed;
         out.fail(shown, action, code);
+    }
+    // Left as it was for another file's failure, and said so.
+    void stop() {
+        stage = Stage::stopped;
+        out.warn(shown, detail::kStoppedByFailure);
     }
 
     const pf::Folder& dir;
@@ -293,19 +311,14 @@ void Overwriter::runPasses(const pf::Folder& dir, const std::vector<EntryOverwri
     // passes of all: the others stay as they were, as the files after a
     // failing one always have. Once a pass is on the device, the others
     // are finished.
-    bool failedFirst = false;
-    const auto failing = [&](std::int32_t pass) {
-        if (pass == 1 && !failedFirst && std::any_of(ready.begin(), ready.end(), [](const EntryOverwrite* e) {
-                return e->failed();
-            })) {
-            failedFirst = true;
-        }
-        return failedFirst;
+    bool ended = false;
+    const auto noteFailure = [&](const EntryOverwrite& e, std::int32_t pass) {
+        ended = ended || (e.failed() && pass == 1 && ready.size() > 1);
     };
     const auto writeOn = [&](const std::vector<EntryOverwrite*>& group, std::int32_t pass, bool start,
                              std::vector<EntryOverwrite*>& stopped) {
         for (EntryOverwrite* e : group) {
-            if (ready.size() > 1 && failing(pass)) {
+            if (ended) {
                 return;
             }
             try {
@@ -320,11 +333,10 @@ void Overwriter::runPasses(const pf::Folder& dir, const std::vector<EntryOverwri
                 }
             } catch (const EUserCancelled&) {
                 throw;
-            } catch (const std::exception& x) {
-                e->fail(x.what());
             } catch (...) {
-                e->fail("unexpected error");
+                e->fail(currentExceptionText());
             }
+            noteFailure(*e, pass);
         }
     };
     for (std::int32_t pass = 1; pass <= passCount; ++pass) {
@@ -340,10 +352,11 @@ void Overwriter::runPasses(const pf::Folder& dir, const std::vector<EntryOverwri
         writeOn(live(), pass, true, group);
         // Files whose own bytes must reach the disk before they grow: one
         // flush for all of them, then their passes go on.
-        while (!group.empty() && !(ready.size() > 1 && failing(pass))) {
+        while (!group.empty() && !ended) {
             flushEntries(dir, group, flush);
             std::vector<EntryOverwrite*> resumed;
             for (EntryOverwrite* e : group) {
+                noteFailure(*e, pass);
                 if (!e->failed()) {
                     e->growth.flushFirst = false;
                     resumed.push_back(e);
@@ -354,7 +367,7 @@ void Overwriter::runPasses(const pf::Folder& dir, const std::vector<EntryOverwri
         }
         // Each pass reaches the device before the next one starts.
         const std::vector<EntryOverwrite*> written = live();
-        if (written.empty() || (ready.size() > 1 && failing(pass))) {
+        if (written.empty() || ended) {
             return;
         }
         flushEntries(dir, written, flush);
@@ -380,28 +393,26 @@ void Overwriter::showWork(TKVXProgressDialog& dialog, EntryOverwrite& e, std::in
     // This entry's share of the item, in proportion to what its passes wrote:
     // the runs they write are whole blocks, the share counts the data.
     __extension__ using Wide = __int128;
-    e.share = e.toWrite <= 0 ? 0
-                             : static_cast<std::int64_t>(static_cast<Wide>(e.work) *
-                                                         std::clamp<std::int64_t>(written, 0, e.toWrite) /
-                                                         e.toWrite);
+    const std::int64_t share =
+        e.toWrite <= 0 ? 0
+                       : static_cast<std::int64_t>(static_cast<Wide>(e.work) *
+                                                   std::clamp<std::int64_t>(written, 0, e.toWrite) / e.toWrite);
+    batchShares_ += share - e.share;
+    e.share = share;
     ItemProgress progress{e.share, e.work, 1, 1};
     if (tally_ != nullptr) {
         if (!tally_->started) {
             tally_->started = dialog.Clock();
         }
         // The files of a batch are written pass by pass side by side: the
-        // folder has come as far as all their shares.
-        std::int64_t shares = 0;
-        for (const auto& other : *batch_) {
-            shares += other->share;
-        }
+        // folder has come as far as all their shares (batchShares_).
         // The files of a batch come round again at each pass: the window
         // counts up to the furthest one met, and never back.
         shownFile_ = std::max(shownFile_, e.request.fileNumber > 0 ? e.request.fileNumber : tally_->file);
         const std::int64_t number = shownFile_;
         // A file that grew since it was counted cannot take the folder past
         // its end.
-        progress = {std::min(tally_->workDone + shares, tally_->work), tally_->work,
+        progress = {std::min(tally_->workDone + batchShares_, tally_->work), tally_->work,
                     std::max<std::int64_t>(1, std::min(number, tally_->files)), tally_->files};
         dialog.SetWorkStarted(*tally_->started);
         dialog.SetBarFollowsWork(true);
@@ -475,7 +486,7 @@ std::vector<ShredOutcome> Overwriter::overwriteBatch(const pf::Folder& dir,
     tally_ = lead.request.tally;
     removalChecks_.clear();
     blockSize_.reset();
-    batch_ = &batch;
+    batchShares_ = 0;
     {
         const std::unique_ptr<TKVXProgressDialog> dialog = context_.ui.newProgressDialog();
         dialog->SetShowTimeRemaining(true);
@@ -500,13 +511,10 @@ std::vector<ShredOutcome> Overwriter::overwriteBatch(const pf::Folder& dir,
                 showWork(*dialog, lead, 0);
                 dialog->SetPosition64(0);
             }
-        } catch (const std::exception& x) {
-            for (auto& e : batch) {
-                e->fail(x.what());
-            }
         } catch (...) {
+            const std::string text = currentExceptionText();
             for (auto& e : batch) {
-                e->fail("unexpected error");
+                e->fail(text);
             }
         }
         bool failedBefore = false;
@@ -516,8 +524,7 @@ std::vector<ShredOutcome> Overwriter::overwriteBatch(const pf::Folder& dir,
             // before it are overwritten.
             if (failedBefore) {
                 if (!e->failed()) {
-                    e->stage = EntryOverwrite::Stage::stopped;
-                    e->out.warn(e->shown, detail::kStoppedByFailure);
+                    e->stop();
                 }
                 continue;
             }
@@ -528,10 +535,8 @@ std::vector<ShredOutcome> Overwriter::overwriteBatch(const pf::Folder& dir,
                         ready.push_back(e.get());
                     }
                 }
-            } catch (const std::exception& x) {
-                e->fail(x.what());
             } catch (...) {
-                e->fail("unexpected error");
+                e->fail(currentExceptionText());
             }
             failedBefore = e->failed();
         }
@@ -548,8 +553,7 @@ std::vector<ShredOutcome> Overwriter::overwriteBatch(const pf::Folder& dir,
                     if (e->passesDone < context_.settings.passCount) {
                         // Ended by another file's failure before a pass of
                         // its own was on the device.
-                        e->stage = EntryOverwrite::Stage::stopped;
-                        e->out.warn(e->shown, detail::kStoppedByFailure);
+                        e->stop();
                         continue;
                     }
                     checkContent(*e);
@@ -566,19 +570,14 @@ std::vector<ShredOutcome> Overwriter::overwriteBatch(const pf::Folder& dir,
                     }
                 }
             }
-        } catch (const std::exception& x) {
+        } catch (...) {
             // Anything else (a failed allocation, a handler's exception) is
             // no cancel: the entries not overwritten stay, and the exception
             // says why.
+            const std::string text = currentExceptionText();
             for (EntryOverwrite* e : ready) {
                 if (e->stage == EntryOverwrite::Stage::checking) {
-                    e->fail(x.what());
-                }
-            }
-        } catch (...) {
-            for (EntryOverwrite* e : ready) {
-                if (e->stage == EntryOverwrite::Stage::checking) {
-                    e->fail("unexpected error");
+                    e->fail(text);
                 }
             }
         }
@@ -594,7 +593,6 @@ std::vector<ShredOutcome> Overwriter::overwriteBatch(const pf::Folder& dir,
             }
         }
     }
-    batch_ = nullptr;
     std::vector<ShredOutcome> outcomes;
     for (auto& e : batch) {
         outcomes.push_back(finishEntry(dir, *e));

@@ -4,10 +4,9 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <optional>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/ShredContext.h"
@@ -116,9 +115,9 @@ private:
     std::string passCaption(std::int32_t pass, const std::string& path) const;
 
     const ShredContext& context_;
-    // The entries of the batch at work, whose shares of the folder's work
-    // add up in the window.
-    const std::vector<std::unique_ptr<EntryOverwrite>>* batch_ = nullptr;
+    // What the entries of the batch at work have done of the folder's work,
+    // their shares added up.
+    std::int64_t batchShares_ = 0;
     FolderTally* tally_ = nullptr;
     std::int64_t shownFile_ = 0;  // the furthest file of the tally the window showed
     // Learnt once for a batch: whether its folder lets an entry of each owner
