@@ -63,26 +63,9 @@ std::optional<bool> flag(const std::string& path) {
 // statx tells it: btrfs gives each subvolume a number of its own, which the
 // mount table does not show.
 std::optional<dev_t> sourceDeviceOf(std::uint64_t mountId, dev_t device) {
-    std::string text;
-    if (readText("/proc/self/mountinfo", text)) {
-        return std::nullopt;
-    }
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream fields(line);
-        std::string id, parent, number;
-        if (!(fields >> id >> parent >> number) ||
-            (mountId != 0 ? id != std::to_string(mountId) : parseDeviceNumber(number) != device)) {
-            continue;
-        }
-        // The fields after the separator: type, source, options.
-        const std::size_t dash = line.find(" - ");
-        std::istringstream rest(dash == std::string::npos ? "" : line.substr(dash + 3));
-        std::string type, source;
-        if (rest >> type >> source && source.starts_with('/')) {
-            return blockDeviceAt(unescapeOctal(source));
-        }
-        return std::nullopt;
+    const auto mount = mountLineOf(mountId, device);
+    if (mount && mount->source.starts_with('/')) {
+        return blockDeviceAt(mount->source);
     }
     return std::nullopt;
 }

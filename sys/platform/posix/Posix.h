@@ -150,6 +150,19 @@ std::optional<dev_t> blockDeviceAt(const std::string& path);
 // blanks, tabs, newlines and backslashes undone.
 std::string unescapeOctal(const std::string& text);
 
+// What /proc/self/mountinfo says of a mount: its file system's type, its
+// source (unescaped) and its super options.
+struct MountLine {
+    std::string type;
+    std::string source;
+    std::string superOptions;
+};
+
+// The line of the mount `mountId` where it is known (not 0), else of the
+// first mount of the file system numbered `device`; none when this view does
+// not show it.
+std::optional<MountLine> mountLineOf(std::uint64_t mountId, dev_t device);
+
 // ---------------------------------------------------------------------------
 
 // The Linux implementation of the interface; its methods are defined in the

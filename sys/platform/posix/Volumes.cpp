@@ -184,36 +184,6 @@ bool hasOption(const std::string& options, std::string_view option) {
     return false;
 }
 
-// What the mount table says of the file system numbered `device`: its
-// type, source and super options; none when this view does not show it.
-struct MountLine {
-    std::string type;
-    std::string source;
-    std::string superOptions;
-};
-std::optional<MountLine> mountLineOf(dev_t device) {
-    std::string text;
-    if (readText("/proc/self/mountinfo", text)) {
-        return std::nullopt;
-    }
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream fields(line);
-        std::string id, parent, number;
-        const std::size_t dash = line.find(" - ");
-        if (!(fields >> id >> parent >> number) || dash == std::string::npos ||
-            parseDeviceNumber(number) != device) {
-            continue;
-        }
-        std::istringstream rest(line.substr(dash + 3));
-        MountLine m;
-        rest >> m.type >> m.source >> m.superOptions;
-        m.source = unescapeOctal(m.source);
-        return m;
-    }
-    return std::nullopt;
-}
-
 // Whether the ext4 file system on `device` is mounted data=journal. The
 // kernel lists every option of each ext4 mount, defaults too, in
 // /proc/fs/ext4 (the mount table leaves out those the superblock sets by
@@ -230,7 +200,7 @@ bool journalsData(dev_t device) {
         }
         return false;
     }
-    const auto mount = mountLineOf(device);
+    const auto mount = mountLineOf(0, device);
     return mount && hasOption(mount->superOptions, "data=journal");
 }
 
@@ -258,6 +228,31 @@ bool mayScrubJournals() {
 }
 
 }  // namespace
+
+std::optional<MountLine> mountLineOf(std::uint64_t mountId, dev_t device) {
+    std::string text;
+    if (readText("/proc/self/mountinfo", text)) {
+        return std::nullopt;
+    }
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string id, parent, number;
+        const std::size_t dash = line.find(" - ");
+        if (!(fields >> id >> parent >> number) || dash == std::string::npos ||
+            (mountId != 0 ? id != std::to_string(mountId) : parseDeviceNumber(number) != device)) {
+            continue;
+        }
+        // The fields after the separator: type, source, super options.
+        std::istringstream rest(line.substr(dash + 3));
+        MountLine m;
+        rest >> m.type >> m.source >> m.superOptions;
+        m.source = unescapeOctal(m.source);
+        return m;
+    }
+    return std::nullopt;
+}
+
 
 Result<std::vector<MountEntry>> PosixOs::mountedFileSystems() {
     std::string text;
@@ -373,7 +368,7 @@ std::string fileSystemOnDevice(const std::string& source, std::optional<dev_t> n
 // mount table: "fuse.fusefat" names its driver, a fuseblk mount its device.
 // Empty when it is another FUSE file system (sshfs, say).
 std::string fuseFileSystem(dev_t device) {
-    const auto mount = mountLineOf(device);
+    const auto mount = mountLineOf(0, device);
     if (!mount) {
         return {};
     }
