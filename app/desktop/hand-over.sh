@@ -43,9 +43,7 @@ answer_other() {
   # Whatever its title ("Ошибка", "Предупреждение"): the window that is not
   # the main one.
   box=$(window_of "$other" '^(Ошибка|Предупреждение)$') || fail "no message box of the other window"
-  xdotool windowactivate --sync "$box" 2>/dev/null || true
-  xdotool key Return
-  window_gone_of "$box" || fail "Enter did not close the other window's message box"
+  press_until "$box" Return window_gone_of "$box" || fail "Enter did not close the other window's message box"
 }
 window_gone_of() {
   local deadline=$((SECONDS + 10))

@@ -20,19 +20,6 @@ tab_to() {
   done
   [ "$(focused)" = "$1" ]
 }
-# Presses KEY with window ID active until CHECK (a command) holds; a busy
-# server drops a key, or an activation, now and then: three tries.
-press_until() {
-  local id=$1 key=$2 try
-  shift 2
-  for try in 1 2 3; do
-    xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id" 2>/dev/null || true
-    sleep 0.2
-    xdotool key --clearmodifiers "$key"
-    "$@" && return 0
-  done
-  return 1
-}
 app_start
 main=$(window '^Нирвок 2.2$') || fail "no main window"
 shown '^pass в 3 прохода$' || fail "the default algorithm's pass text is missing"

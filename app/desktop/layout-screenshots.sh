@@ -4,19 +4,6 @@
 skip_unless_sandboxed
 out=/mnt/output
 [ -d "$out" ] || fail "no output folder"
-# Presses KEY with window ID active until CHECK (a command) holds: a busy
-# server drops a key now and then.
-press_until() {
-  local id=$1 key=$2 try
-  shift 2
-  for try in 1 2 3; do
-    xdotool windowactivate --sync "$id" 2>/dev/null || true
-    sleep 0.2
-    xdotool key --clearmodifiers "$key"
-    "$@" && return 0
-  done
-  return 1
-}
 shot() { sleep 0.7; import -window "${2:-root}" "$out/$1.png"; echo "took $1.png"; }
 echo "data" >"$work/notes.txt"
 mkdir -p "$work/Документы"

@@ -32,9 +32,7 @@ main=$(window '^Нирвок 2.2$') || fail "no main window"
 shown "^message Не найдено, в список не внесено:\\\\n$work/vol/nope — $reason\$" ||
   fail "the missing path was not named"
 top=$(top_other_than "$main") || fail "the message is below the main window"
-xdotool windowactivate --sync "$top" 2>/dev/null || true
-xdotool key Return
-on_top "$main" || fail "Enter did not close the message"
+press_until "$top" Return on_top "$main" || fail "Enter did not close the message"
 expect_lines "$work/vol/a"
 
 "$work/bin/nirvok" "$work/vol/b" "$work/vol/dir" "$work/vol/c" || fail "the hand-over failed"

@@ -33,9 +33,8 @@ read -r x y w h < <(framed "$main")
   fail "the main window ($w x $h at $x,$y with its frame) is not whole on the $screen_w x $screen_h screen"
 shot small-screen-main
 # By keys: where the buttons are depends on how much the window had to give up.
-xdotool windowactivate --sync "$main" 2>/dev/null || true
-xdotool key F1
-help=$(window '^Справка$') || fail "no help window"
+press_until "$main" F1 window '^Справка$' 5 >/dev/null || fail "no help window"
+help=$(window '^Справка$')
 sleep 0.5
 read -r x y w h < <(framed "$help")
 [ "$x" -ge 0 ] && [ "$y" -ge 0 ] && [ $((x + w)) -le "$screen_w" ] && [ $((y + h)) -le "$screen_h" ] ||
@@ -43,11 +42,11 @@ read -r x y w h < <(framed "$help")
 shot small-screen-help
 xdotool key Escape
 window_gone '^Справка$' || fail "Escape did not close the help"
-# The main window has the keyboard again before the click, as after a
+# The main window has the keyboard again before the key, as after a
 # user's own look back at it.
-xdotool windowactivate --sync "$main" 2>/dev/null || true
-xdotool key --clearmodifiers alt+Cyrillic_o   # «Очистка дисков»
-dialog=$(window '^Очистка дисков$') || fail "no free-space dialog"
+press_until "$main" alt+Cyrillic_o window '^Очистка дисков$' 5 >/dev/null ||   # «Очистка дисков»
+  fail "no free-space dialog"
+dialog=$(window '^Очистка дисков$')
 sleep 0.5
 read -r x y w h < <(framed "$dialog")
 [ "$x" -ge 0 ] && [ "$y" -ge 0 ] && [ $((x + w)) -le "$screen_w" ] && [ $((y + h)) -le "$screen_h" ] ||
