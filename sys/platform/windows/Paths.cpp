@@ -282,6 +282,63 @@ std::error_code WindowsOs::setReadOnly(const std::string& path, bool readOnly) {
     return setReadOnlyOf(h.get(), readOnly);
 }
 
+std::error_code WindowsOs::setAttributeWord(const std::string& path, std::uint32_t word) {
+    std::wstring full;
+    if (const std::error_code ec = fullPathOf(path, full)) {
+        return ec;
+    }
+    Handle h;
+    if (const std::error_code ec = openPath(full, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, 0, h)) {
+        return ec;
+    }
+    FILE_BASIC_INFO basic{};
+    if (::GetFileInformationByHandleEx(h.get(), FileBasicInfo, &basic, sizeof basic) == 0) {
+        return lastWin32Error();
+    }
+    if ((basic.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        return {};
+    }
+    constexpr DWORD kSettable =
+        FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+    const DWORD wanted = (basic.FileAttributes & ~kSettable) | (word & kSettable);
+    if (wanted == basic.FileAttributes) {
+        return {};
+    }
+    basic.FileAttributes = wanted == 0 ? FILE_ATTRIBUTE_NORMAL : wanted;
+    basic.CreationTime.QuadPart = 0;
+    basic.LastAccessTime.QuadPart = 0;
+    basic.LastWriteTime.QuadPart = 0;
+    basic.ChangeTime.QuadPart = 0;
+    if (::SetFileInformationByHandle(h.get(), FileBasicInfo, &basic, sizeof basic) == 0) {
+        return lastWin32Error();
+    }
+    return {};
+}
+
+Result<std::string> WindowsOs::shortPath(const std::string& path) {
+    const auto wide = toWide(path);
+    if (!wide || wide->empty()) {
+        return win32Error(wide ? ERROR_FILE_NOT_FOUND : ERROR_INVALID_NAME);
+    }
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = ::GetShortPathNameW(wide->c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (n == 0) {
+            return lastWin32Error();
+        }
+        if (n < buffer.size()) {
+            buffer.resize(n);
+            break;
+        }
+        buffer.resize(n + 1);
+    }
+    std::string out = toUtf8(buffer);
+    if (out.size() >= 2 && out[1] == ':' && out[0] >= 'a' && out[0] <= 'z') {
+        out[0] = static_cast<char>(out[0] - 32);
+    }
+    return out;
+}
+
 std::error_code WindowsOs::openFolder(const std::string& path, Folder& out) {
     out = Folder();
     std::wstring full;
