@@ -78,7 +78,7 @@ int GetOSVersion() {
 
 bool IsWindowsVista() { return GetOSVersion() == static_cast<int>(WindowsRelease::winVista); }
 
-std::string DriveDevicePath(const std::string& drive) { return drive; }
+std::string DriveDevicePath(const std::string& drive) { return platform::drivePath(drive); }
 
 bool GetPartitionInfo(const std::string& devicePath, TPartitionInfo& info) {
     const auto length = platform::Os::defaultOs().blockDeviceLength(devicePath);

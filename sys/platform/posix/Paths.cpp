@@ -81,6 +81,8 @@ std::string namePart(std::string_view path) {
     return std::string(pos == std::string_view::npos ? path : path.substr(pos + 1));
 }
 
+std::string drivePath(std::string_view drive) { return std::string(drive); }
+
 bool matchesMask(std::string_view mask, std::string_view name) {
     if (mask == "*" || mask == "*.*") {
         return true;

@@ -124,6 +124,14 @@ std::string namePart(std::string_view path) {
     return std::string(path.substr(pos + 1));
 }
 
+std::string drivePath(std::string_view drive) {
+    std::string letter(drive.substr(0, 1));
+    if (!letter.empty() && letter[0] >= 'a' && letter[0] <= 'z') {
+        letter[0] = static_cast<char>(letter[0] - 32);
+    }
+    return "\\\\.\\" + letter + ":";
+}
+
 // Names are compared without regard to case on Windows, and so are masks.
 bool matchesMask(std::string_view mask, std::string_view name) {
     if (mask == "*" || mask == "*.*") {
@@ -182,6 +190,12 @@ std::error_code openPath(const std::wstring& full, DWORD access, DWORD flags, Ha
                                    (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT),
                                nullptr));
     return out.valid() ? std::error_code() : lastWin32Error();
+}
+
+// "\\.\D:", "\\.\PhysicalDrive0": a device, not a file.
+bool isDevicePath(std::string_view path) {
+    return path.size() > 4 && isSeparator(path[0]) && isSeparator(path[1]) && path[2] == '.' &&
+           isSeparator(path[3]);
 }
 
 bool isRootText(std::wstring_view path) {
@@ -249,6 +263,21 @@ Result<std::string> WindowsOs::resolveItemPath(const std::string& path) {
 }
 
 Result<EntryInfo> WindowsOs::entryInfo(const std::string& path) {
+    if (isDevicePath(path)) {
+        // A volume or a disk named by its device ("\\.\D:"): its blocks,
+        // whatever file system they hold.
+        const auto wide = toWide(path);
+        const Handle h(wide ? ::CreateFileW(wide->c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr)
+                            : INVALID_HANDLE_VALUE);
+        if (!h.valid()) {
+            return wide ? lastWin32Error() : win32Error(ERROR_INVALID_NAME);
+        }
+        EntryInfo info;
+        info.type = EntryType::blockDevice;
+        info.links = 1;
+        info.mode = 0600;
+        return info;
+    }
     std::wstring full;
     if (const std::error_code ec = fullPathOf(path, full)) {
         return ec;
