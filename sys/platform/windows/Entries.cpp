@@ -44,6 +44,7 @@ std::error_code infoOf(HANDLE h, EntryInfo& out) {
     out.size = folder ? 0 : (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     out.links = info.nNumberOfLinks;
     out.readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0 && !folder;
+    out.attributeWord = attributes;
     // Windows has no permission bits: the read-only attribute is the owner's
     // write bit, and everything else is what an owner has.
     out.mode = out.readOnly ? 0444 : 0666;

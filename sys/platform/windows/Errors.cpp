@@ -52,7 +52,8 @@ std::errc conditionOf(DWORD code) {
         return std::errc::invalid_argument;
     case ERROR_NOT_SUPPORTED:
     case ERROR_CALL_NOT_IMPLEMENTED:
-        return std::errc::not_supported;
+        // The one the layers above compare with, as Linux has the two as one.
+        return std::errc::operation_not_supported;
     case ERROR_FILENAME_EXCED_RANGE:
         return std::errc::filename_too_long;
     case ERROR_NOT_SAME_DEVICE:
@@ -164,6 +165,7 @@ std::error_code systemError(std::errc condition) {
     case std::errc::invalid_argument:
         return win32Error(ERROR_INVALID_PARAMETER);
     case std::errc::not_supported:
+    case std::errc::operation_not_supported:
         return win32Error(ERROR_NOT_SUPPORTED);
     case std::errc::read_only_file_system:
         return win32Error(ERROR_WRITE_PROTECT);

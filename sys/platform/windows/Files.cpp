@@ -202,7 +202,7 @@ public:
         std::vector<std::wstring> streams;
         if (const std::error_code ec = streamsOf(h_.get(), streams)) {
             // A file system without streams (FAT) has no such attributes.
-            if (ec == std::errc::invalid_argument || ec == std::errc::not_supported) {
+            if (ec == std::errc::invalid_argument || ec == std::errc::operation_not_supported) {
                 return std::vector<std::string>{};
             }
             return ec;

@@ -124,6 +124,14 @@ std::string namePart(std::string_view path) {
     return std::string(path.substr(pos + 1));
 }
 
+std::string drivePath(std::string_view drive) {
+    std::string letter(drive.substr(0, 1));
+    if (!letter.empty() && letter[0] >= 'a' && letter[0] <= 'z') {
+        letter[0] = static_cast<char>(letter[0] - 32);
+    }
+    return "\\\\.\\" + letter + ":";
+}
+
 // Names are compared without regard to case on Windows, and so are masks.
 bool matchesMask(std::string_view mask, std::string_view name) {
     if (mask == "*" || mask == "*.*") {
@@ -182,6 +190,12 @@ std::error_code openPath(const std::wstring& full, DWORD access, DWORD flags, Ha
                                    (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT),
                                nullptr));
     return out.valid() ? std::error_code() : lastWin32Error();
+}
+
+// "\\.\D:", "\\.\PhysicalDrive0": a device, not a file.
+bool isDevicePath(std::string_view path) {
+    return path.size() > 4 && isSeparator(path[0]) && isSeparator(path[1]) && path[2] == '.' &&
+           isSeparator(path[3]);
 }
 
 bool isRootText(std::wstring_view path) {
@@ -249,6 +263,21 @@ Result<std::string> WindowsOs::resolveItemPath(const std::string& path) {
 }
 
 Result<EntryInfo> WindowsOs::entryInfo(const std::string& path) {
+    if (isDevicePath(path)) {
+        // A volume or a disk named by its device ("\\.\D:"): its blocks,
+        // whatever file system they hold.
+        const auto wide = toWide(path);
+        const Handle h(wide ? ::CreateFileW(wide->c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr)
+                            : INVALID_HANDLE_VALUE);
+        if (!h.valid()) {
+            return wide ? lastWin32Error() : win32Error(ERROR_INVALID_NAME);
+        }
+        EntryInfo info;
+        info.type = EntryType::blockDevice;
+        info.links = 1;
+        info.mode = 0600;
+        return info;
+    }
     std::wstring full;
     if (const std::error_code ec = fullPathOf(path, full)) {
         return ec;
@@ -280,6 +309,63 @@ std::error_code WindowsOs::setReadOnly(const std::string& path, bool readOnly) {
         return ec;
     }
     return setReadOnlyOf(h.get(), readOnly);
+}
+
+std::error_code WindowsOs::setAttributeWord(const std::string& path, std::uint32_t word) {
+    std::wstring full;
+    if (const std::error_code ec = fullPathOf(path, full)) {
+        return ec;
+    }
+    Handle h;
+    if (const std::error_code ec = openPath(full, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, 0, h)) {
+        return ec;
+    }
+    FILE_BASIC_INFO basic{};
+    if (::GetFileInformationByHandleEx(h.get(), FileBasicInfo, &basic, sizeof basic) == 0) {
+        return lastWin32Error();
+    }
+    if ((basic.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        return {};
+    }
+    constexpr DWORD kSettable =
+        FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+    const DWORD wanted = (basic.FileAttributes & ~kSettable) | (word & kSettable);
+    if (wanted == basic.FileAttributes) {
+        return {};
+    }
+    basic.FileAttributes = wanted == 0 ? FILE_ATTRIBUTE_NORMAL : wanted;
+    basic.CreationTime.QuadPart = 0;
+    basic.LastAccessTime.QuadPart = 0;
+    basic.LastWriteTime.QuadPart = 0;
+    basic.ChangeTime.QuadPart = 0;
+    if (::SetFileInformationByHandle(h.get(), FileBasicInfo, &basic, sizeof basic) == 0) {
+        return lastWin32Error();
+    }
+    return {};
+}
+
+Result<std::string> WindowsOs::shortPath(const std::string& path) {
+    const auto wide = toWide(path);
+    if (!wide || wide->empty()) {
+        return win32Error(wide ? ERROR_FILE_NOT_FOUND : ERROR_INVALID_NAME);
+    }
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = ::GetShortPathNameW(wide->c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (n == 0) {
+            return lastWin32Error();
+        }
+        if (n < buffer.size()) {
+            buffer.resize(n);
+            break;
+        }
+        buffer.resize(n + 1);
+    }
+    std::string out = toUtf8(buffer);
+    if (out.size() >= 2 && out[1] == ':' && out[0] >= 'a' && out[0] <= 'z') {
+        out[0] = static_cast<char>(out[0] - 32);
+    }
+    return out;
 }
 
 std::error_code WindowsOs::openFolder(const std::string& path, Folder& out) {

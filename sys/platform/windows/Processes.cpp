@@ -179,6 +179,23 @@ Result<std::string> WindowsOs::hostName() {
     return toUtf8(std::wstring_view(name, n));
 }
 
+SystemRelease WindowsOs::systemRelease() {
+    // RtlGetVersion tells the release as it is; GetVersionEx answers what
+    // the program's manifest claims to know.
+    using GetVersion = LONG(WINAPI*)(OSVERSIONINFOEXW*);
+    OSVERSIONINFOEXW info{};
+    info.dwOSVersionInfoSize = sizeof info;
+    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    const auto get = ntdll != nullptr
+                         ? reinterpret_cast<GetVersion>(reinterpret_cast<void*>(::GetProcAddress(ntdll, "RtlGetVersion")))
+                         : nullptr;
+    if (get == nullptr || get(&info) != 0) {
+        return SystemRelease{true, 10, 0, true};
+    }
+    return SystemRelease{info.dwPlatformId == VER_PLATFORM_WIN32_NT, info.dwMajorVersion, info.dwMinorVersion,
+                         info.wProductType == VER_NT_WORKSTATION};
+}
+
 std::error_code WindowsOs::raiseOpenFileLimit() {
     // Handles have no limit of their own to raise.
     return {};

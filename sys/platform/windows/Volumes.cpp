@@ -286,9 +286,19 @@ Result<std::uint64_t> WindowsOs::blockDeviceLength(const std::string& path) {
     if (!wide) {
         return win32Error(ERROR_INVALID_NAME);
     }
-    const Handle h(::CreateFileW(wide->c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr));
+    const Handle h(::CreateFileW(wide->c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_RANDOM_ACCESS, nullptr));
     if (!h.valid()) {
         return lastWin32Error();
+    }
+    // A partition (a volume) tells its length in its partition record; a
+    // whole disk answers the length query.
+    PARTITION_INFORMATION partition{};
+    DWORD got = 0;
+    if (::DeviceIoControl(h.get(), IOCTL_DISK_GET_PARTITION_INFO, nullptr, 0, &partition, sizeof partition, &got,
+                          nullptr) != 0 &&
+        got >= sizeof partition) {
+        return static_cast<std::uint64_t>(partition.PartitionLength.QuadPart);
     }
     GET_LENGTH_INFORMATION length{};
     DWORD n = 0;
