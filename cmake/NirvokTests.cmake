@@ -22,14 +22,18 @@
 #
 # gtest_discover_tests() learns the names by running the executable: in a
 # native build when it is built; in a cross build only when ctest runs, as a
-# Windows executable runs only under Wine and Wine only inside the confinement
-# tools/windows makes for the tests, never in the build. Its PROPERTIES go to all of its tests; so a CTest script read after the
+# Windows executable runs only under Wine and Wine only inside the
+# confinement tools/windows makes for the tests, never in the build. Its
+# PROPERTIES go to all of its tests; so a CTest script read after the
 # discovered list (TEST_INCLUDE_FILES, as CMake's GoogleTest module offers)
 # sets the labels and locks by name, and adds a failing test for a listed
 # name that matches none, so that a renamed test cannot quietly lose its lock.
 include(GoogleTest)
-# Filled by the WINE_MEANINGLESS tests of this configure.
-file(WRITE "${PROJECT_BINARY_DIR}/wine-meaningless.txt" "")
+# The WINE_MEANINGLESS tests of a Windows build and their reasons, for
+# tools/windows to print.
+if(CMAKE_CROSSCOMPILING AND WIN32)
+  file(WRITE "${PROJECT_BINARY_DIR}/wine-meaningless.txt" "")
+endif()
 
 function(nirvok_add_tests target)
   cmake_parse_arguments(T "" "MAIN;ENVIRONMENT;DISCOVERY_TIMEOUT"
@@ -74,11 +78,12 @@ function(nirvok_add_tests target)
       list(APPEND T_WINE "${name}")
       set_property(GLOBAL APPEND_STRING PROPERTY NIRVOK_WINE_MEANINGLESS "${name}: ${reason}\n")
     endforeach()
-    get_property(reasons GLOBAL PROPERTY NIRVOK_WINE_MEANINGLESS)
-    file(WRITE "${PROJECT_BINARY_DIR}/wine-meaningless.txt" "${reasons}")
   endif()
   # Only a cross build runs under Wine: elsewhere these tests are ordinary.
-  if(NOT (CMAKE_CROSSCOMPILING AND WIN32))
+  if(CMAKE_CROSSCOMPILING AND WIN32)
+    get_property(reasons GLOBAL PROPERTY NIRVOK_WINE_MEANINGLESS)
+    file(WRITE "${PROJECT_BINARY_DIR}/wine-meaningless.txt" "${reasons}")
+  else()
     set(T_WINE)
   endif()
 
