@@ -2,6 +2,9 @@
 // NtCreateFile relative to their folder (Folders.cpp), for synchronous I/O,
 // and every read and write names its offset.
 #include <algorithm>
+#include <map>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 #include "sys/platform/windows/Win.h"
@@ -71,11 +74,53 @@ std::optional<std::wstring> streamPath(const std::string& name) {
     return L":" + *wide + L":$DATA";
 }
 
+// The files this layer holds open, by identity.
+class OpenFiles {
+public:
+    void add(const FileId& id, HANDLE h) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        open_[{id.device, id.inode}] = h;
+    }
+    void remove(const FileId& id, HANDLE h) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        const auto it = open_.find({id.device, id.inode});
+        if (it != open_.end() && it->second == h) {
+            open_.erase(it);
+        }
+    }
+    HANDLE find(const FileId& id) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        const auto it = open_.find({id.device, id.inode});
+        return it == open_.end() ? nullptr : it->second;
+    }
+
+private:
+    std::mutex mutex_;
+    std::map<std::pair<std::uint64_t, std::uint64_t>, HANDLE> open_;
+};
+
+OpenFiles& openFiles() {
+    static OpenFiles files;
+    return files;
+}
+
 class WinFile final : public FileHandle {
 public:
-    WinFile(Handle h, bool noBuffering) : h_(std::move(h)), noBuffering_(noBuffering) {}
+    WinFile(Handle h, bool noBuffering) : h_(std::move(h)), noBuffering_(noBuffering) {
+        EntryInfo info;
+        if (!infoOf(h_.get(), info)) {
+            id_ = info.id;
+            openFiles().add(id_, h_.get());
+        }
+    }
+    ~WinFile() override { openFiles().remove(id_, h_.get()); }
+    WinFile(const WinFile&) = delete;
+    WinFile& operator=(const WinFile&) = delete;
 
-    std::error_code close() override { return h_.close(); }
+    std::error_code close() override {
+        openFiles().remove(id_, h_.get());
+        return h_.close();
+    }
 
     Result<std::uint64_t> size() const override {
         LARGE_INTEGER size{};
@@ -334,6 +379,7 @@ public:
 private:
     Handle h_;
     bool noBuffering_;
+    FileId id_;
 };
 
 }  // namespace
@@ -341,5 +387,7 @@ private:
 std::unique_ptr<FileHandle> makeFile(Handle h, bool noBuffering) {
     return std::make_unique<WinFile>(std::move(h), noBuffering);
 }
+
+HANDLE openHandleOf(const FileId& id) { return openFiles().find(id); }
 
 }  // namespace nirvok::platform::windows

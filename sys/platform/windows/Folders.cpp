@@ -154,7 +154,7 @@ public:
         // open fail with a sharing violation.
         Handle h;
         if (const std::error_code ec =
-                openRelative(h_.get(), wide, GENERIC_READ | GENERIC_WRITE, 0, FILE_OPEN,
+                openRelative(h_.get(), wide, GENERIC_READ | GENERIC_WRITE | DELETE, 0, FILE_OPEN,
                              FILE_NON_DIRECTORY_FILE | (how.writeThrough ? FILE_WRITE_THROUGH : 0), h)) {
             return ec;
         }
@@ -179,7 +179,7 @@ public:
         }
         Handle h;
         if (const std::error_code ec =
-                openRelative(h_.get(), wide, GENERIC_READ | GENERIC_WRITE, 0, FILE_CREATE,
+                openRelative(h_.get(), wide, GENERIC_READ | GENERIC_WRITE | DELETE, 0, FILE_CREATE,
                              FILE_NON_DIRECTORY_FILE | (writeThrough ? FILE_WRITE_THROUGH : 0), h)) {
             return ec;
         }
@@ -419,10 +419,21 @@ private:
         if (const std::error_code ec = wideName(to, wideTo)) {
             return ec;
         }
+        // A file this process holds open for its overwrite shares nothing,
+        // not even with a second handle of ours: it is renamed through the
+        // handle it is open by.
         Handle h;
-        if (const std::error_code ec = openRelative(h_.get(), wideFrom, DELETE | FILE_READ_ATTRIBUTES,
-                                                    kShareAll, FILE_OPEN, 0, h)) {
-            return ec;
+        HANDLE renamed = nullptr;
+        EntryInfo info;
+        if (!statWide(wideFrom, info) && info.type == EntryType::regular) {
+            renamed = openHandleOf(info.id);
+        }
+        if (renamed == nullptr) {
+            if (const std::error_code ec = openRelative(h_.get(), wideFrom, DELETE | FILE_READ_ATTRIBUTES,
+                                                        kShareAll, FILE_OPEN, 0, h)) {
+                return ec;
+            }
+            renamed = h.get();
         }
         // The new name is relative to this folder's handle, as the old one.
         std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFORMATION) + wideTo.size() * sizeof(wchar_t));
@@ -432,7 +443,7 @@ private:
         rename->FileNameLength = static_cast<ULONG>(wideTo.size() * sizeof(wchar_t));
         std::copy(wideTo.begin(), wideTo.end(), rename->FileName);
         IO_STATUS_BLOCK io{};
-        const NTSTATUS status = ::NtSetInformationFile(h.get(), &io, rename, static_cast<ULONG>(buffer.size()),
+        const NTSTATUS status = ::NtSetInformationFile(renamed, &io, rename, static_cast<ULONG>(buffer.size()),
                                                        FileRenameInformation);
         if (status < 0) {
             return ntError(status);

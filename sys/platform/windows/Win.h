@@ -141,6 +141,11 @@ bool isNetworkRoot(const std::wstring& root);
 // --- Files.cpp ---
 std::unique_ptr<FileHandle> makeFile(Handle h, bool noBuffering);
 
+// The handle of the file `id` while this layer holds it open, or null. A
+// file opened for the overwrite is shared with no one, this process
+// included: it is renamed through its own handle while it is open.
+HANDLE openHandleOf(const FileId& id);
+
 // --- Folders.cpp ---
 Folder makeFolder(Handle h, const FileId& id);
 
