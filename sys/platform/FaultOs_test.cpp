@@ -85,6 +85,16 @@ const std::map<Call, Run>& callsOfTheInterface() {
          [](Scene& s) { return (void)s.os.compareTextIgnoreCase("a", "b"), std::error_code(); }},
         {Call::decimalSeparator,
          [](Scene& s) { return (void)s.os.decimalSeparator(), std::error_code(); }},
+        {Call::readStandardInput, [](Scene& s) { return s.os.readStandardInput(100).error(); }},
+        {Call::programArguments,
+         [](Scene& s) {
+             char name[] = "nirvok";
+             char* argv[] = {name, nullptr};
+             return (void)s.os.programArguments(1, argv), std::error_code();
+         }},
+        {Call::nameText, [](Scene& s) { return (void)s.os.isNameText("a"), std::error_code(); }},
+        {Call::textFileContent,
+         [](Scene& s) { return (void)s.os.textFileContent("a"), std::error_code(); }},
         {Call::openFolder,
          [](Scene& s) {
              Folder d;
@@ -134,6 +144,12 @@ const std::map<Call, Run>& callsOfTheInterface() {
          [](Scene& s) {
              std::string kind;
              return s.top.pseudoFileSystemAt("g", kind);
+         }},
+        {Call::privacy,
+         [](Scene& s) {
+             EntryInfo info;
+             EntryPrivacy privacy;
+             return s.top.statAt("g", info) ? std::error_code() : s.top.privacyAt("g", info, privacy);
          }},
         {Call::closeFile, [](Scene& s) { return s.file.close(); }},
         {Call::fileSize, [](Scene& s) { return s.file.size().error(); }},
