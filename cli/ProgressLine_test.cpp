@@ -145,7 +145,7 @@ TEST(ProgressLine, TextTakesTheColumnsATerminalGivesIt) {
         {"файл", 4},
         {"文件名", 6},
         {"ｆｕｌｌ", 8},            // full-width Latin
-        {"e\u0301te\u0301", 4},    // e and a combining acute accent
+        {"e\u0301te\u0301", 3},    // e and a combining acute accent, twice
         {"\u1100\u1161\u11A8", 2},  // a Hangul syllable in its jamo
         {"a\u200Bb", 2},           // a zero-width space
         {"\U0001F600", 2},         // an emoji drawn as a picture
