@@ -10,6 +10,15 @@ bool isHiddenName(std::string_view name) { return !name.empty() && name.front() 
 
 std::uint32_t attributesOf(const platform::EntryInfo& info, std::string_view name) {
     using platform::EntryType;
+    if (info.attributeWord) {
+        // The system's own word; the root of another volume is a reparse
+        // point to the walkers wherever it is mounted.
+        std::uint32_t a = *info.attributeWord;
+        if (info.type == EntryType::directory && info.mountRoot) {
+            a |= attr::kReparsePoint;
+        }
+        return a == 0 ? attr::kNormal : a;
+    }
     std::uint32_t a = 0;
     if (info.type == EntryType::directory) {
         a |= attr::kDirectory;
@@ -36,7 +45,7 @@ std::uint32_t getFileAttributes(const std::string& path, platform::Os& os) {
 
 std::error_code setFileAttributes(const std::string& path, std::uint32_t attributes,
                                   platform::Os& os) {
-    return os.setReadOnly(path, (attributes & attr::kReadOnly) != 0);
+    return os.setAttributeWord(path, attributes);
 }
 
 std::error_code setAttributesAt(const platform::Folder& folder, std::string_view name,
@@ -45,10 +54,8 @@ std::error_code setAttributesAt(const platform::Folder& folder, std::string_view
 }
 
 OsVersionInfo osVersionInfo() {
-    // Linux is no Windows release. An NT-family workstation of major
-    // version 10 is reported: the full rename sequence applies (an NT-family
-    // behaviour) and no release-specific text reflow does.
-    return OsVersionInfo{true, 10, 0, true};
+    const platform::SystemRelease release = platform::Os::defaultOs().systemRelease();
+    return OsVersionInfo{release.ntPlatform, release.major, release.minor, release.workstation};
 }
 
 }  // namespace nirvok

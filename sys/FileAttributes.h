@@ -13,7 +13,8 @@
 namespace nirvok {
 
 // Bit values follow the classic file-attribute word so that the engine's
-// masks read the same on every platform. On Linux:
+// masks read the same on every platform. On Windows they are the system's
+// own word. On Linux:
 //   directory  - S_ISDIR of lstat (a symbolic link is never a directory);
 //   readOnly   - the owner write bit is missing;
 //   hidden     - the name begins with '.' (cannot be set or cleared);
@@ -42,9 +43,10 @@ std::uint32_t attributesOf(const platform::EntryInfo& info, std::string_view nam
 std::uint32_t getFileAttributes(const std::string& path,
                                 platform::Os& os = platform::Os::defaultOs());
 
-// Sets the attributes that exist on this platform: a missing readOnly bit
-// makes the entry writable for its owner, a present one read-only. Other
-// bits are ignored. A symbolic link is left as it is. Returns an empty
+// Sets the attributes that exist on this platform: on Windows read-only,
+// hidden, system and archive as given; on Linux a missing readOnly bit makes
+// the entry writable for its owner, a present one read-only, and other bits
+// are ignored. A symbolic link is left as it is. Returns an empty
 // error_code on success, the system's reason otherwise.
 std::error_code setFileAttributes(const std::string& path, std::uint32_t attributes,
                                   platform::Os& os = platform::Os::defaultOs());

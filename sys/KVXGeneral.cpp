@@ -1,7 +1,5 @@
 #include "sys/KVXGeneral.h"
 
-#include <cerrno>
-
 #include "sys/FileAttributes.h"
 #include "sys/platform/Os.h"
 
@@ -15,7 +13,8 @@ std::string ToShortPath(const std::string& path, platform::Os& os) {
     if (path.empty() || getFileAttributes(path, os) == attr::kInvalid) {
         return {};
     }
-    return path;
+    auto shortForm = os.shortPath(path);
+    return shortForm ? *shortForm : std::string();
 }
 
 int SetFileDosDate(const platform::File& file, std::uint32_t dosDateTime) {
@@ -32,11 +31,11 @@ int SetFileDosDate(const platform::File& file, std::uint32_t dosDateTime, platfo
     const int minute = static_cast<int>((time >> 5) & 0x3F);
     const int hour = static_cast<int>(time >> 11);
     if (day < 1 || month < 1 || month > 12 || hour > 23 || minute > 59 || second > 59) {
-        return EINVAL;
+        return platform::systemError(std::errc::invalid_argument).value();
     }
     const auto when = os.localTimeToEpoch(year, month, day, hour, minute, second);
     if (!when) {
-        return EINVAL;
+        return platform::systemError(std::errc::invalid_argument).value();
     }
     return file.setTimes(*when).value();
 }
@@ -79,7 +78,7 @@ int GetOSVersion() {
 
 bool IsWindowsVista() { return GetOSVersion() == static_cast<int>(WindowsRelease::winVista); }
 
-std::string DriveDevicePath(const std::string& drive) { return drive; }
+std::string DriveDevicePath(const std::string& drive) { return platform::drivePath(drive); }
 
 bool GetPartitionInfo(const std::string& devicePath, TPartitionInfo& info) {
     const auto length = platform::Os::defaultOs().blockDeviceLength(devicePath);

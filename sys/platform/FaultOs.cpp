@@ -47,6 +47,9 @@ constexpr CallEntry kCalls[] = {
     {Call::countInterrupts, "countInterrupts", true},
     {Call::compareText, "compareText", true},
     {Call::decimalSeparator, "decimalSeparator", true},
+    {Call::setAttributeWord, "setAttributeWord", false},
+    {Call::shortPath, "shortPath", false},
+    {Call::systemRelease, "systemRelease", true},
     {Call::readStandardInput, "readStandardInput", false},
     {Call::programArguments, "programArguments", true},
     {Call::nameText, "nameText", true},
@@ -351,6 +354,21 @@ Result<EntryInfo> FaultOs::entryInfo(const std::string& path) {
 std::error_code FaultOs::setReadOnly(const std::string& path, bool readOnly) {
     NIRVOK_ASK(Call::setReadOnly, path);
     return base_.setReadOnly(path, readOnly);
+}
+
+std::error_code FaultOs::setAttributeWord(const std::string& path, std::uint32_t word) {
+    NIRVOK_ASK(Call::setAttributeWord, path);
+    return base_.setAttributeWord(path, word);
+}
+
+Result<std::string> FaultOs::shortPath(const std::string& path) {
+    NIRVOK_ASK(Call::shortPath, path);
+    return base_.shortPath(path);
+}
+
+SystemRelease FaultOs::systemRelease() {
+    (void)ask(Call::systemRelease, "");
+    return base_.systemRelease();
 }
 
 std::error_code FaultOs::openFolder(const std::string& path, Folder& out) {

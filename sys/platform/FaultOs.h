@@ -55,6 +55,9 @@ enum class Call {
     countInterrupts,
     compareText,
     decimalSeparator,
+    setAttributeWord,
+    shortPath,
+    systemRelease,
     // Os: what the command line, a list and the text of names need.
     readStandardInput,
     programArguments,
@@ -144,6 +147,9 @@ public:
     Result<std::string> resolveItemPath(const std::string& path) override;
     Result<EntryInfo> entryInfo(const std::string& path) override;
     std::error_code setReadOnly(const std::string& path, bool readOnly) override;
+    std::error_code setAttributeWord(const std::string& path, std::uint32_t word) override;
+    Result<std::string> shortPath(const std::string& path) override;
+    SystemRelease systemRelease() override;
     std::error_code openFolder(const std::string& path, Folder& out) override;
     std::error_code openParentOf(const std::string& path, Folder& parent,
                                  std::string& name) override;

@@ -85,6 +85,9 @@ const std::map<Call, Run>& callsOfTheInterface() {
          [](Scene& s) { return (void)s.os.compareTextIgnoreCase("a", "b"), std::error_code(); }},
         {Call::decimalSeparator,
          [](Scene& s) { return (void)s.os.decimalSeparator(), std::error_code(); }},
+        {Call::setAttributeWord, [](Scene& s) { return s.os.setAttributeWord(s.dir + "/f", 0x01); }},
+        {Call::shortPath, [](Scene& s) { return s.os.shortPath(s.dir + "/f").error(); }},
+        {Call::systemRelease, [](Scene& s) { return (void)s.os.systemRelease(), std::error_code(); }},
         {Call::readStandardInput, [](Scene& s) { return s.os.readStandardInput(100).error(); }},
         {Call::programArguments,
          [](Scene& s) {

@@ -73,6 +73,18 @@ struct EntryInfo {
                                   // on, or a file bind mounted over another's name
     bool readOnly = false;        // its owner may not write it (the owner write bit is missing)
     std::uint64_t deviceNumber = 0;  // a device node: the device it stands for (st_rdev)
+    // The system's own attribute word (FILE_ATTRIBUTE_*), where it keeps
+    // one (Windows); none on Linux, where the word is made from the above.
+    std::optional<std::uint32_t> attributeWord;
+};
+
+// The platform and release of the running system, in the fields of the
+// classic version record.
+struct SystemRelease {
+    bool ntPlatform = true;
+    std::uint32_t major = 0;
+    std::uint32_t minor = 0;
+    bool workstation = true;
 };
 
 // A moment in the local calendar: month 1-12, day 1-31, hour 0-23.
@@ -600,6 +612,18 @@ public:
     // Makes the entry `path` read-only or not, as Folder::setReadOnlyAt does.
     virtual std::error_code setReadOnly(const std::string& path, bool readOnly) = 0;
 
+    // Sets the attribute word (FILE_ATTRIBUTE_*) of the entry `path` where
+    // the system keeps one (Windows): read-only, hidden, system and archive
+    // as `word` says, the others as they are; a link is left as it is.
+    // Elsewhere only the read-only bit means anything, as for setReadOnly.
+    virtual std::error_code setAttributeWord(const std::string& path, std::uint32_t word) = 0;
+
+    // The short (8.3) form of the existing entry `path` where its file
+    // system keeps one (Windows, with the drive letter in upper case); the
+    // path as given where none is kept. Fails with the system's reason when
+    // the entry cannot be found.
+    virtual Result<std::string> shortPath(const std::string& path) = 0;
+
     // Opens the folder a path names. Links in the path's folder part are
     // followed as the path says; the last component never (a link there, or
     // anything else that is not a folder, gives ENOTDIR). An empty path gives
@@ -699,6 +723,11 @@ public:
     // person and the machine by.
     virtual Result<std::string> userName(std::uint32_t uid) = 0;
     virtual Result<std::string> hostName() = 0;
+
+    // The platform and release of the running system. Linux is no Windows
+    // release: an NT-family workstation of major version 10 is answered, so
+    // that NT behaviour applies and no release's quirks do.
+    virtual SystemRelease systemRelease() = 0;
 
     // Raises this process's limit of open files to the most it may have, so
     // that a deep tree, one handle per level, is walked whole.

@@ -59,6 +59,10 @@ std::string folderPart(std::string_view path);
 // Everything after the last separator.
 std::string namePart(std::string_view path);
 
+// The device path of a drive: "\\.\D:" for the letter "d" on Windows; on
+// Linux, where a device is named by its node, the text as given.
+std::string drivePath(std::string_view drive);
+
 // True when name matches a mask with the classic wildcard rules: '*' any run
 // of characters, '?' exactly one; "*" and "*.*" match every name, and a mask
 // ending in ".*" also matches the name without any extension. Matching is

@@ -97,6 +97,8 @@ std::string namePart(std::string_view path) {
     return std::string(pos == std::string_view::npos ? path : path.substr(pos + 1));
 }
 
+std::string drivePath(std::string_view drive) { return std::string(drive); }
+
 bool matchesMask(std::string_view mask, std::string_view name) {
     if (mask == "*" || mask == "*.*") {
         return true;
@@ -203,6 +205,20 @@ std::error_code PosixOs::setReadOnly(const std::string& path, bool readOnly) {
         return posixError(ENOENT);
     }
     return posix::setReadOnly(AT_FDCWD, entry, readOnly);
+}
+
+std::error_code PosixOs::setAttributeWord(const std::string& path, std::uint32_t word) {
+    // Only the read-only bit (FILE_ATTRIBUTE_READONLY) has a counterpart.
+    return setReadOnly(path, (word & 0x01u) != 0);
+}
+
+Result<std::string> PosixOs::shortPath(const std::string& path) {
+    // Linux file systems keep no second, short name.
+    EntryInfo info;
+    if (const std::error_code ec = statxEntry(AT_FDCWD, trimTrailingSeparators(path).c_str(), 0, info)) {
+        return ec;
+    }
+    return path;
 }
 
 Result<FileId> PosixOs::systemRoot() {

@@ -174,6 +174,8 @@ public:
     Result<std::string> resolveItemPath(const std::string& path) override;
     Result<EntryInfo> entryInfo(const std::string& path) override;
     std::error_code setReadOnly(const std::string& path, bool readOnly) override;
+    std::error_code setAttributeWord(const std::string& path, std::uint32_t word) override;
+    Result<std::string> shortPath(const std::string& path) override;
     std::error_code openFolder(const std::string& path, Folder& out) override;
     std::error_code openParentOf(const std::string& path, Folder& parent,
                                  std::string& name) override;
@@ -195,6 +197,7 @@ public:
     std::uint32_t currentUser() override;
     Result<std::string> userName(std::uint32_t uid) override;
     Result<std::string> hostName() override;
+    SystemRelease systemRelease() override;
     std::error_code raiseOpenFileLimit() override;
     std::error_code startProgram(const std::vector<std::string>& argv) override;
     std::vector<std::string> programArguments(int argc, char** argv) override;

@@ -67,6 +67,8 @@ Result<std::string> PosixOs::hostName() {
     return std::string(name);
 }
 
+SystemRelease PosixOs::systemRelease() { return SystemRelease{true, 10, 0, true}; }
+
 std::error_code PosixOs::raiseOpenFileLimit() {
     struct rlimit limit {};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) {
