@@ -688,6 +688,32 @@ std::string PartitionedLoopDisk::loopOver(const std::string&) { return {}; }
 
 ProgramCopy::ProgramCopy(const std::string&) : reason_(kLinuxOnly) {}
 
+std::vector<std::string> makeDeepChain(const std::string& base, int depth, std::size_t nameLength,
+                                       const std::string& fileName, const std::string& content) {
+    // The long form ("\\?\") takes a path past MAX_PATH, and takes it as
+    // written: every separator a backslash.
+    std::wstring path = fs::absolute(native(base)).wstring();
+    std::replace(path.begin(), path.end(), L'/', L'\\');
+    path = L"\\\\?\\" + path;
+    std::vector<std::string> names;
+    for (int i = 0; i < depth; ++i) {
+        std::string name = std::to_string(i) + "-";
+        name.resize(nameLength, 'd');
+        path += L'\\' + native(name).wstring();
+        std::error_code ec;
+        if (!fs::create_directory(fs::path(path), ec)) {
+            throw std::runtime_error("cannot make a deep chain below " + base);
+        }
+        names.push_back(name);
+    }
+    std::ofstream out(fs::path(path + L'\\' + native(fileName).wstring()), std::ios::binary);
+    out << content;
+    if (!out) {
+        throw std::runtime_error("cannot write the file at the bottom of a deep chain");
+    }
+    return names;
+}
+
 #endif
 
 std::string utf16le(const std::string& ascii) {
