@@ -1,11 +1,7 @@
 #include "cli/CliOptions.h"
 
-#include <getopt.h>
-#include <libintl.h>
-
 #include <charconv>
-#include <cstdarg>
-#include <cstdio>
+#include <string_view>
 #include <utility>
 
 #include "front/Algorithms.h"
@@ -29,8 +25,6 @@ std::optional<Int> parseInt(const std::string& text) {
 }
 
 Language language() { return currentLanguage().value_or(Language::english); }
-
-constexpr const char* kProgram = "nirvok-cli";
 
 bool takesPasses(TShredMethod m) {
     return m == TShredMethod::smZeros || m == TShredMethod::smOnes ||
@@ -115,8 +109,9 @@ bool applyFreeSpace(Options& o, const std::string& value, std::string& error) {
 // the items.
 bool expandList(Options& o, const std::string& name, std::string& error) {
     ListProblem problem;
-    const auto names = ReadListFile(name == "-" ? std::string("/dev/stdin") : name, problem,
-                                    o.nulSeparated ? ListSeparator::nul : ListSeparator::lineBreak);
+    const ListSeparator separator = o.nulSeparated ? ListSeparator::nul : ListSeparator::lineBreak;
+    const auto names = name == "-" ? ReadStandardInputList(problem, separator)
+                                   : ReadListFile(name, problem, separator);
     if (!names) {
         error =
             TranslateText(problem.kind == ListProblem::Kind::unreadable ? "cannot read list %1: %2"
@@ -128,108 +123,74 @@ bool expandList(Options& o, const std::string& name, std::string& error) {
     return true;
 }
 
-// Codes getopt gives the long options that have no short one.
-enum : int { kVerify = 256, kReport };
+// The options: a short letter (0 for none), a long name, and whether a value
+// follows. The long names in this order are the possibilities an ambiguous
+// abbreviation lists.
+enum class Opt { help, version, quiet, keep, verify, method, passes, segment, freeSpace, list, report, null, dryRun, verbose };
 
-constexpr struct option kLongOptions[] = {
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},
-    {"quiet", no_argument, nullptr, 'q'},
-    {"keep", no_argument, nullptr, 'k'},
-    {"verify", no_argument, nullptr, kVerify},
-    {"method", required_argument, nullptr, 'm'},
-    {"passes", required_argument, nullptr, 'p'},
-    {"segment", required_argument, nullptr, 's'},
-    {"free-space", required_argument, nullptr, 'f'},
-    {"list", required_argument, nullptr, 'l'},
-    {"report", required_argument, nullptr, kReport},
-    {"null", no_argument, nullptr, '0'},
-    {"dry-run", no_argument, nullptr, 'n'},
-    {"verbose", no_argument, nullptr, 'v'},
-    {nullptr, 0, nullptr, 0},
+struct OptionSpec {
+    char letter;
+    std::string_view name;
+    bool takesValue;
+    Opt opt;
 };
 
-// '-': every path comes back in its place among the options (code 1), so
-// that lists are expanded where they stand; ':': getopt says nothing itself
-// and tells a missing value (':') from an unknown option ('?').
-constexpr const char* kShortOptions = "-:hVqkm:p:s:f:l:0nv";
+constexpr OptionSpec kOptions[] = {
+    {'h', "help", false, Opt::help},
+    {'V', "version", false, Opt::version},
+    {'q', "quiet", false, Opt::quiet},
+    {'k', "keep", false, Opt::keep},
+    {0, "verify", false, Opt::verify},
+    {'m', "method", true, Opt::method},
+    {'p', "passes", true, Opt::passes},
+    {'s', "segment", true, Opt::segment},
+    {'f', "free-space", true, Opt::freeSpace},
+    {'l', "list", true, Opt::list},
+    {0, "report", true, Opt::report},
+    {'0', "null", false, Opt::null},
+    {'n', "dry-run", false, Opt::dryRun},
+    {'v', "verbose", false, Opt::verbose},
+};
 
-// The long name of the option getopt gave the code `val`, or null.
-const char* longNameOf(int val) {
-    for (const struct option* o = kLongOptions; o->name != nullptr; ++o) {
-        if (o->val == val) {
-            return o->name;
+const OptionSpec* optionByLetter(char letter) {
+    for (const OptionSpec& o : kOptions) {
+        if (o.letter != 0 && o.letter == letter) {
+            return &o;
         }
     }
     return nullptr;
 }
 
-// One of the C library's getopt messages, in its words and in the user's
-// language, filled as it fills them; without the program's name in front
-// and the line break at the end, which the caller adds as it does for every
-// usage error.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-std::string libcMessage(const char* msgid, ...) {
-    std::va_list args;
-    va_start(args, msgid);
-    std::va_list again;
-    va_copy(again, args);
-    const char* format = ::dgettext("libc", msgid);
-    std::string out;
-    const int length = std::vsnprintf(nullptr, 0, format, args);
-    if (length > 0) {
-        out.resize(static_cast<std::size_t>(length) + 1);
-        std::vsnprintf(out.data(), out.size(), format, again);
-        out.resize(static_cast<std::size_t>(length));
-    }
-    va_end(again);
-    va_end(args);
-    const std::string prefix = std::string(kProgram) + ": ";
-    if (out.starts_with(prefix)) {
-        out.erase(0, prefix.size());
-    }
-    while (out.ends_with('\n')) {
-        out.pop_back();
-    }
-    return out;
-}
-#pragma GCC diagnostic pop
-
-// What getopt refused in `element` (the word it stood in) with the code it
-// gave, said as the C library says it.
-std::string getoptRefusal(int code, int optopt, const std::string& element) {
-    const bool asLong = element.starts_with("--");
-    const char* name = longNameOf(optopt);
-    if (code == ':') {
-        if (asLong || optopt >= kVerify) {
-            return libcMessage("%s: option '%s%s' requires an argument\n", kProgram, "--", name);
+// The option a long word names ("--pas" names --passes): its full name, or
+// the one name it abbreviates. None with the refusal in `error` when it
+// names none, or starts more than one: "--ver" could be --version, --verify
+// or --verbose, and a guess could destroy what was only to be listed.
+const OptionSpec* optionByLongName(std::string_view given, std::string& error) {
+    const std::string_view typed = given.substr(0, given.find('='));
+    for (const OptionSpec& o : kOptions) {
+        if (o.name == typed) {
+            return &o;
         }
-        return libcMessage("%s: option requires an argument -- '%c'\n", kProgram, optopt);
     }
-    if (optopt != 0 && name != nullptr) {
-        // A flag given a value: "--keep=no" means the opposite of what it
-        // would do.
-        return libcMessage("%s: option '%s%s' doesn't allow an argument\n", kProgram, "--", name);
-    }
-    if (optopt != 0) {
-        return libcMessage("%s: invalid option -- '%c'\n", kProgram, optopt);
-    }
-    // A long option no name starts with, or that starts more than one.
-    const std::string given = element.substr(2);
-    const std::string typed = given.substr(0, given.find('='));
+    const OptionSpec* found = nullptr;
     std::string possibilities;
-    for (const struct option* o = kLongOptions; o->name != nullptr; ++o) {
-        if (std::string_view(o->name).starts_with(typed)) {
-            possibilities += std::string(" '--") + o->name + "'";
+    int matches = 0;
+    for (const OptionSpec& o : kOptions) {
+        if (o.name.starts_with(typed)) {
+            found = found != nullptr ? found : &o;
+            ++matches;
+            possibilities += " '--" + std::string(o.name) + "'";
         }
     }
-    if (possibilities.empty()) {
-        return libcMessage("%s: unrecognized option '%s%s'\n", kProgram, "--", given.c_str());
+    if (matches > 1) {
+        error = TranslateText("option '--%1' is ambiguous; possibilities:", {std::string(given)}) +
+                possibilities;
+        return nullptr;
     }
-    return libcMessage("%s: option '%s%s' is ambiguous; possibilities:", kProgram, "--",
-                       given.c_str()) +
-           possibilities;
+    if (found == nullptr) {
+        error = TranslateText("unrecognized option '--%1'", {std::string(given)});
+    }
+    return found;
 }
 
 // What the options together do not allow, said in `error`.
@@ -269,93 +230,109 @@ struct Named {
 std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& error) {
     Options o;
     std::vector<Named> named;
-    // getopt moves and reads words in place: its own copy of them.
-    std::vector<std::string> words{"nirvok-cli"};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& w : words) {
-        argv.push_back(w.data());
-    }
-    argv.push_back(nullptr);
-    const int argc = static_cast<int>(words.size());
     const bool posixlyCorrect =
         platform::Os::defaultOs().environmentVariable("POSIXLY_CORRECT").has_value();
-    // 0 starts getopt afresh, whatever an earlier parse left behind.
-    ::optind = 0;
-    ::opterr = 0;
     bool stdinListed = false;
-    for (;;) {
-        const int code = ::getopt_long(argc, argv.data(), kShortOptions, kLongOptions, nullptr);
-        if (code == -1) {
-            break;
-        }
-        const std::string value = ::optarg != nullptr ? ::optarg : "";
-        switch (code) {
-            case 1:
-                named.push_back({value});
-                break;
-            case 'h':
-                o.help = true;
-                break;
-            case 'V':
-                o.version = true;
-                break;
-            case 'q':
-                o.quiet = true;
-                break;
-            case 'k':
-                o.keep = true;
-                break;
-            case kVerify:
-                o.verify = true;
-                break;
-            case '0':
-                o.nulSeparated = true;
-                break;
-            case 'n':
-                o.dryRun = true;
-                break;
-            case 'v':
-                o.verbose = true;
-                break;
-            case kReport:
-                o.report = value;
-                break;
-            case 'l':
+    // Each option as it comes: a value refused stops the parse there, so the
+    // first slip of the line is the one told.
+    const auto take = [&](const OptionSpec& option, const std::string& value) {
+        switch (option.opt) {
+            case Opt::help: o.help = true; return true;
+            case Opt::version: o.version = true; return true;
+            case Opt::quiet: o.quiet = true; return true;
+            case Opt::keep: o.keep = true; return true;
+            case Opt::verify: o.verify = true; return true;
+            case Opt::null: o.nulSeparated = true; return true;
+            case Opt::dryRun: o.dryRun = true; return true;
+            case Opt::verbose: o.verbose = true; return true;
+            case Opt::report: o.report = value; return true;
+            case Opt::list:
                 // The standard input can be read once: a second list of it
                 // would come out empty, and less be shredded than asked.
                 if (value == "-" && std::exchange(stdinListed, true)) {
                     error = TranslateText(
                         "the standard input is given as a list twice: it can be read only once");
-                    return std::nullopt;
+                    return false;
                 }
                 named.push_back({value, true});
-                break;
-            case 'm':
-            case 'p':
-            case 's':
-            case 'f': {
-                const auto apply = code == 'm'   ? applyMethod
-                                   : code == 'p' ? applyPasses
-                                   : code == 's' ? applySegment
-                                                 : applyFreeSpace;
-                if (!apply(o, value, error)) {
+                return true;
+            case Opt::method: return applyMethod(o, value, error);
+            case Opt::passes: return applyPasses(o, value, error);
+            case Opt::segment: return applySegment(o, value, error);
+            case Opt::freeSpace: return applyFreeSpace(o, value, error);
+        }
+        return false;
+    };
+    // The words as GNU programs read them: "-" alone and any word that does
+    // not start with '-' is a path, kept in its place among the options;
+    // "--" ends the options, and so does the first path under
+    // POSIXLY_CORRECT.
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& word = args[i];
+        if (optionsEnded || word.size() < 2 || word[0] != '-') {
+            named.push_back({word});
+            optionsEnded = optionsEnded || posixlyCorrect;
+            continue;
+        }
+        if (word == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (word.starts_with("--")) {
+            const std::string_view given = std::string_view(word).substr(2);
+            const OptionSpec* option = optionByLongName(given, error);
+            if (option == nullptr) {
+                return std::nullopt;
+            }
+            std::string value;
+            if (const auto equals = given.find('='); equals != std::string_view::npos) {
+                // A flag given a value: "--keep=no" means the opposite of
+                // what it would do.
+                if (!option->takesValue) {
+                    error = TranslateText("option '--%1' doesn't allow an argument",
+                                          {std::string(option->name)});
                     return std::nullopt;
                 }
-                break;
+                value = given.substr(equals + 1);
+            } else if (option->takesValue) {
+                if (i + 1 == args.size()) {
+                    error = TranslateText("option '--%1' requires an argument", {std::string(option->name)});
+                    return std::nullopt;
+                }
+                value = args[++i];
             }
-            default:
-                error = getoptRefusal(code, ::optopt,
-                                      ::optind >= 1 && ::optind <= argc ? argv[::optind - 1] : "");
+            if (!take(*option, value)) {
                 return std::nullopt;
+            }
+            continue;
         }
-        // With POSIXLY_CORRECT, the first path ends the options.
-        if (code == 1 && posixlyCorrect) {
+        // Short options, grouped: "-kq", a value attached ("-p3") or in the
+        // next word.
+        for (std::size_t at = 1; at < word.size(); ++at) {
+            const OptionSpec* option = optionByLetter(word[at]);
+            if (option == nullptr) {
+                error = TranslateText("invalid option -- '%1'", {std::string(1, word[at])});
+                return std::nullopt;
+            }
+            if (!option->takesValue) {
+                (void)take(*option, {});
+                continue;
+            }
+            std::string value;
+            if (at + 1 < word.size()) {
+                value = word.substr(at + 1);
+            } else if (i + 1 < args.size()) {
+                value = args[++i];
+            } else {
+                error = TranslateText("option requires an argument -- '%1'", {std::string(1, word[at])});
+                return std::nullopt;
+            }
+            if (!take(*option, value)) {
+                return std::nullopt;
+            }
             break;
         }
-    }
-    for (int i = ::optind; i < argc; ++i) {
-        named.push_back({argv[i]});
     }
     for (const Named& n : named) {
         // As for rm: an empty argument is a slip (an unset variable, say),

@@ -37,7 +37,8 @@ struct Options {
 // ending them. A list ("-" for the standard input) is read and its names
 // put in place of it once every option is known. On a usage error returns
 // none and puts the message in `error`, without the program's name; the
-// C library's own messages come in its words and language.
+// refusals of the options themselves are getopt's words, in the user's
+// language.
 std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& error);
 
 // The method named by a value 1 to 5 or by a name (random, rcmp, dod-e,

@@ -11,15 +11,13 @@ namespace nirvok::cli {
 
 namespace {
 
-void say(std::FILE* stream, const std::string& line) {
-    std::fputs((visibleText(line) + "\n").c_str(), stream);
-}
+void say(StandardStream& stream, const std::string& line) { stream.line(visibleText(line)); }
 
-void complain(std::FILE* err, const std::string& line) {
+void complain(StandardStream& err, const std::string& line) {
     say(err, "nirvok-cli: " + line);
 }
 
-void warn(std::FILE* err, const std::string& item, const std::string& what) {
+void warn(StandardStream& err, const std::string& item, const std::string& what) {
     complain(err, TranslateText("warning: %1: %2", {item, what}));
 }
 
@@ -61,7 +59,7 @@ std::string itemLine(const std::string& item, const platform::EntryInfo& info, c
     return TranslateText("%1: special file: only the entry would go", {item});
 }
 
-int freeSpace(TShredder& shredder, const std::string& volume, std::FILE* out, std::FILE* err) {
+int freeSpace(TShredder& shredder, const std::string& volume, StandardStream& out, StandardStream& err) {
     platform::Os& os = shredder.os();
     platform::Folder folder;
     if (const std::error_code ec = os.openFolder(volume, folder)) {
@@ -98,7 +96,7 @@ int freeSpace(TShredder& shredder, const std::string& volume, std::FILE* out, st
                                  {volume, fileSystem, device, space, toWrite, passes}));
     if (*available == 0) {
         complain(err, failureLine({volume, "no free space to wipe",
-                                   std::make_error_code(std::errc::no_space_on_device)},
+                                   platform::systemError(std::errc::no_space_on_device)},
                                   volume));
         return 1;
     }
@@ -107,7 +105,7 @@ int freeSpace(TShredder& shredder, const std::string& volume, std::FILE* out, st
 
 }  // namespace
 
-int dryRun(TShredder& shredder, const Options& options, std::FILE* out, std::FILE* err) {
+int dryRun(TShredder& shredder, const Options& options, StandardStream& out, StandardStream& err) {
     if (options.freeSpace) {
         return freeSpace(shredder, *options.freeSpace, out, err);
     }

@@ -2,9 +2,8 @@
 // with nothing written, renamed or changed.
 #pragma once
 
-#include <cstdio>
-
 #include "cli/CliOptions.h"
+#include "cli/StandardStream.h"
 #include "engine/Shredder.h"
 
 namespace nirvok::cli {
@@ -16,6 +15,6 @@ namespace nirvok::cli {
 // what it would fail on before its first write, go to `err`. Answers the
 // exit status the run would end with before writing anything: 0, or 1 when
 // an item would fail.
-int dryRun(TShredder& shredder, const Options& options, std::FILE* out, std::FILE* err);
+int dryRun(TShredder& shredder, const Options& options, StandardStream& out, StandardStream& err);
 
 }  // namespace nirvok::cli

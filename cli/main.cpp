@@ -1,19 +1,16 @@
 // nirvok-cli: the shredding engine without a display, for scripts and
 // servers. Each item goes through ShredItem in order, as the delete run of
 // the main window does.
-#include <stdio.h>
-#include <sys/types.h>
-
 #include <clocale>
 #include <exception>
-#include <string_view>
-#include <cstdio>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
 #include "cli/CliOptions.h"
 #include "cli/DryRun.h"
+#include "cli/StandardStream.h"
 #include "cli/TerminalFrontEnd.h"
 #include "engine/NameSlots.h"
 #include "front/Reach.h"
@@ -29,7 +26,8 @@
 namespace {
 
 void printLine(const std::string& text) {
-    std::fputs(("nirvok-cli: " + nirvok::visibleText(text) + "\n").c_str(), stderr);
+    (void)nirvok::platform::Os::defaultOs().writeAll(nirvok::platform::Stream::error,
+                                                     "nirvok-cli: " + nirvok::visibleText(text) + "\n");
 }
 
 int run(int argc, char** argv);
@@ -84,58 +82,26 @@ std::string stopLine(const cli::TerminalFrontEnd& frontEnd, bool cancelled,
 }
 
 // The standard output for what was asked of it (the help, the version, a
-// dry run's listing), as a stream that keeps the first reason a write
-// failed: a script that saves a listing on a full disk, or whose output was
-// closed, must not be told it has one. errno after the fact could name the
-// failure of anything the dry run looked at since.
+// dry run's listing), which keeps the first reason a write failed: a script
+// that saves a listing on a full disk, or whose output was closed, must not
+// be told it has one.
 class CheckedOutput {
 public:
-    CheckedOutput() {
-        const cookie_io_functions_t io{.read = nullptr, .write = &write, .seek = nullptr, .close = nullptr};
-        stream_ = ::fopencookie(this, "w", io);
-        if (stream_ != nullptr && platform::Os::defaultOs().isTerminal(platform::Stream::output)) {
-            // Lines interleave with the warnings on a terminal, as stdout's would.
-            std::setvbuf(stream_, nullptr, _IOLBF, 0);
-        }
-    }
-    ~CheckedOutput() {
-        if (stream_ != nullptr) {
-            std::fclose(stream_);
-        }
-    }
-    CheckedOutput(const CheckedOutput&) = delete;
-    CheckedOutput& operator=(const CheckedOutput&) = delete;
-
-    std::FILE* stream() const { return stream_ != nullptr ? stream_ : stdout; }
+    cli::StandardStream& stream() { return stream_; }
 
     // `status`, or 1 with a message once what was written did not all arrive;
     // a status that already says more is kept.
     int checked(int status) {
-        if (std::fflush(stream()) != 0 && !error_) {
-            error_ = std::make_error_code(std::errc::io_error);
-        }
-        if (!error_) {
+        const std::error_code error = stream_.flush();
+        if (!error) {
             return status;
         }
-        printLine(TranslateText("write error: %1", {error_.message()}));
+        printLine(TranslateText("write error: %1", {error.message()}));
         return status == 0 ? 1 : status;
     }
 
 private:
-    static ssize_t write(void* cookie, const char* data, std::size_t size) {
-        auto* self = static_cast<CheckedOutput*>(cookie);
-        if (const std::error_code ec =
-                platform::Os::defaultOs().writeAll(platform::Stream::output, std::string_view(data, size))) {
-            if (!self->error_) {
-                self->error_ = ec;
-            }
-            return -1;
-        }
-        return static_cast<ssize_t>(size);
-    }
-
-    std::FILE* stream_ = nullptr;
-    std::error_code error_;
+    cli::StandardStream stream_{platform::Stream::output};
 };
 
 std::string reportFailure(const std::string& path, const std::string& reason) {
@@ -261,32 +227,36 @@ int shredItems(TShredder& shredder, cli::TerminalFrontEnd& frontEnd, const cli::
 }
 
 int run(int argc, char** argv) {
+    // The user's locale for the C library's own texts and conventions (its
+    // reasons, collation, the decimal separator).
     std::setlocale(LC_ALL, "");
     setLanguage(languageFromEnvironment());
-    // The C library's reasons (strerror) and getopt's messages then come in
-    // the language of our own texts, even where LANGUAGE lists a language
+    // The C library's reasons (strerror) then come in the language of our
+    // own texts, even where LANGUAGE lists a language
     // we do not speak before one we do: a line never mixes two languages.
     (void)platform::Os::defaultOs().setEnvironmentVariable(
         "LANGUAGE", *currentLanguage() == Language::russian ? "ru" : "en");
     // One open folder per level of a tree being walked.
     (void)platform::Os::defaultOs().raiseOpenFileLimit();
-    const std::vector<std::string> args(argv + 1, argv + argc);
+    // On Windows the words as typed (UTF-16), not argv's ANSI code page.
+    const std::vector<std::string> commandLine = platform::Os::defaultOs().programArguments(argc, argv);
+    const std::vector<std::string> args(commandLine.begin() + (commandLine.empty() ? 0 : 1), commandLine.end());
     std::string error;
     const auto options = cli::parseOptions(args, error);
     if (!options) {
         printLine(error);
-        std::fputs((TranslateText("Try 'nirvok-cli --help' for more information.") + "\n").c_str(),
-                   stderr);
+        (void)platform::Os::defaultOs().writeAll(
+            platform::Stream::error, TranslateText("Try 'nirvok-cli --help' for more information.") + "\n");
         return 2;
     }
     if (options->help) {
         CheckedOutput out;
-        std::fputs(cli::usageText(*currentLanguage()).c_str(), out.stream());
+        out.stream().write(cli::usageText(*currentLanguage()));
         return out.checked(0);
     }
     if (options->version) {
         CheckedOutput out;
-        std::fputs(versionText("nirvok-cli").c_str(), out.stream());
+        out.stream().write(versionText("nirvok-cli"));
         return out.checked(0);
     }
     // A report for the standard output is tried first, while no file this
@@ -328,11 +298,12 @@ int run(int argc, char** argv) {
             (void)checkItems(options->items);
         }
         CheckedOutput out;
-        return out.checked(cli::dryRun(shredder, *options, out.stream(), stderr));
+        cli::StandardStream err(platform::Stream::error);
+        return out.checked(cli::dryRun(shredder, *options, out.stream(), err));
     }
     // The report's file is made before anything is touched: a report that
     // cannot be written refuses the run, as a usage error does.
-    RunReport report(RunFacts{"nirvok-cli", std::vector<std::string>(argv, argv + argc), options->method,
+    RunReport report(RunFacts{"nirvok-cli", commandLine, options->method,
                               shredder.PassCount(), options->keep},
                      *currentLanguage());
     if (options->report && *options->report != "-") {

@@ -92,7 +92,7 @@ std::string detail::renameAway(const pf::Folder& dir, std::string name, bool* re
             // as free, and the rename to it fails. When every letter is a
             // file's, the entry goes back to the name it had.
             std::string letter = "a";
-            std::error_code ec = std::make_error_code(std::errc::file_exists);
+            std::error_code ec = pf::systemError(std::errc::file_exists);
             bool folderMet = false;
             for (char c = 'a'; c <= 'z' && ec == std::errc::file_exists && !folderMet; ++c) {
                 letter[0] = c;

@@ -119,7 +119,7 @@ std::error_code writeMarker(const pf::Folder& folder, std::size_t block) {
         wrote = took.value_or(0);
     }
     if (!ec && wrote != text.size()) {
-        ec = std::make_error_code(std::errc::no_space_on_device);
+        ec = pf::systemError(std::errc::no_space_on_device);
     }
     const std::error_code closed = file.close();
     return ec ? ec : closed;
@@ -128,9 +128,10 @@ std::error_code writeMarker(const pf::Folder& folder, std::size_t block) {
 // A file a wipe made: regular, the user's, and named nowhere else (a second
 // name, a hard link, could be a file of the user's outside the folder; a
 // file bind mounted on its name is another's).
-bool isOwnFill(pf::Os& os, const pf::DirEntry& f) {
-    return f.info.type == pf::EntryType::regular && f.info.owner == os.currentUser() &&
-           f.info.links == 1 && !f.info.mountRoot;
+bool isOwnFill(const pf::Folder& folder, const pf::DirEntry& f) {
+    pf::EntryPrivacy privacy;
+    return f.info.type == pf::EntryType::regular && f.info.links == 1 && !f.info.mountRoot &&
+           !folder.privacyAt(f.name, f.info, privacy) && privacy.own;
 }
 
 // What a folder found at the top of the volume is to a new wipe.
@@ -140,21 +141,21 @@ enum class Found { other, leftover, inUse, lookAlike };
 // marker and nothing but fill files, all of them this user's. One another
 // wipe holds locked is in use. One with a wipe's name, or with the marker,
 // that fails a test is a look-alike: left alone, and said.
-Found classify(pf::Os& os, const pf::Folder& top, const pf::DirEntry& e, bool keepsModes,
-               pf::Folder& folder) {
+Found classify(const pf::Folder& top, const pf::DirEntry& e, bool keepsModes, pf::Folder& folder) {
     if (e.info.type != pf::EntryType::directory || e.info.mountRoot) {
         return Found::other;
     }
     const Found unlike = isWipeFolderName(e.name) ? Found::lookAlike : Found::other;
     std::string marker;
-    if (e.info.owner != os.currentUser() || top.openAt(e.name, folder, &e.info.id) ||
+    pf::EntryPrivacy privacy;
+    if (top.privacyAt(e.name, e.info, privacy) || !privacy.own || top.openAt(e.name, folder, &e.info.id) ||
         folder.readFileAt(kMarkerName, kMarkerLimit, marker)) {
         return unlike;
     }
     // A wipe's folder is the user's alone: no one else could have put
-    // anything in it. A file system that keeps no modes shows every folder
-    // open to all; there the marker and the contents alone tell.
-    if (keepsModes && (e.info.mode & 022) != 0) {
+    // anything in it. A file system that keeps no permissions shows every
+    // folder open to all; there the marker and the contents alone tell.
+    if (keepsModes && privacy.othersMayWrite) {
         return Found::lookAlike;
     }
     if (!isMarker(marker)) {
@@ -168,7 +169,7 @@ Found classify(pf::Os& os, const pf::Folder& top, const pf::DirEntry& e, bool ke
         return Found::lookAlike;
     }
     for (const pf::DirEntry& f : entries) {
-        if (!isOwnFill(os, f) || (f.name != kMarkerName && !isFillFileName(f.name))) {
+        if (!isOwnFill(folder, f) || (f.name != kMarkerName && !isFillFileName(f.name))) {
             return Found::lookAlike;
         }
     }
@@ -219,7 +220,7 @@ ShredResult FreeSpaceWiper::CreateFillFile(const pf::Folder& folder, const std::
                                                    static_cast<std::uint64_t>(made.taken), last);
         made.taken += static_cast<std::int64_t>(last);
         if (wrote || last == 0) {
-            made.stop = wrote ? wrote : std::make_error_code(std::errc::no_space_on_device);
+            made.stop = wrote ? wrote : pf::systemError(std::errc::no_space_on_device);
             // Only a full file system or quota ends a file early; any other
             // error is a failure of the wipe.
             if (!isFullOn(made.stop, fat_)) {
@@ -264,7 +265,7 @@ ShredResult FreeSpaceWiper::removeLeftoverFolders(const pf::Folder& top, const s
     }
     for (const pf::DirEntry& e : entries) {
         pf::Folder folder;  // holds the lock while a leftover is destroyed
-        switch (classify(os(), top, e, keepsModes_, folder)) {
+        switch (classify(top, e, keepsModes_, folder)) {
             case Found::leftover:
                 // One that cannot go stays marked for the next wipe; a
                 // cancelled one ends this wipe.
@@ -318,7 +319,7 @@ ShredResult FreeSpaceWiper::destroyWipeFolder(const pf::Folder& top, const std::
         // Only what the wipe made goes; anything else stays, and so does the
         // folder with it.
         const std::string file = pf::joinPath(shown, e.name);
-        if (!isOwnFill(os(), e)) {
+        if (!isOwnFill(folder, e)) {
             out_.fail(file, "not a fill file, left alone", {});
             result = ShredResult::failure;
             continue;
@@ -456,7 +457,7 @@ void FreeSpaceWiper::measureUnreached(const std::string& volume, const FillFile&
 ShredResult FreeSpaceWiper::startExternalFreeSpaceShredder(const std::string& volume) {
     const std::vector<std::string> argv = formatCommand(context_.settings.extFreeSpaceExe, volume);
     const std::error_code ec =
-        argv.empty() ? std::make_error_code(std::errc::no_such_file_or_directory) : os().startProgram(argv);
+        argv.empty() ? pf::systemError(std::errc::no_such_file_or_directory) : os().startProgram(argv);
     if (ec) {
         out_.fail(volume, "cannot start the external free-space shredder", ec);
         context_.ui.showError(TranslateText("Error running external (3rd party) free space shredder"));
@@ -486,7 +487,9 @@ bool FreeSpaceWiper::makeWipeFolder(const pf::Folder& top, const std::string& vo
     const char* refusal = nullptr;
     // Still the folder just made, and the user's.
     pf::EntryInfo madeInfo;
-    if (!ec && !(ec = top.statAt(name, madeInfo)) && madeInfo.owner != os().currentUser()) {
+    pf::EntryPrivacy privacy;
+    if (!ec && !(ec = top.statAt(name, madeInfo)) && !(ec = top.privacyAt(name, madeInfo, privacy)) &&
+        !privacy.own) {
         refusal = "the new temporary folder belongs to another user";
     }
     // Open to no one else. A mode left open (by a default ACL, say) is
@@ -495,7 +498,7 @@ bool FreeSpaceWiper::makeWipeFolder(const pf::Folder& top, const std::string& vo
     // there anyone who may enter the volume may enter any folder, and the
     // folder is judged by being new instead: made by this mkdir, the same
     // object when opened, empty once locked, and then marked.
-    if (!ec && refusal == nullptr && keepsModes_ && (madeInfo.mode & 077) != 0) {
+    if (!ec && refusal == nullptr && keepsModes_ && privacy.othersMayEnter) {
         pf::EntryInfo now;
         const std::error_code changed = top.chmodAt(name, 0700);
         if (changed && changed != std::errc::function_not_supported &&
@@ -503,7 +506,7 @@ bool FreeSpaceWiper::makeWipeFolder(const pf::Folder& top, const std::string& vo
             ec = changed;
         } else if (!(ec = top.statAt(name, now)) && now.id != madeInfo.id) {
             refusal = "the new temporary folder was replaced";
-        } else if (!ec && !changed && (now.mode & 077) != 0) {
+        } else if (!ec && !changed && !(ec = top.privacyAt(name, now, privacy)) && privacy.othersMayEnter) {
             refusal = "the new temporary folder stays open to other users";
         }
         // A chmod that does not take: a file system that keeps no modes.
@@ -568,7 +571,7 @@ ShredResult FreeSpaceWiper::wipeVolume(const std::string& volume, bool silent) {
     }
     if (settings.fillFileSize <= 0 || settings.fillBlockSize <= 0) {
         // The fill loop only ends because every fill file takes room.
-        out_.fail(volume, "fill-file sizes must be positive", std::make_error_code(std::errc::invalid_argument));
+        out_.fail(volume, "fill-file sizes must be positive", pf::systemError(std::errc::invalid_argument));
         return ShredResult::failure;
     }
     const std::unique_ptr<TKVXProgressDialog> window = ui.newProgressDialog();
@@ -588,12 +591,10 @@ ShredResult FreeSpaceWiper::wipeVolume(const std::string& volume, bool silent) {
         return ShredResult::failure;
     }
     if (const auto facts = os().storageFacts(volume)) {
-        // FAT, exFAT and NTFS store no permission bits: their drivers, in
-        // the kernel or through FUSE, show every entry with the modes of
-        // the mount's options, often 0777, and a chmod changes nothing (or
-        // fails).
-        keepsModes_ = facts->fileSystem != "vfat" && facts->fileSystem != "exfat" &&
-                      facts->fileSystem != "ntfs";
+        // FAT and exFAT store no permissions, nor does NTFS as Linux's
+        // drivers show it: every entry has the mount's modes, often 0777,
+        // and a chmod changes nothing (or fails).
+        keepsModes_ = facts->permissionsKept;
         fat_ = facts->fileSystem == "vfat";
     }
     // Measured once leftovers have given their room back.
@@ -616,7 +617,7 @@ ShredResult FreeSpaceWiper::wipeVolume(const std::string& volume, bool silent) {
         if (out_.report.unreachedBytes > 0) {
             return ShredResult::success;
         }
-        out_.fail(volume, "no free space to wipe", std::make_error_code(std::errc::no_space_on_device));
+        out_.fail(volume, "no free space to wipe", pf::systemError(std::errc::no_space_on_device));
         return ShredResult::failure;
     }
     pf::Folder work;
@@ -662,7 +663,7 @@ ShredResult FreeSpaceWiper::wipeVolume(const std::string& volume, bool silent) {
         result = ShredResult::failure;
     }
     if (result == ShredResult::success && !spaceKnown_ && filled_ == 0) {
-        out_.fail(volume, "no free space to wipe", std::make_error_code(std::errc::no_space_on_device));
+        out_.fail(volume, "no free space to wipe", pf::systemError(std::errc::no_space_on_device));
         result = ShredResult::failure;
     } else if (result == ShredResult::success) {
         measureUnreached(volume, last);

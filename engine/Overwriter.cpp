@@ -209,7 +209,7 @@ Overwriter::PassStep Overwriter::writePass(EntryOverwrite& e, std::int32_t pass,
                 repeated == 0 ? std::error_code() : e.writer->write(data, repeated, length, at, written);
             // A write that takes nothing would never end the pass.
             if (ec || written == 0) {
-                e.out.fail(e.shown, "cannot write", ec ? ec : std::make_error_code(std::errc::io_error));
+                e.out.fail(e.shown, "cannot write", ec ? ec : pf::systemError(std::errc::io_error));
                 return PassStep::failed;
             }
             growth.length = std::max(growth.length, at + written);
@@ -444,7 +444,7 @@ bool Overwriter::verifyLastPass(const pf::File& file, const std::string& path,
             const std::error_code ec = took.error();
             const std::size_t got = took.value_or(0);
             if (ec || got == 0) {
-                out.fail(path, "cannot read back", ec ? ec : std::make_error_code(std::errc::io_error));
+                out.fail(path, "cannot read back", ec ? ec : pf::systemError(std::errc::io_error));
                 return false;
             }
             // Every run of the last pass repeats the pass buffer from its start.
@@ -664,7 +664,7 @@ bool Overwriter::classifyEntry(EntryOverwrite& e) {
         e.stage = EntryOverwrite::Stage::failed;
         detail::leaveMountPoint(e.out, e.shown);
     } else if (e.info.type == pf::EntryType::directory) {
-        e.fail("is a folder", std::make_error_code(std::errc::is_a_directory));
+        e.fail("is a folder", pf::systemError(std::errc::is_a_directory));
     } else if (allowDevice && !(refusal = detail::refusalOf(e.dir, e.name, e.info)).empty()) {
         e.fail(refusal);
     } else if (!leaveFile && !e.isDevice() && !detail::mayRemove(removalCheck(e), e.shown, e.out)) {
@@ -682,7 +682,7 @@ bool Overwriter::classifyEntry(EntryOverwrite& e) {
         // it is neither overwritten nor emptied; only this name goes.
         e.kind = Kind::otherName;
     } else if (context_.settings.bufferSize < 1) {
-        e.fail("buffer size below 1", std::make_error_code(std::errc::invalid_argument));
+        e.fail("buffer size below 1", pf::systemError(std::errc::invalid_argument));
     } else {
         return true;  // content to overwrite
     }
@@ -695,8 +695,8 @@ namespace {
 // point is %1, filled in last, so that nothing in it is taken for a
 // placeholder.
 std::string describeDeviceUser(const pf::DeviceUser& u) {
-    const std::string part = "/dev/" + u.part;
-    const std::string user = "/dev/" + u.user;
+    const std::string part = pf::devicePath(u.part);
+    const std::string user = pf::devicePath(u.user);
     const bool itself = u.part.empty();
     switch (u.kind) {
         case pf::DeviceUser::Kind::mounted:
@@ -725,7 +725,7 @@ std::string describeDeviceUser(const pf::DeviceUser& u) {
 
 std::optional<detail::DeviceRefusal> detail::deviceRefusal(pf::Os& os, std::uint64_t device,
                                                            std::error_code openError) {
-    const auto busy = std::make_error_code(std::errc::device_or_resource_busy);
+    const auto busy = pf::systemError(std::errc::device_or_resource_busy);
     const auto users = os.blockDeviceUsers(device);
     if (!users) {
         // Not knowing is no licence to write over what may be in use.

@@ -1,5 +1,7 @@
 #include "engine/RootPolicy.h"
 
+#include <algorithm>
+
 #include "sys/platform/Path.h"
 
 namespace nirvok {
@@ -9,13 +11,14 @@ namespace pf = platform;
 namespace {
 
 bool onlySeparators(const std::string& item) {
-    return !item.empty() && item.find_first_not_of(pf::kPathSeparator) == std::string::npos;
+    return !item.empty() && std::all_of(item.begin(), item.end(), pf::isPathSeparator);
 }
 
 }  // namespace
 
 RootRefusal rootRefusal(const std::string& item, const RootFacts& facts) {
-    if (onlySeparators(item) || facts.resolved == "/" || facts.systemRootIdentity == true) {
+    if (onlySeparators(item) || (facts.resolved && pf::isRootPath(*facts.resolved)) ||
+        facts.systemRootIdentity == true) {
         return RootRefusal::rootFolder;
     }
     const std::string last = pf::namePart(pf::trimTrailingSeparators(item));

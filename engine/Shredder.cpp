@@ -386,7 +386,10 @@ std::vector<std::string> formatCommand(const std::string& pattern, const std::st
         } else if (c == '"' || c == '\'') {
             quote = c;
             inArg = true;
-        } else if (std::isspace(static_cast<unsigned char>(c)) != 0) {
+        } else if (c == ' ' || (c >= '\t' && c <= '\r')) {
+            // ASCII blanks only: under a single-byte locale (a Windows code
+            // page) isspace takes 0xA0 for one, which is part of many UTF-8
+            // characters ("Р" is D0 A0).
             if (inArg) {
                 args.push_back(std::move(current));
                 current.clear();

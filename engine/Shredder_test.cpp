@@ -99,7 +99,11 @@ std::vector<std::string> rcmpTexts(std::time_t from, std::time_t to) {
     std::vector<std::string> texts;
     for (std::time_t t = from; t <= to; ++t) {
         std::tm local{};
+#ifdef _WIN32
+        localtime_s(&local, &t);
+#else
         localtime_r(&t, &local);
+#endif
         char when[32];
         std::strftime(when, sizeof when, "%Y%m%d%H%M%S", &local);
         texts.push_back(std::string("1.40") + when);

@@ -52,7 +52,7 @@ ShredOutcome TreeShredder::takeUnfinished() { return std::exchange(unfinished_, 
 std::optional<pf::Result<std::string>> TreeShredder::admitItem(const std::string& path, ShredOutcome& out) {
     // The system would take the path only up to a NUL byte: another item.
     if (path.find('\0') != std::string::npos) {
-        out.fail(path, "a path cannot hold a NUL byte", std::make_error_code(std::errc::invalid_argument));
+        out.fail(path, "a path cannot hold a NUL byte", pf::systemError(std::errc::invalid_argument));
         return std::nullopt;
     }
     // Resolved once here: later steps open the parent of this canonical
@@ -278,12 +278,13 @@ ShredResult TreeShredder::shredFolderInto(const std::string& root, const std::st
     pf::Folder parent;
     pf::Folder start;
     std::string name;
-    std::error_code ec = root == "/" ? std::error_code() : os().openParentOf(root, parent, name);
-    if (!ec && root != "/") {
+    const bool rootPath = pf::isRootPath(root);
+    std::error_code ec = rootPath ? std::error_code() : os().openParentOf(root, parent, name);
+    if (!ec && !rootPath) {
         ec = parent.openAt(name, start, nullptr, pf::OtherFileSystem::allowed);
     }
     if (const RootRefusal refusal = rootRefusal(
-            root, {root, root == "/" || ec ? std::nullopt : std::optional<bool>(os().isSystemRoot(start.id()))});
+            root, {root, rootPath || ec ? std::nullopt : std::optional<bool>(os().isSystemRoot(start.id()))});
         refusal == RootRefusal::rootFolder) {
         out.fail(given, rootRefusalText(refusal), {});
         return ShredResult::failure;

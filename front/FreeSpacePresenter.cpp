@@ -58,12 +58,10 @@ std::string fuseDiskByType(const platform::MountEntry& m) {
 }
 
 // Whether `path` is `folder` or lies below it.
-bool isWithin(const std::string& path, const std::string& folder) {
-    if (folder == "/") {
-        return path.starts_with('/');
-    }
-    return path == folder || (path.starts_with(folder) && path.size() > folder.size() && path[folder.size()] == '/');
-}
+bool isWithin(const std::string& path, const std::string& folder) { return platform::isWithinPath(path, folder); }
+
+// A mount of a whole file system, not of a part of one (a bind mount's).
+bool wholeFileSystem(const platform::MountEntry& m) { return m.root == std::string(1, platform::kPathSeparator); }
 
 // Folders the system keeps for itself, whatever is mounted there.
 bool systemPlace(const std::string& point) {
@@ -113,13 +111,13 @@ std::vector<Volume> volumesToOffer(const std::vector<platform::MountEntry>& moun
     }
     std::erase_if(visible, [](const platform::MountEntry* m) {
         return m->readOnly || (!local(m->fileSystem) && m->fileSystem != "fuseblk") || systemPlace(m->mountPoint) ||
-               !m->mountPoint.starts_with('/');
+               !platform::isAbsolutePath(m->mountPoint);
     });
     // A part of a file system that is mounted whole as well: the same free
     // space twice.
     std::erase_if(visible, [&](const platform::MountEntry* m) {
-        return m->root != "/" && std::any_of(visible.begin(), visible.end(), [&](const platform::MountEntry* whole) {
-                   return whole->root == "/" && whole->device == m->device && whole->source == m->source;
+        return !wholeFileSystem(*m) && std::any_of(visible.begin(), visible.end(), [&](const platform::MountEntry* whole) {
+                   return wholeFileSystem(*whole) && whole->device == m->device && whole->source == m->source;
                });
     });
     std::vector<Volume> out;

@@ -1,8 +1,5 @@
 #include "front/ListFile.h"
 
-#include <cstdlib>
-#include <cwchar>
-
 #include "sys/KVXi18n.h"
 
 namespace nirvok {
@@ -39,38 +36,18 @@ std::vector<std::string> splitNulList(std::string_view text) {
     return names;
 }
 
-namespace {
-
-// True when `line` is text in the locale's encoding; any bytes are, where
-// that encoding is a single-byte one.
-bool isLocaleText(std::string_view line) {
-    if (MB_CUR_MAX == 1) {
-        return true;
-    }
-    std::mbstate_t state{};
-    for (std::size_t i = 0; i < line.size();) {
-        wchar_t wc = 0;
-        const std::size_t n = std::mbrtowc(&wc, line.data() + i, line.size() - i, &state);
-        if (n == static_cast<std::size_t>(-1) || n == static_cast<std::size_t>(-2) || n == 0) {
-            return false;
-        }
-        i += n;
-    }
-    return true;
-}
-
-}  // namespace
-
 std::optional<std::vector<std::string>> ReadListFile(const std::string& path,
                                                      ListProblem& problem, platform::Os& os) {
     return ReadListFile(path, problem, ListSeparator::lineBreak, os);
 }
 
-std::optional<std::vector<std::string>> ReadListFile(const std::string& path, ListProblem& problem,
-                                                     ListSeparator separator, platform::Os& os) {
+namespace {
+
+// The names of a list whose content `read` answered.
+std::optional<std::vector<std::string>> parseList(platform::Result<std::string> read, ListProblem& problem,
+                                                  ListSeparator separator, platform::Os& os) {
     problem = {};
     problem.separator = separator;
-    auto read = os.readWholeFile(path, kMaxListBytes);
     if (read.error() == std::errc::file_too_large) {
         problem.kind = ListProblem::Kind::tooLarge;
         return std::nullopt;
@@ -80,8 +57,10 @@ std::optional<std::vector<std::string>> ReadListFile(const std::string& path, Li
         problem.error = read.error();
         return std::nullopt;
     }
-    std::string text = std::move(read).value();
     const bool nul = separator == ListSeparator::nul;
+    // A text someone wrote may be in another encoding than the system's
+    // names (UTF-16 on Windows): the layer converts it.
+    std::string text = nul ? std::move(read).value() : os.textFileContent(std::move(read).value());
     // A UTF-8 byte-order mark is no part of the first path of a text file;
     // a NUL-separated list is written by a program, which adds none.
     if (!nul && text.starts_with("\xEF\xBB\xBF")) {
@@ -99,7 +78,7 @@ std::optional<std::vector<std::string>> ReadListFile(const std::string& path, Li
         const auto kind = nul && line.empty()                    ? ListProblem::Kind::emptyEntry
                           : line.find('\0') != std::string::npos ? ListProblem::Kind::nulByte
                           : line.size() >= 4096                  ? ListProblem::Kind::lineTooLong
-                          : !nul && !isLocaleText(line)          ? ListProblem::Kind::notText
+                          : !nul && !os.isNameText(line)          ? ListProblem::Kind::notText
                                                                  : ListProblem::Kind::none;
         if (kind != ListProblem::Kind::none) {
             problem.kind = kind;
@@ -112,6 +91,18 @@ std::optional<std::vector<std::string>> ReadListFile(const std::string& path, Li
         }
     }
     return items;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> ReadListFile(const std::string& path, ListProblem& problem,
+                                                     ListSeparator separator, platform::Os& os) {
+    return parseList(os.readWholeFile(path, kMaxListBytes), problem, separator, os);
+}
+
+std::optional<std::vector<std::string>> ReadStandardInputList(ListProblem& problem, ListSeparator separator,
+                                                              platform::Os& os) {
+    return parseList(os.readStandardInput(kMaxListBytes), problem, separator, os);
 }
 
 std::string describeListProblem(const ListProblem& problem, Language language) {

@@ -33,7 +33,7 @@ struct ListProblem {
         unreadable,   // `error` says why
         tooLarge,     // more than kMaxListBytes
         nulByte,      // a NUL byte on `line` (a UTF-16 or binary list)
-        notText,      // `line` is not text in the locale's encoding
+        notText,      // `line` is not text in the encoding of the system's names
         lineTooLong,  // `line` is longer than a path can be
         emptyEntry,   // entry `line` of a NUL-separated list is empty
     };
@@ -49,8 +49,9 @@ inline constexpr std::size_t kMaxListBytes = std::size_t{64} << 20;
 // The paths of the list file at `path`: its lines, less the empty ones,
 // which name nothing (the line numbers of a problem still count them). A
 // list that is too large, or any of whose lines holds a NUL byte, is no
-// text in the locale's encoding (when that encoding is multibyte, such as
-// UTF-8) or is longer than a path can be, is refused whole: no item of it
+// text in the encoding of the system's names (Os::isNameText: the locale's
+// on Linux, UTF-8 on Windows, where a list written as UTF-16 is converted
+// first) or is longer than a path can be, is refused whole: no item of it
 // could be trusted to name what the user meant. A NUL-separated list
 // (`separator` nul) is refused as well for an empty entry, a slip as an
 // empty PATH is. On failure answers none, with the reason in `problem`.
@@ -60,6 +61,10 @@ std::optional<std::vector<std::string>> ReadListFile(const std::string& path, Li
 std::optional<std::vector<std::string>> ReadListFile(const std::string& path, ListProblem& problem,
                                                      ListSeparator separator,
                                                      platform::Os& os = platform::Os::defaultOs());
+
+// The same for the list on the standard input ("-l -"), read to its end.
+std::optional<std::vector<std::string>> ReadStandardInputList(ListProblem& problem, ListSeparator separator,
+                                                              platform::Os& os = platform::Os::defaultOs());
 
 // The reason of a refused list, as a clause for a message.
 std::string describeListProblem(const ListProblem& problem, Language language);

@@ -86,8 +86,12 @@ private:
 // A list that cannot be trusted to name what the user meant is refused
 // whole, naming the line, before any item of it is used.
 TEST(ListFile, ListsThatAreNoTextAreRefusedWhole) {
+#ifndef _WIN32
+    // Names are UTF-8 on Windows whatever the locale; on Linux they are
+    // checked in the locale's encoding.
     const ScopedUtf8Locale utf8;
     ASSERT_TRUE(utf8.ok());
+#endif
     test::TempDir dir;
     using K = ListProblem::Kind;
     const struct {
@@ -117,11 +121,46 @@ TEST(ListFile, ListsThatAreNoTextAreRefusedWhole) {
             EXPECT_EQ(describeListProblem(problem, Language::english), c.message);
         }
     }
+#ifndef _WIN32
     // An endless list (a device that never ends) stops at the bound.
     ListProblem problem;
     EXPECT_EQ(ReadListFile("/dev/zero", problem), std::nullopt);
     EXPECT_EQ(problem.kind, K::tooLarge);
     EXPECT_EQ(describeListProblem(problem, Language::russian), "список больше 64 МиБ");
+#endif
+}
+
+// A list written as UTF-16 with its byte-order mark, as Windows editors and
+// shells write text: there its names are read (a unit that is no character
+// refuses its line); on Linux, whose names are bytes, it is no text.
+TEST(ListFile, AUtf16ListIsReadWhereTheSystemWritesItsTextSo) {
+    const auto utf16 = [](std::u16string_view text, bool big = false) {
+        std::string out = big ? "\xFE\xFF" : "\xFF\xFE";
+        for (const char16_t unit : text) {
+            const char low = static_cast<char>(unit & 0xFF);
+            const char high = static_cast<char>(unit >> 8);
+            out += big ? std::string{high, low} : std::string{low, high};
+        }
+        return out;
+    };
+    test::TempDir dir;
+    ListProblem problem;
+    test::writeFile(dir / "list.txt", utf16(u"/путь\r\n/b\U0001F600\r\n"));
+    const auto names = ReadListFile(dir / "list.txt", problem);
+#ifdef _WIN32
+    EXPECT_EQ(names, (Lines{"/путь", "/b\U0001F600"}));
+    test::writeFile(dir / "list.txt", utf16(u"/a\n/b", true));
+    EXPECT_EQ(ReadListFile(dir / "list.txt", problem), (Lines{"/a", "/b"}));
+    const char16_t lone[] = {u'/', u'a', u'\n', u'/', 0xD800, u'b', 0};
+    test::writeFile(dir / "list.txt", utf16(lone));
+    EXPECT_EQ(ReadListFile(dir / "list.txt", problem), std::nullopt);
+    EXPECT_EQ(problem.kind, ListProblem::Kind::notText);
+    EXPECT_EQ(problem.line, 2u);
+#else
+    EXPECT_EQ(names, std::nullopt);
+    EXPECT_EQ(problem.kind, ListProblem::Kind::nulByte);
+    EXPECT_EQ(problem.line, 1u);
+#endif
 }
 
 // A NUL-separated list (find -print0) takes a line break as part of a name,

@@ -12,11 +12,7 @@ namespace {
 
 // True when `path` is `item` or lies inside it (both canonical).
 bool within(const std::string& path, const std::string& item) {
-    if (path == item) {
-        return true;
-    }
-    const std::string folder = item.ends_with('/') ? item : item + "/";
-    return path.starts_with(folder);
+    return pf::isWithinPath(path, item);
 }
 
 }  // namespace
@@ -101,7 +97,7 @@ std::string ReportFile::commit(const std::string& text) {
         if (!written) {
             failed = written.error();
         } else if (*written == 0) {
-            failed = std::make_error_code(std::errc::no_space_on_device);
+            failed = platform::systemError(std::errc::no_space_on_device);
         } else {
             offset += *written;
         }

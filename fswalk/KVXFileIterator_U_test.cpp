@@ -179,7 +179,7 @@ TEST_F(FileTree, DepthIsNotBoundByPathMaxAndEachEntryComesWithItsFolder) {
     }
     EXPECT_TRUE(it.error().empty()) << it.error().path;
     EXPECT_GT(deepest.size(), 4096u);
-    EXPECT_TRUE(deepest.ends_with(chain.back() + "/bottom"));
+    EXPECT_TRUE(deepest.ends_with(platform::joinPath(chain.back(), "bottom")));
 }
 
 TEST_F(FileTree, AFolderThatCannotBeEnteredIsTheErrorAndTheWalkGoesOn) {

@@ -378,6 +378,14 @@ constexpr CatalogueEntry kCatalogue[] = {
     {"Try 'nirvok-cli --help' for more information.", "Подробнее: «nirvok-cli --help»."},
     // What the standard output could not take.
     {"write error: %1", "ошибка записи: %1"},
+    // The command line's refusals, in the words of GNU getopt and of its
+    // Russian translation.
+    {"option '--%1' requires an argument", "для параметра «--%1» требуется аргумент"},
+    {"option requires an argument -- '%1'", "ключ должен использоваться с аргументом — «%1»"},
+    {"option '--%1' doesn't allow an argument", "для параметра «--%1» нельзя использовать аргумент"},
+    {"invalid option -- '%1'", "неверный ключ — «%1»"},
+    {"unrecognized option '--%1'", "нераспознанный параметр «--%1»"},
+    {"option '--%1' is ambiguous; possibilities:", "двусмысленный параметр «--%1»; возможные варианты:"},
     // Counted texts of the presenters and of nirvok-cli.
     {"%1 item not shredded",
      "%1 элемент не уничтожен",

@@ -50,6 +50,10 @@ constexpr CallEntry kCalls[] = {
     {Call::setAttributeWord, "setAttributeWord", false},
     {Call::shortPath, "shortPath", false},
     {Call::systemRelease, "systemRelease", true},
+    {Call::readStandardInput, "readStandardInput", false},
+    {Call::programArguments, "programArguments", true},
+    {Call::nameText, "nameText", true},
+    {Call::textFileContent, "textFileContent", true},
     {Call::openFolder, "openFolder", false},
     {Call::statEntry, "statEntry", false},
     {Call::listFolder, "listFolder", false},
@@ -68,6 +72,7 @@ constexpr CallEntry kCalls[] = {
     {Call::flushFileSystem, "flushFileSystem", false},
     {Call::removalCheck, "removalCheck", false},
     {Call::pseudoFileSystem, "pseudoFileSystem", false},
+    {Call::privacy, "privacy", false},
     {Call::closeFile, "closeFile", false},
     {Call::fileSize, "fileSize", false},
     {Call::fileBlockSize, "fileBlockSize", false},
@@ -280,6 +285,11 @@ public:
         NIRVOK_ASK(Call::pseudoFileSystem, name);
         return inner_->pseudoFileSystemAt(name, kind);
     }
+    std::error_code privacyAt(std::string_view name, const EntryInfo& entry,
+                              EntryPrivacy& out) const override {
+        NIRVOK_ASK(Call::privacy, name);
+        return inner_->privacyAt(name, entry, out);
+    }
 
 private:
     std::error_code ask(Call call, std::string_view name) const { return os_.ask(call, name); }
@@ -316,8 +326,8 @@ FaultHook FaultOs::failCall(Call call, std::string name, int error, int nth) {
             return {};
         }
         ++seen;
-        return nth == 0 || seen == nth ? std::error_code(error, std::system_category())
-                                       : std::error_code();
+        // An errno number is what std::errc holds on every platform.
+        return nth == 0 || seen == nth ? systemError(static_cast<std::errc>(error)) : std::error_code();
     };
 }
 
@@ -397,6 +407,11 @@ Result<FileId> FaultOs::systemRoot() {
 Result<std::string> FaultOs::readWholeFile(const std::string& path, std::size_t limit) {
     NIRVOK_ASK(Call::readWholeFile, path);
     return base_.readWholeFile(path, limit);
+}
+
+Result<std::string> FaultOs::readStandardInput(std::size_t limit) {
+    NIRVOK_ASK(Call::readStandardInput, "");
+    return base_.readStandardInput(limit);
 }
 
 std::error_code FaultOs::writeWholeFile(const std::string& path, std::string_view data) {
@@ -486,6 +501,11 @@ std::error_code FaultOs::startProgram(const std::vector<std::string>& argv) {
     return base_.startProgram(argv);
 }
 
+std::vector<std::string> FaultOs::programArguments(int argc, char** argv) {
+    (void)ask(Call::programArguments, "");
+    return base_.programArguments(argc, argv);
+}
+
 std::error_code FaultOs::randomBytes(void* data, std::size_t size) {
     NIRVOK_ASK(Call::randomBytes, "");
     return base_.randomBytes(data, size);
@@ -545,6 +565,16 @@ int FaultOs::compareTextIgnoreCase(std::string_view a, std::string_view b) {
 char FaultOs::decimalSeparator() {
     (void)ask(Call::decimalSeparator, "");
     return base_.decimalSeparator();
+}
+
+bool FaultOs::isNameText(std::string_view text) {
+    (void)ask(Call::nameText, "");
+    return base_.isNameText(text);
+}
+
+std::string FaultOs::textFileContent(std::string bytes) {
+    (void)ask(Call::textFileContent, "");
+    return base_.textFileContent(std::move(bytes));
 }
 
 #undef NIRVOK_ASK

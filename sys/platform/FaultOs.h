@@ -58,6 +58,11 @@ enum class Call {
     setAttributeWord,
     shortPath,
     systemRelease,
+    // Os: what the command line, a list and the text of names need.
+    readStandardInput,
+    programArguments,
+    nameText,          // Os::isNameText
+    textFileContent,
     // Folders
     openFolder,        // Os::openFolder, Folder::openAt
     statEntry,         // Folder::statAt
@@ -77,6 +82,7 @@ enum class Call {
     flushFileSystem,
     removalCheck,
     pseudoFileSystem,  // Folder::pseudoFileSystemAt
+    privacy,           // Folder::privacyAt
     // Files
     closeFile,         // File::close
     fileSize,          // File::size
@@ -124,8 +130,9 @@ public:
     void setHook(FaultHook hook);
 
     // A hook that fails the `nth` call (from 1) of `call` on entry `name` (""
-    // for any entry) with the system error `error`, and every later one when
-    // `nth` is 0.
+    // for any entry) with the system's error for the errno number `error`
+    // (systemError of ENOSPC...: a Win32 code on Windows), and every later
+    // one when `nth` is 0.
     static FaultHook failCall(Call call, std::string name, int error, int nth = 0);
 
     // Changes what volumeSpace answers before it is returned: how a test
@@ -148,6 +155,7 @@ public:
                                  std::string& name) override;
     Result<FileId> systemRoot() override;
     Result<std::string> readWholeFile(const std::string& path, std::size_t limit) override;
+    Result<std::string> readStandardInput(std::size_t limit) override;
     std::error_code writeWholeFile(const std::string& path, std::string_view data) override;
 
     Result<std::uint32_t> blockSize(const std::string& path) override;
@@ -165,6 +173,7 @@ public:
     Result<std::string> hostName() override;
     std::error_code raiseOpenFileLimit() override;
     std::error_code startProgram(const std::vector<std::string>& argv) override;
+    std::vector<std::string> programArguments(int argc, char** argv) override;
     std::error_code randomBytes(void* data, std::size_t size) override;
     std::optional<std::string> environmentVariable(const char* name) override;
     std::error_code setEnvironmentVariable(const char* name, const std::string& value) override;
@@ -181,6 +190,8 @@ public:
 
     int compareTextIgnoreCase(std::string_view a, std::string_view b) override;
     char decimalSeparator() override;
+    bool isNameText(std::string_view text) override;
+    std::string textFileContent(std::string bytes) override;
 
     // The folder and file of `base` made this Os's own.
     Folder wrap(Folder folder);

@@ -88,6 +88,16 @@ const std::map<Call, Run>& callsOfTheInterface() {
         {Call::setAttributeWord, [](Scene& s) { return s.os.setAttributeWord(s.dir + "/f", 0x01); }},
         {Call::shortPath, [](Scene& s) { return s.os.shortPath(s.dir + "/f").error(); }},
         {Call::systemRelease, [](Scene& s) { return (void)s.os.systemRelease(), std::error_code(); }},
+        {Call::readStandardInput, [](Scene& s) { return s.os.readStandardInput(100).error(); }},
+        {Call::programArguments,
+         [](Scene& s) {
+             char name[] = "nirvok";
+             char* argv[] = {name, nullptr};
+             return (void)s.os.programArguments(1, argv), std::error_code();
+         }},
+        {Call::nameText, [](Scene& s) { return (void)s.os.isNameText("a"), std::error_code(); }},
+        {Call::textFileContent,
+         [](Scene& s) { return (void)s.os.textFileContent("a"), std::error_code(); }},
         {Call::openFolder,
          [](Scene& s) {
              Folder d;
@@ -137,6 +147,12 @@ const std::map<Call, Run>& callsOfTheInterface() {
          [](Scene& s) {
              std::string kind;
              return s.top.pseudoFileSystemAt("g", kind);
+         }},
+        {Call::privacy,
+         [](Scene& s) {
+             EntryInfo info;
+             EntryPrivacy privacy;
+             return s.top.statAt("g", info) ? std::error_code() : s.top.privacyAt("g", info, privacy);
          }},
         {Call::closeFile, [](Scene& s) { return s.file.close(); }},
         {Call::fileSize, [](Scene& s) { return s.file.size().error(); }},

@@ -141,6 +141,10 @@ std::error_code Folder::pseudoFileSystemAt(std::string_view name, std::string& k
     kind.clear();
     NIRVOK_FORWARD(pseudoFileSystemAt(name, kind));
 }
+std::error_code Folder::privacyAt(std::string_view name, const EntryInfo& entry, EntryPrivacy& out) const {
+    out = {};
+    NIRVOK_FORWARD(privacyAt(name, entry, out));
+}
 
 #undef NIRVOK_FORWARD
 

@@ -138,7 +138,8 @@ struct VolumeSpace {
 // A mount of this process's view, as /proc/self/mountinfo lists it.
 struct MountEntry {
     std::string mountPoint;  // where it is mounted
-    std::string root;        // the folder of its file system shown there: "/", or a bind mount's part
+    std::string root;        // the folder of its file system shown there: the separator alone
+                             // ("/") for all of it, or a bind mount's part
     std::string source;      // what it is mounted from: "/dev/sda2", "tmpfs", "host:/export"
     std::string fileSystem;  // its type as the kernel names it: "ext4", "tmpfs", "fuse.sshfs"
     std::uint64_t device = 0;  // its file system's device number (major:minor)
@@ -181,6 +182,11 @@ struct StorageFacts {
     // This process may scrub the journal of the item's file system once the
     // run is over (ext4 on a kernel that can, and the capability it needs).
     bool journalScrubbable = false;
+    // The file system keeps an owner and permissions of each entry of its
+    // own. FAT and exFAT keep none, nor does NTFS through Linux's drivers:
+    // every entry shows the mount's, often open to all, and a change of
+    // them does not take.
+    bool permissionsKept = true;
 };
 
 // The medium an item's data lies on, as the system tells it: for a file or
@@ -227,6 +233,16 @@ struct DeviceUser {
     // partition of ("loop0p1", "sda").
     std::string part;
     std::string user;
+};
+
+// How an entry stands to the user this program runs as, as its owner and
+// permissions tell (see Folder::privacyAt).
+struct EntryPrivacy {
+    bool own = false;             // it belongs to this user
+    bool othersMayWrite = false;  // another user may change it: write a file, make or
+                                  // remove entries in a folder
+    bool othersMayEnter = false;  // another user may read it or look inside it, or
+                                  // write it
 };
 
 // The standard streams a command-line front end writes to.
@@ -389,6 +405,8 @@ public:
     virtual std::error_code flushFileSystem() const = 0;
     virtual RemovalCheck removalCheck(const EntryInfo& entry) const = 0;
     virtual std::error_code pseudoFileSystemAt(std::string_view name, std::string& kind) const = 0;
+    virtual std::error_code privacyAt(std::string_view name, const EntryInfo& entry,
+                                      EntryPrivacy& out) const = 0;
 };
 
 // Move-only handle of an open folder. Every operation names an entry
@@ -516,6 +534,17 @@ public:
     // when the entry cannot be examined.
     std::error_code pseudoFileSystemAt(std::string_view name, std::string& kind) const;
 
+    // How the entry `name` stands to the user this program runs as: whether
+    // it is theirs, and what any other user may do with it (never through a
+    // link). `entry` is what statAt or list told of it: on Linux the answer
+    // comes from its owner and permission bits alone, and nothing is asked
+    // of the system; where the owner and permissions are kept apart from
+    // what stat tells (Windows: the owner's SID and the access list) they
+    // are read from the entry, and a failure to read them is answered. An
+    // administrator (root) is no other user here: such a user may do
+    // anything anyway.
+    std::error_code privacyAt(std::string_view name, const EntryInfo& entry, EntryPrivacy& out) const;
+
     // For wrappers: the handle, which the Folder gives up.
     std::unique_ptr<FolderHandle> release() { return std::move(handle_); }
 
@@ -616,6 +645,12 @@ public:
     // when it holds more than `limit` bytes.
     virtual Result<std::string> readWholeFile(const std::string& path, std::size_t limit) = 0;
 
+    // The whole of the standard input, read to its end (a list the user
+    // gave as "-"). EFBIG when it holds more than `limit` bytes. Read only
+    // when a user asked for it: nothing else may wait on a terminal or a
+    // pipe that never ends.
+    virtual Result<std::string> readStandardInput(std::size_t limit) = 0;
+
     // Creates `path` or empties it, and writes `data` into it, readable and
     // writable as the umask allows. The reason of the first step that fails,
     // the closing included (data that may not have reached the disk).
@@ -704,6 +739,13 @@ public:
     // zombie; no thread is involved.
     virtual std::error_code startProgram(const std::vector<std::string>& argv) = 0;
 
+    // The program's command line as words, its name first: main's
+    // argc/argv on Linux, where they are the bytes given; on Windows the
+    // UTF-16 words of the process's command line (GetCommandLineW, split by
+    // CommandLineToArgvW), as UTF-8, and argc/argv, which hold them in the
+    // ANSI code page, are not read.
+    virtual std::vector<std::string> programArguments(int argc, char** argv) = 0;
+
     // Fills `size` bytes at `data` from the kernel's random source
     // (getrandom), which no other process can predict or replay, waiting
     // until the source is ready at start-up.
@@ -754,6 +796,21 @@ public:
 
     // The locale's decimal separator (one character).
     virtual char decimalSeparator() = 0;
+
+    // Whether `text` is text in the encoding the names of this system are
+    // given in: on Linux the locale's (any bytes are, where it is a
+    // single-byte one), on Windows UTF-8. A list of paths someone wrote is
+    // checked so, line by line.
+    virtual bool isNameText(std::string_view text) = 0;
+
+    // The content of a text file someone wrote (a list of paths), in the
+    // encoding names are given to this system in. On Linux the bytes as they
+    // are. On Windows, where editors and the shell also write UTF-16, a file
+    // that starts with a UTF-16 byte-order mark (FF FE, or FE FF for
+    // big-endian) is converted to UTF-8 without the mark; a unit that is no
+    // character (a lone surrogate) becomes bytes that are no UTF-8, so that
+    // isNameText refuses its line. Any other content is kept as it is.
+    virtual std::string textFileContent(std::string bytes) = 0;
 
     // --- Built on the calls above ---
 

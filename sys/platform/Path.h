@@ -13,6 +13,34 @@ namespace nirvok::platform {
 
 extern const char kPathSeparator;
 
+// Whether `c` separates the components of a path a user writes: '/' on
+// Linux; '\' and '/' on Windows, where the layer makes every path it
+// resolves use '\' (kPathSeparator).
+bool isPathSeparator(char c);
+
+// Whether `path` starts at a root, rather than at the folder a process
+// works in: "/..." on Linux; on Windows "C:\...", "\\server\share..." or
+// the long form.
+bool isAbsolutePath(std::string_view path);
+
+// Whether the canonical path `path` (as Os::resolveItemPath gives it) names
+// the root of a file-system tree, which has no folder above it: "/" on
+// Linux; on Windows the root of a drive ("C:\") or of a share
+// ("\\server\share\"), plain or in the long form ("\\?\C:\",
+// "\\?\UNC\server\share\").
+bool isRootPath(std::string_view path);
+
+// Whether the canonical path `path` is `folder` or lies inside it, component
+// by component ("/a/bc" is not inside "/a/b"), names compared as the
+// platform's file systems compare them: byte for byte on Linux, without
+// regard to case on Windows.
+bool isWithinPath(std::string_view path, std::string_view folder);
+
+// The path of the device the system names `name` (as DeviceUser names
+// them): "/dev/sda1" for "sda1" on Linux, "\\.\PhysicalDrive1" for
+// "PhysicalDrive1" on Windows.
+std::string devicePath(std::string_view name);
+
 // folder + name, with one separator between them unless the folder already
 // ends in one. An empty folder gives "/" + name.
 std::string joinPath(std::string_view folder, std::string_view name);

@@ -16,21 +16,29 @@ public:
         if (const char* old = std::getenv("TZ")) {
             old_ = old;
         }
-        ::setenv("TZ", tz, 1);
-        ::tzset();
+        set(tz);
     }
-    ~ScopedTimeZone() {
-        if (old_) {
-            ::setenv("TZ", old_->c_str(), 1);
-        } else {
-            ::unsetenv("TZ");
-        }
-        ::tzset();
-    }
+    ~ScopedTimeZone() { set(old_ ? old_->c_str() : nullptr); }
     ScopedTimeZone(const ScopedTimeZone&) = delete;
     ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
 
 private:
+    // TZ set to `tz`, or removed for none.
+    static void set(const char* tz) {
+#ifdef _WIN32
+        // The C runtime's own copy of the environment, which its tzset reads.
+        ::_putenv_s("TZ", tz != nullptr ? tz : "");
+        ::_tzset();
+#else
+        if (tz != nullptr) {
+            ::setenv("TZ", tz, 1);
+        } else {
+            ::unsetenv("TZ");
+        }
+        ::tzset();
+#endif
+    }
+
     std::optional<std::string> old_;
 };
 

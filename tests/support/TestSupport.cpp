@@ -1,5 +1,6 @@
 #include "tests/support/TestSupport.h"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <sys/prctl.h>
@@ -11,6 +12,7 @@
 #include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -22,6 +24,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
@@ -33,6 +36,20 @@ namespace fs = std::filesystem;
 namespace nirvok::test {
 
 namespace {
+
+// A path given as UTF-8, as the program's paths are, for std::filesystem
+// (which would read a narrow string in the ANSI code page on Windows).
+fs::path native(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
+
+std::string utf8Of(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+#ifdef _WIN32
+constexpr char kSeparator = '\\';
+#else
+constexpr char kSeparator = '/';
 
 // A test process run as root (as CI runs them) works in a mount namespace of
 // its own, made before any test: the folder where every test makes its files
@@ -103,10 +120,20 @@ std::string sysBlockFile(const std::string& devicePath, const std::string& file)
     return "/sys/block/" + devicePath.substr(devicePath.rfind('/') + 1) + "/" + file;
 }
 
+#endif
+
 std::string tempRoot() {
+#ifdef _WIN32
+    // Under Wine the prefix's own temporary folder, in the scratch memory of
+    // the run (tools/windows).
+    return utf8Of(fs::temp_directory_path());
+#else
     const char* env = std::getenv("TMPDIR");
     return (env != nullptr && *env != '\0') ? env : "/tmp";
+#endif
 }
+
+#ifndef _WIN32
 
 std::string quote(const std::string& s) {
     std::string out = "'";
@@ -139,40 +166,57 @@ void makeImage(const std::string& path, std::uint64_t size) {
     std::ofstream(path, std::ios::binary).close();
     fs::resize_file(path, size);
 }
+#endif
 
 }  // namespace
 
 TempDir::TempDir() : TempDir(tempRoot()) {}
 
 TempDir::TempDir(const std::string& parent) {
-    std::string pattern = parent + "/nirvok-test-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("mkdtemp failed under " + parent);
+    // A name no one can guess, made only when it is not taken: the folder
+    // is this test's alone, open to its owner only.
+    static std::mt19937_64 draw{std::random_device{}()};
+    constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (int tries = 0; tries < 100 && path_.empty(); ++tries) {
+        std::string name = "nirvok-test-";
+        for (int i = 0; i < 10; ++i) {
+            name += kLetters[draw() % kLetters.size()];
+        }
+        const std::string path = parent + kSeparator + name;
+        std::error_code ec;
+        if (fs::create_directory(native(path), ec)) {
+            fs::permissions(native(path), fs::perms::owner_all, fs::perm_options::replace, ec);
+            path_ = path;
+        }
     }
-    path_ = pattern;
+    if (path_.empty()) {
+        throw std::runtime_error("cannot make a temporary folder under " + parent);
+    }
 }
 
 TempDir::~TempDir() {
     std::error_code ec;
     // Give back write bits so that read-only entries can be removed.
-    for (auto it = fs::recursive_directory_iterator(path_, ec);
+    for (auto it = fs::recursive_directory_iterator(native(path_), ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         if (!it->is_symlink()) {
             fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
         }
     }
-    fs::remove_all(path_, ec);
+    fs::remove_all(native(path_), ec);
+#ifndef _WIN32
     if (ec || fs::exists(path_)) {
         // A tree deeper than PATH_MAX: rm works through folder handles.
         run("chmod -R u+rwx " + quote(path_) + " 2>/dev/null; rm -rf --one-file-system " +
             quote(path_));
     }
+#endif
 }
 
-std::string TempDir::operator/(const std::string& relative) const { return path_ + "/" + relative; }
+std::string TempDir::operator/(const std::string& relative) const { return path_ + kSeparator + relative; }
 
 void writeFile(const std::string& path, const std::string& content) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(native(path), std::ios::binary | std::ios::trunc);
     out << content;
     if (!out) {
         throw std::runtime_error("cannot write " + path);
@@ -185,34 +229,31 @@ void writeFile(const std::string& path, const std::vector<std::uint8_t>& content
 
 std::vector<std::uint8_t> readFile(const std::string& path) {
     std::vector<std::uint8_t> out;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) {
-        return out;
-    }
+    std::ifstream in(native(path), std::ios::binary);
     char buf[1 << 16];
-    std::size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-        out.insert(out.end(), buf, buf + n);
+    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+        out.insert(out.end(), buf, buf + in.gcount());
     }
-    std::fclose(f);
     return out;
 }
 
-void makeDir(const std::string& path) { fs::create_directories(path); }
+void makeDir(const std::string& path) { fs::create_directories(native(path)); }
 
 void makeSymlink(const std::string& target, const std::string& link) {
-    fs::create_symlink(target, link);
+    fs::create_symlink(native(target), native(link));
 }
 
 std::vector<std::string> listNames(const std::string& folder) {
     std::vector<std::string> names;
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(folder, ec)) {
-        names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(native(folder), ec)) {
+        names.push_back(utf8Of(e.path().filename()));
     }
     std::sort(names.begin(), names.end());
     return names;
 }
+
+#ifndef _WIN32
 
 bool runningAsRoot() { return ::geteuid() == 0; }
 
@@ -618,6 +659,63 @@ bool dropCapability(int capability) {
            ::syscall(SYS_capset, &header, data) == 0;
 }
 
+#else
+
+// Under Wine no test makes a volume or a device, runs as another user or
+// looks at the machine's mounts: the tests that need one skip with this
+// reason, and run in the Linux build.
+namespace {
+constexpr const char* kLinuxOnly =
+    "scratch volumes, loop devices and other users are made by the Linux tests only";
+}  // namespace
+
+bool runningAsRoot() { return false; }
+
+std::vector<std::string> mountPointsUnder(const std::string&) { return {}; }
+
+ScratchMount::ScratchMount(Kind, std::uint64_t, const std::string&, const std::string&) : reason_(kLinuxOnly) {}
+ScratchMount::~ScratchMount() = default;
+bool ScratchMount::unmount() { return false; }
+
+LoopDevice::LoopDevice(std::uint64_t) : reason_(kLinuxOnly) {}
+LoopDevice::~LoopDevice() = default;
+
+PartitionedLoopDisk::PartitionedLoopDisk(std::uint64_t, const std::string&) : reason_(kLinuxOnly) {}
+PartitionedLoopDisk::~PartitionedLoopDisk() = default;
+std::string PartitionedLoopDisk::mountPartition() { return {}; }
+bool PartitionedLoopDisk::swapOn(const std::string&) { return false; }
+std::string PartitionedLoopDisk::loopOver(const std::string&) { return {}; }
+
+ProgramCopy::ProgramCopy(const std::string&) : reason_(kLinuxOnly) {}
+
+std::vector<std::string> makeDeepChain(const std::string& base, int depth, std::size_t nameLength,
+                                       const std::string& fileName, const std::string& content) {
+    // The long form ("\\?\") takes a path past MAX_PATH, and takes it as
+    // written: every separator a backslash.
+    std::wstring path = fs::absolute(native(base)).wstring();
+    std::replace(path.begin(), path.end(), L'/', L'\\');
+    path = L"\\\\?\\" + path;
+    std::vector<std::string> names;
+    for (int i = 0; i < depth; ++i) {
+        std::string name = std::to_string(i) + "-";
+        name.resize(nameLength, 'd');
+        path += L'\\' + native(name).wstring();
+        std::error_code ec;
+        if (!fs::create_directory(fs::path(path), ec)) {
+            throw std::runtime_error("cannot make a deep chain below " + base);
+        }
+        names.push_back(name);
+    }
+    std::ofstream out(fs::path(path + L'\\' + native(fileName).wstring()), std::ios::binary);
+    out << content;
+    if (!out) {
+        throw std::runtime_error("cannot write the file at the bottom of a deep chain");
+    }
+    return names;
+}
+
+#endif
+
 std::string utf16le(const std::string& ascii) {
     std::string out;
     for (const char c : ascii) {
@@ -628,8 +726,11 @@ std::string utf16le(const std::string& ascii) {
 }
 
 bool containsBytes(const std::vector<std::uint8_t>& haystack, const std::string& needle) {
-    return ::memmem(haystack.data(), haystack.size(), needle.data(), needle.size()) != nullptr;
+    const std::string_view all(reinterpret_cast<const char*>(haystack.data()), haystack.size());
+    return all.find(needle) != std::string_view::npos;
 }
+
+#ifndef _WIN32
 
 ByteRanges ext4JournalRanges(const std::string& image) {
     std::uint64_t blockSize = 0;
@@ -674,6 +775,8 @@ ByteRanges xfsLogRange(const std::string& image) {
     const std::uint64_t begin = (group * field["agblocks"] + within) * field["blocksize"];
     return {{begin, begin + field["logblocks"] * field["blocksize"]}};
 }
+
+#endif
 
 ByteRanges ntfsMftRecords(const std::vector<std::uint8_t>& bytes) {
     ByteRanges ranges;

@@ -125,6 +125,14 @@ RemovalCheck removalCheck(int folderFd, const EntryInfo& entry) {
     return {};
 }
 
+EntryPrivacy privacyOf(const EntryInfo& entry) {
+    EntryPrivacy out;
+    out.own = entry.owner == ::geteuid();
+    out.othersMayWrite = (entry.mode & 022) != 0;
+    out.othersMayEnter = (entry.mode & 077) != 0;
+    return out;
+}
+
 std::error_code pseudoFileSystemAt(int folderFd, std::string_view name, std::string& kind) {
     if (const std::error_code ec = checkName(name)) {
         return ec;

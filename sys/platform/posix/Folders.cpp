@@ -372,6 +372,16 @@ public:
         return posix::pseudoFileSystemAt(fd_.get(), name, kind);
     }
 
+    // The owner and modes statx told are all there is: nothing to ask.
+    std::error_code privacyAt(std::string_view name, const EntryInfo& entry,
+                              EntryPrivacy& out) const override {
+        if (const std::error_code ec = checkName(name)) {
+            return ec;
+        }
+        out = privacyOf(entry);
+        return {};
+    }
+
 private:
     Descriptor fd_;
     FileId id_;

@@ -48,6 +48,22 @@ bool globMatch(std::string_view mask, std::string_view name) {
 
 }  // namespace
 
+bool isPathSeparator(char c) { return c == kPathSeparator; }
+
+bool isAbsolutePath(std::string_view path) { return path.starts_with('/'); }
+
+bool isRootPath(std::string_view path) { return path == "/"; }
+
+bool isWithinPath(std::string_view path, std::string_view folder) {
+    if (!path.starts_with(folder)) {
+        return false;
+    }
+    return path.size() == folder.size() || (!folder.empty() && folder.back() == kPathSeparator) ||
+           path[folder.size()] == kPathSeparator;
+}
+
+std::string devicePath(std::string_view name) { return "/dev/" + std::string(name); }
+
 std::string joinPath(std::string_view folder, std::string_view name) {
     std::string out(folder);
     if (out.empty() || out.back() != kPathSeparator) {
@@ -213,17 +229,16 @@ Result<FileId> PosixOs::systemRoot() {
     return root.id;
 }
 
-Result<std::string> PosixOs::readWholeFile(const std::string& path, std::size_t limit) {
-    const Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.valid()) {
-        return lastPosixError();
-    }
+namespace {
+
+// What `fd` gives until its end; EFBIG past `limit` bytes.
+Result<std::string> readToEnd(int fd, std::size_t limit) {
     std::string text;
     char buffer[1 << 14];
     // One byte more than allowed tells a file that is too large (or endless,
     // such as /dev/zero) from one that is not.
     while (text.size() <= limit) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -236,6 +251,20 @@ Result<std::string> PosixOs::readWholeFile(const std::string& path, std::size_t 
         text.append(buffer, static_cast<std::size_t>(n));
     }
     return posixError(EFBIG);
+}
+
+}  // namespace
+
+Result<std::string> PosixOs::readWholeFile(const std::string& path, std::size_t limit) {
+    const Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) {
+        return lastPosixError();
+    }
+    return readToEnd(fd.get(), limit);
+}
+
+Result<std::string> PosixOs::readStandardInput(std::size_t limit) {
+    return readToEnd(STDIN_FILENO, limit);
 }
 
 std::error_code PosixOs::writeWholeFile(const std::string& path, std::string_view data) {
@@ -279,6 +308,26 @@ char PosixOs::decimalSeparator() {
                ? lc->decimal_point[0]
                : '.';
 }
+
+bool PosixOs::isNameText(std::string_view text) {
+    if (MB_CUR_MAX == 1) {
+        return true;
+    }
+    std::mbstate_t state{};
+    for (std::size_t i = 0; i < text.size();) {
+        wchar_t wc = 0;
+        const std::size_t n = std::mbrtowc(&wc, text.data() + i, text.size() - i, &state);
+        if (n == static_cast<std::size_t>(-1) || n == static_cast<std::size_t>(-2) || n == 0) {
+            return false;
+        }
+        i += n;
+    }
+    return true;
+}
+
+// Names are the bytes a text holds, in whatever encoding its writer's
+// locale had: nothing to convert.
+std::string PosixOs::textFileContent(std::string bytes) { return bytes; }
 
 }  // namespace posix
 

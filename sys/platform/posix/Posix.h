@@ -125,6 +125,8 @@ Folder makeFolder(Descriptor fd, const FileId& id, std::uint64_t mountId);
 
 RemovalCheck removalCheck(int folderFd, const EntryInfo& entry);
 std::error_code pseudoFileSystemAt(int folderFd, std::string_view name, std::string& kind);
+// What the owner and modes of `entry` tell of it to the effective user.
+EntryPrivacy privacyOf(const EntryInfo& entry);
 
 // --- Volumes.cpp ---
 
@@ -179,6 +181,7 @@ public:
                                  std::string& name) override;
     Result<FileId> systemRoot() override;
     Result<std::string> readWholeFile(const std::string& path, std::size_t limit) override;
+    Result<std::string> readStandardInput(std::size_t limit) override;
     std::error_code writeWholeFile(const std::string& path, std::string_view data) override;
 
     Result<std::uint32_t> blockSize(const std::string& path) override;
@@ -197,6 +200,7 @@ public:
     SystemRelease systemRelease() override;
     std::error_code raiseOpenFileLimit() override;
     std::error_code startProgram(const std::vector<std::string>& argv) override;
+    std::vector<std::string> programArguments(int argc, char** argv) override;
     std::error_code randomBytes(void* data, std::size_t size) override;
     std::optional<std::string> environmentVariable(const char* name) override;
     std::error_code setEnvironmentVariable(const char* name, const std::string& value) override;
@@ -213,6 +217,8 @@ public:
 
     int compareTextIgnoreCase(std::string_view a, std::string_view b) override;
     char decimalSeparator() override;
+    bool isNameText(std::string_view text) override;
+    std::string textFileContent(std::string bytes) override;
 };
 
 }  // namespace nirvok::platform::posix

@@ -34,6 +34,10 @@ namespace posix {
 
 std::uint32_t PosixOs::currentUser() { return ::geteuid(); }
 
+std::vector<std::string> PosixOs::programArguments(int argc, char** argv) {
+    return std::vector<std::string>(argv, argv + argc);
+}
+
 Result<std::string> PosixOs::userName(std::uint32_t uid) {
     long hint = ::sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(static_cast<std::size_t>(hint > 0 ? hint : 1024));

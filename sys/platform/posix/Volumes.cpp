@@ -461,6 +461,10 @@ Result<StorageFacts> PosixOs::storageFacts(const std::string& path) {
     if (facts.type != EntryType::blockDevice) {
         fileSystemAt(fd.get(), facts.fileSystem, facts.kind);
     }
+    // Linux's drivers of these (in the kernel or through FUSE) show the
+    // mount's owner and modes on every entry.
+    facts.permissionsKept =
+        facts.fileSystem != "vfat" && facts.fileSystem != "exfat" && facts.fileSystem != "ntfs";
     facts.rotational = deviceRotates(facts.type == EntryType::blockDevice ? st.st_rdev : st.st_dev);
     if (facts.type == EntryType::regular) {
         // An empty file has no data whose place could be in doubt.

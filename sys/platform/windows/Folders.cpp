@@ -308,13 +308,24 @@ public:
         return {};
     }
 
-    std::error_code mkdirAt(std::string_view name, unsigned /*mode*/) const override {
+    std::error_code mkdirAt(std::string_view name, unsigned mode) const override {
         std::wstring wide;
         if (const std::error_code ec = wideName(name, wide)) {
             return ec;
         }
+        // A folder for its owner alone (0700) gets an access list for its
+        // owner alone; where it does not take, the folder is made all the
+        // same, and Folder::privacyAt tells who else may enter it.
+        const bool ownerOnly = (mode & 077) == 0;
         Handle h;
-        return openRelative(h_.get(), wide, FILE_LIST_DIRECTORY, kShareAll, FILE_CREATE, FILE_DIRECTORY_FILE, h);
+        if (const std::error_code ec = openRelative(h_.get(), wide, FILE_LIST_DIRECTORY | (ownerOnly ? WRITE_DAC : 0),
+                                                    kShareAll, FILE_CREATE, FILE_DIRECTORY_FILE, h)) {
+            return ec;
+        }
+        if (ownerOnly) {
+            (void)makeOwnerOnly(h.get());
+        }
+        return {};
     }
 
     std::error_code addOwnerAccess() const override {
@@ -368,6 +379,11 @@ public:
     RemovalCheck removalCheck(const EntryInfo& /*entry*/) const override {
         // Access lists decide, which only the attempt tells.
         return {};
+    }
+
+    std::error_code privacyAt(std::string_view name, const EntryInfo& /*entry*/,
+                              EntryPrivacy& out) const override {
+        return windows::privacyAt(h_.get(), name, out);
     }
 
     std::error_code pseudoFileSystemAt(std::string_view name, std::string& kind) const override {

@@ -200,6 +200,8 @@ Result<StorageFacts> WindowsOs::storageFacts(const std::string& path) {
     facts.type = info.type;
     facts.links = info.links;
     fileSystemOf(entry, facts.fileSystem, facts.kind);
+    // FAT and exFAT keep no owner or access list; NTFS and ReFS do.
+    facts.permissionsKept = facts.fileSystem != "vfat" && facts.fileSystem != "exfat";
     FILE_BASIC_INFO basic{};
     const DWORD attributes =
         ::GetFileInformationByHandleEx(entry, FileBasicInfo, &basic, sizeof basic) != 0 ? basic.FileAttributes : 0;

@@ -203,7 +203,23 @@ public:
 
     int compareTextIgnoreCase(std::string_view a, std::string_view b) override;
     char decimalSeparator() override;
+
+    // Port.cpp
+    Result<std::string> readStandardInput(std::size_t limit) override;
+    std::vector<std::string> programArguments(int argc, char** argv) override;
+    bool isNameText(std::string_view text) override;
+    std::string textFileContent(std::string bytes) override;
 };
+
+// --- Port.cpp ---
+// How the entry `name` of `folder` (or the object `h` is open on) stands to
+// this process's user, by its owner and access list (Folder::privacyAt).
+std::error_code privacyAt(HANDLE folder, std::string_view name, EntryPrivacy& out);
+std::error_code privacyOf(HANDLE h, EntryPrivacy& out);
+// Gives the object `h` (open with WRITE_DAC) a protected access list for
+// this user, the system and administrators alone, handed down to what it
+// will hold: a folder made with mode 0700.
+std::error_code makeOwnerOnly(HANDLE h);
 
 // Seconds since the epoch to a FILETIME and back.
 FILETIME fileTimeOf(std::int64_t secondsSinceEpoch);
