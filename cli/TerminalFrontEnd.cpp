@@ -143,12 +143,15 @@ std::size_t codePointColumns(char32_t cp) {
 }
 
 // The pieces a name can be cut between: a whole escape ("\n", "\\",
-// "\xHH") or one character.
+// "\xHH"; "<HH>" on Windows) or one character.
 std::vector<std::string_view> unitsOf(std::string_view text) {
     std::vector<std::string_view> units;
+    const bool windows = windowsEscapes();
     for (std::size_t i = 0; i < text.size();) {
         std::size_t n = 1;
-        if (text[i] == '\\' && i + 1 < text.size()) {
+        if (windows && text[i] == '<') {
+            n = std::min<std::size_t>(4, text.size() - i);
+        } else if (!windows && text[i] == '\\' && i + 1 < text.size()) {
             n = text[i + 1] == 'x' ? std::min<std::size_t>(4, text.size() - i) : 2;
         } else {
             (void)decode(text, i, n);

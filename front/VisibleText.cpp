@@ -1,5 +1,7 @@
 #include "front/VisibleText.h"
 
+#include "sys/platform/Path.h"
+
 namespace nirvok {
 
 namespace {
@@ -35,6 +37,8 @@ std::size_t printableUtf8(std::string_view s) {
 
 }  // namespace
 
+bool windowsEscapes() { return platform::kPathSeparator == '\\'; }
+
 // Control characters and bytes that are no UTF-8 in a name would let it
 // forge lines or drive the terminal: they are shown escaped, as \n or \xHH.
 // A backslash is escaped too, as \\, or a name holding a backslash and "n"
@@ -42,6 +46,27 @@ std::size_t printableUtf8(std::string_view s) {
 std::string visibleText(std::string_view text) {
     static const char digits[] = "0123456789abcdef";
     std::string out;
+    if (windowsEscapes()) {
+        // Windows separates a path's names with '\', which no name holds,
+        // and no name holds '<' either: an escape is written <HH>, and a
+        // path shows as the user wrote it.
+        for (std::size_t i = 0; i < text.size();) {
+            const auto u = static_cast<unsigned char>(text[i]);
+            if (u >= 0x20 && u < 0x7f && text[i] != '<') {
+                out += text[i++];
+            } else if (const std::size_t n = u >= 0x80 ? printableUtf8(text.substr(i)) : 0; n > 0) {
+                out.append(text, i, n);
+                i += n;
+            } else {
+                out += '<';
+                out += digits[u >> 4];
+                out += digits[u & 0x0f];
+                out += '>';
+                ++i;
+            }
+        }
+        return out;
+    }
     for (std::size_t i = 0; i < text.size();) {
         const auto u = static_cast<unsigned char>(text[i]);
         if (text[i] == '\\') {

@@ -503,6 +503,13 @@ Language languageFromEnvironment() {
             return *listed;
         }
     }
+    // Where the environment names no language at all, as on Windows, the
+    // language the user chose for the system's own texts.
+    if (locale.empty() && value("LANGUAGE").empty()) {
+        if (const auto chosen = platform::Os::defaultOs().userInterfaceLanguage()) {
+            return chosen->starts_with("ru") ? Language::russian : Language::english;
+        }
+    }
     return locale.starts_with("ru") ? Language::russian : Language::english;
 }
 

@@ -50,6 +50,7 @@ constexpr CallEntry kCalls[] = {
     {Call::setAttributeWord, "setAttributeWord", false},
     {Call::shortPath, "shortPath", false},
     {Call::systemRelease, "systemRelease", true},
+    {Call::userInterfaceLanguage, "userInterfaceLanguage", true},
     {Call::readStandardInput, "readStandardInput", false},
     {Call::programArguments, "programArguments", true},
     {Call::nameText, "nameText", true},
@@ -364,6 +365,11 @@ std::error_code FaultOs::setAttributeWord(const std::string& path, std::uint32_t
 Result<std::string> FaultOs::shortPath(const std::string& path) {
     NIRVOK_ASK(Call::shortPath, path);
     return base_.shortPath(path);
+}
+
+std::optional<std::string> FaultOs::userInterfaceLanguage() {
+    (void)ask(Call::userInterfaceLanguage, "");
+    return base_.userInterfaceLanguage();
 }
 
 SystemRelease FaultOs::systemRelease() {

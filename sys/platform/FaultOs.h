@@ -58,6 +58,7 @@ enum class Call {
     setAttributeWord,
     shortPath,
     systemRelease,
+    userInterfaceLanguage,
     // Os: what the command line, a list and the text of names need.
     readStandardInput,
     programArguments,
@@ -150,6 +151,7 @@ public:
     std::error_code setAttributeWord(const std::string& path, std::uint32_t word) override;
     Result<std::string> shortPath(const std::string& path) override;
     SystemRelease systemRelease() override;
+    std::optional<std::string> userInterfaceLanguage() override;
     std::error_code openFolder(const std::string& path, Folder& out) override;
     std::error_code openParentOf(const std::string& path, Folder& parent,
                                  std::string& name) override;

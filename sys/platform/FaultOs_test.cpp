@@ -88,6 +88,8 @@ const std::map<Call, Run>& callsOfTheInterface() {
         {Call::setAttributeWord, [](Scene& s) { return s.os.setAttributeWord(s.dir + "/f", 0x01); }},
         {Call::shortPath, [](Scene& s) { return s.os.shortPath(s.dir + "/f").error(); }},
         {Call::systemRelease, [](Scene& s) { return (void)s.os.systemRelease(), std::error_code(); }},
+        {Call::userInterfaceLanguage,
+         [](Scene& s) { return (void)s.os.userInterfaceLanguage(), std::error_code(); }},
         {Call::readStandardInput, [](Scene& s) { return s.os.readStandardInput(100).error(); }},
         {Call::programArguments,
          [](Scene& s) {

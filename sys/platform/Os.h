@@ -797,6 +797,11 @@ public:
     // The locale's decimal separator (one character).
     virtual char decimalSeparator() = 0;
 
+    // The language the user chose for the system's own texts, where the
+    // system keeps one apart from the environment ("ru-RU" on Windows);
+    // none on Linux, where the environment's locale says it.
+    virtual std::optional<std::string> userInterfaceLanguage() = 0;
+
     // Whether `text` is text in the encoding the names of this system are
     // given in: on Linux the locale's (any bytes are, where it is a
     // single-byte one), on Windows UTF-8. A list of paths someone wrote is

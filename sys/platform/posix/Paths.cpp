@@ -302,6 +302,8 @@ int PosixOs::compareTextIgnoreCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
+std::optional<std::string> PosixOs::userInterfaceLanguage() { return std::nullopt; }
+
 char PosixOs::decimalSeparator() {
     const std::lconv* lc = std::localeconv();
     return (lc != nullptr && lc->decimal_point != nullptr && lc->decimal_point[0] != '\0')

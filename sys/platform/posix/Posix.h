@@ -217,6 +217,7 @@ public:
 
     int compareTextIgnoreCase(std::string_view a, std::string_view b) override;
     char decimalSeparator() override;
+    std::optional<std::string> userInterfaceLanguage() override;
     bool isNameText(std::string_view text) override;
     std::string textFileContent(std::string bytes) override;
 };

@@ -268,8 +268,25 @@ public:
     }
 
     std::error_code chmodAt(std::string_view name, unsigned mode) const override {
-        // The owner's write bit is all Windows has of the bits.
-        return setReadOnlyAt(name, (mode & 0200) == 0);
+        // Of the bits, Windows has the owner's write bit as the read-only
+        // attribute; an entry open to no one else gets the access list of
+        // a folder made so (see mkdirAt).
+        if (const std::error_code ec = setReadOnlyAt(name, (mode & 0200) == 0)) {
+            return ec;
+        }
+        if ((mode & 077) != 0) {
+            return {};
+        }
+        std::wstring wide;
+        if (const std::error_code ec = wideName(name, wide)) {
+            return ec;
+        }
+        Handle h;
+        if (const std::error_code ec =
+                openRelative(h_.get(), wide, READ_CONTROL | WRITE_DAC, kShareAll, FILE_OPEN, 0, h)) {
+            return ec;
+        }
+        return makeOwnerOnly(h.get());
     }
 
     std::error_code readFileAt(std::string_view name, std::size_t limit, std::string& out) const override {

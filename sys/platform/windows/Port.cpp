@@ -307,7 +307,16 @@ std::vector<std::string> WindowsOs::programArguments(int argc, char** argv) {
 
 // Names are given as UTF-8, a lone surrogate of a name Windows holds as
 // WTF-8: what toWide takes.
-bool WindowsOs::isNameText(std::string_view text) { return text.empty() || toWide(text).has_value(); }
+bool WindowsOs::isNameText(std::string_view text) {
+    // UTF-8 proper: a surrogate written on its own (WTF-8, as a name the
+    // layer lists may be) is no text someone wrote.
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        if (static_cast<unsigned char>(text[i]) == 0xED && static_cast<unsigned char>(text[i + 1]) >= 0xA0) {
+            return false;
+        }
+    }
+    return text.empty() || toWide(text).has_value();
+}
 
 std::string WindowsOs::textFileContent(std::string bytes) {
     const bool little = bytes.starts_with("\xFF\xFE");

@@ -115,6 +115,15 @@ int WindowsOs::compareTextIgnoreCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
+std::optional<std::string> WindowsOs::userInterfaceLanguage() {
+    wchar_t name[LOCALE_NAME_MAX_LENGTH] = {};
+    if (::LCIDToLocaleName(MAKELCID(::GetUserDefaultUILanguage(), SORT_DEFAULT), name, LOCALE_NAME_MAX_LENGTH, 0) ==
+        0) {
+        return std::nullopt;
+    }
+    return toUtf8(name);
+}
+
 char WindowsOs::decimalSeparator() {
     wchar_t text[8] = {};
     if (::GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, text, 8) > 1 && text[0] < 0x80) {

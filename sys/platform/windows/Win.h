@@ -203,6 +203,7 @@ public:
 
     int compareTextIgnoreCase(std::string_view a, std::string_view b) override;
     char decimalSeparator() override;
+    std::optional<std::string> userInterfaceLanguage() override;
 
     // Port.cpp
     Result<std::string> readStandardInput(std::size_t limit) override;
