@@ -1,10 +1,12 @@
 # Read by ctest, not by cmake: after a test executable's discovered tests,
 # gives them the labels and locks that nirvok_add_tests() (NirvokTests.cmake)
-# was told by name.
+# was told by name. A test of the kind WINE (WINE_MEANINGLESS there) is not
+# run: it is given only in a cross build for Windows, whose tests run under
+# Wine, where its result would mean nothing.
 function(nirvok_apply_test_kinds target tests cmake)
-  cmake_parse_arguments(K "" "" "ROOT;MOUNT;TIMING" ${ARGN})
+  cmake_parse_arguments(K "" "" "ROOT;MOUNT;TIMING;WINE" ${ARGN})
   set(unmatched)
-  foreach(kind ROOT MOUNT TIMING)
+  foreach(kind ROOT MOUNT TIMING WINE)
     set(regexes)
     foreach(name IN LISTS K_${kind})
       string(REPLACE "." "\\." regex "${name}")
@@ -33,12 +35,20 @@ function(nirvok_apply_test_kinds target tests cmake)
       list(APPEND labels timing)
       list(APPEND locks timing)
     endif()
+    set(disabled FALSE)
+    if(K_WINE AND test MATCHES "^(${regex_WINE})$")
+      list(APPEND labels wine-meaningless)
+      set(disabled TRUE)
+    endif()
     if(labels)
       list(REMOVE_DUPLICATES labels)
       set_tests_properties("${test}" PROPERTIES LABELS "${labels}")
     endif()
     if(locks)
       set_tests_properties("${test}" PROPERTIES RESOURCE_LOCK "${locks}")
+    endif()
+    if(disabled)
+      set_tests_properties("${test}" PROPERTIES DISABLED TRUE)
     endif()
   endforeach()
 

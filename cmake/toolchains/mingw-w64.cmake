@@ -1,6 +1,7 @@
 # Cross build for 64-bit Windows with Debian's MinGW-w64 (the posix thread
 # model, which std::thread and std::mutex need), run under Wine: tests
 # registered with gtest_discover_tests() are listed and run through it.
+# tools/windows configures, builds and tests with it:
 #
 #   cmake -G Ninja -S . -B build/windows \
 #     -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64.cmake \
@@ -21,7 +22,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-find_program(NIRVOK_WINE NAMES wine wine64)
-if(NIRVOK_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${NIRVOK_WINE})
-endif()
+# Windows programs run through tests/windows/wine, which starts Wine only
+# inside the confinement tools/windows makes: Wine run as root elsewhere
+# reaches every path and mount of the machine.
+get_filename_component(nirvok_source "${CMAKE_CURRENT_LIST_DIR}/../.." ABSOLUTE)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${nirvok_source}/tests/windows/wine)
