@@ -131,7 +131,8 @@ TEST(ListFile, ListsThatAreNoTextAreRefusedWhole) {
 }
 
 // A list written as UTF-16 with its byte-order mark, as Windows editors and
-// shells write text: there its names are read (a unit that is no character
+// shells write text: there its names are read (a lone surrogate, which an
+// NTFS name may hold, as the layer carries it; half a unit at the end
 // refuses its line); on Linux, whose names are bytes, it is no text.
 TEST(ListFile, AUtf16ListIsReadWhereTheSystemWritesItsTextSo) {
     const auto utf16 = [](std::u16string_view text, bool big = false) {
@@ -153,6 +154,8 @@ TEST(ListFile, AUtf16ListIsReadWhereTheSystemWritesItsTextSo) {
     EXPECT_EQ(ReadListFile(dir / "list.txt", problem), (Lines{"/a", "/b"}));
     const char16_t lone[] = {u'/', u'a', u'\n', u'/', 0xD800, u'b', 0};
     test::writeFile(dir / "list.txt", utf16(lone));
+    EXPECT_EQ(ReadListFile(dir / "list.txt", problem), (Lines{"/a", "/\xED\xA0\x80" "b"}));
+    test::writeFile(dir / "list.txt", utf16(u"/a\n/b") + "c");
     EXPECT_EQ(ReadListFile(dir / "list.txt", problem), std::nullopt);
     EXPECT_EQ(problem.kind, ListProblem::Kind::notText);
     EXPECT_EQ(problem.line, 2u);

@@ -804,7 +804,8 @@ public:
 
     // Whether `text` is text in the encoding the names of this system are
     // given in: on Linux the locale's (any bytes are, where it is a
-    // single-byte one), on Windows UTF-8. A list of paths someone wrote is
+    // single-byte one), on Windows UTF-8 (WTF-8: a lone surrogate, which a
+    // name there may hold, is kept). A list of paths someone wrote is
     // checked so, line by line.
     virtual bool isNameText(std::string_view text) = 0;
 
@@ -812,9 +813,10 @@ public:
     // encoding names are given to this system in. On Linux the bytes as they
     // are. On Windows, where editors and the shell also write UTF-16, a file
     // that starts with a UTF-16 byte-order mark (FF FE, or FE FF for
-    // big-endian) is converted to UTF-8 without the mark; a unit that is no
-    // character (a lone surrogate) becomes bytes that are no UTF-8, so that
-    // isNameText refuses its line. Any other content is kept as it is.
+    // big-endian) is converted to UTF-8 without the mark, a lone surrogate
+    // to WTF-8 as in any name; half a unit at the end becomes a byte that is
+    // no UTF-8, so that isNameText refuses the last line. Any other content
+    // is kept as it is.
     virtual std::string textFileContent(std::string bytes) = 0;
 
     // --- Built on the calls above ---
