@@ -154,32 +154,6 @@ namespace {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// The absolute form of a path a user gave, "." and ".." taken away as
-// Windows does, by their text.
-std::error_code fullPathOf(const std::string& path, std::wstring& out) {
-    if (path.empty()) {
-        return win32Error(ERROR_FILE_NOT_FOUND);
-    }
-    const auto wide = toWide(path);
-    if (!wide) {
-        return win32Error(ERROR_INVALID_NAME);
-    }
-    std::wstring buffer(wide->size() + MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD n =
-            ::GetFullPathNameW(wide->c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
-        if (n == 0) {
-            return lastWin32Error();
-        }
-        if (n < buffer.size()) {
-            buffer.resize(n);
-            break;
-        }
-        buffer.resize(n + 1);
-    }
-    out = std::move(buffer);
-    return {};
-}
 
 // Opens an entry by its path; the last component is never followed unless
 // `follow`.
@@ -204,6 +178,31 @@ bool isRootText(std::wstring_view path) {
 }
 
 }  // namespace
+
+std::error_code fullPathOf(const std::string& path, std::wstring& out) {
+    if (path.empty()) {
+        return win32Error(ERROR_FILE_NOT_FOUND);
+    }
+    const auto wide = toWide(path);
+    if (!wide) {
+        return win32Error(ERROR_INVALID_NAME);
+    }
+    std::wstring buffer(wide->size() + MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n =
+            ::GetFullPathNameW(wide->c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+        if (n == 0) {
+            return lastWin32Error();
+        }
+        if (n < buffer.size()) {
+            buffer.resize(n);
+            break;
+        }
+        buffer.resize(n + 1);
+    }
+    out = std::move(buffer);
+    return {};
+}
 
 Result<std::string> WindowsOs::resolveItemPath(const std::string& path) {
     if (path.find('\0') != std::string::npos) {

@@ -37,24 +37,9 @@ void nameFileSystem(std::wstring_view windowsName, bool network, std::string& na
     }
 }
 
-std::error_code fullPath(const std::string& path, std::wstring& out) {
-    const auto wide = toWide(path);
-    if (!wide || wide->empty()) {
-        return win32Error(wide ? ERROR_FILE_NOT_FOUND : ERROR_INVALID_NAME);
-    }
-    std::wstring buffer(wide->size() + MAX_PATH, L'\0');
-    const DWORD n = ::GetFullPathNameW(wide->c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
-    if (n == 0 || n >= buffer.size()) {
-        return n == 0 ? lastWin32Error() : win32Error(ERROR_FILENAME_EXCED_RANGE);
-    }
-    buffer.resize(n);
-    out = std::move(buffer);
-    return {};
-}
-
 std::error_code rootOfPath(const std::string& path, std::wstring& root) {
     std::wstring full;
-    if (const std::error_code ec = fullPath(path, full)) {
+    if (const std::error_code ec = fullPathOf(path, full)) {
         return ec;
     }
     return volumeRootOf(full, root);
@@ -174,7 +159,7 @@ Result<VolumeSpace> WindowsOs::volumeSpace(const std::string& path) {
 
 Result<StorageFacts> WindowsOs::storageFacts(const std::string& path) {
     std::wstring full;
-    if (const std::error_code ec = fullPath(path, full)) {
+    if (const std::error_code ec = fullPathOf(path, full)) {
         return ec;
     }
     const Handle h(::CreateFileW(longPath(full).c_str(), FILE_READ_ATTRIBUTES | FILE_READ_DATA, kShareAll, nullptr,
@@ -235,7 +220,7 @@ Result<StorageFacts> WindowsOs::storageFacts(const std::string& path) {
 
 Result<MediumFacts> WindowsOs::mediumFacts(const std::string& path) {
     std::wstring full;
-    if (const std::error_code ec = fullPath(path, full)) {
+    if (const std::error_code ec = fullPathOf(path, full)) {
         return ec;
     }
     const Handle h(::CreateFileW(longPath(full).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
@@ -369,7 +354,7 @@ Result<std::vector<MountEntry>> WindowsOs::mountedFileSystems() {
 
 std::error_code WindowsOs::writeAccess(const std::string& path) {
     std::wstring full;
-    if (const std::error_code ec = fullPath(path, full)) {
+    if (const std::error_code ec = fullPathOf(path, full)) {
         return ec;
     }
     const DWORD attributes = ::GetFileAttributesW(longPath(full).c_str());

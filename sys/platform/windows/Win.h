@@ -128,6 +128,10 @@ std::error_code openRelative(HANDLE folder, std::wstring_view name, ACCESS_MASK 
 // or a device path ("\\.\"), is kept.
 std::wstring longPath(std::wstring_view path);
 
+// The absolute form of a path a user gave, "." and ".." taken away as
+// Windows does, by their text (GetFullPathNameW).
+std::error_code fullPathOf(const std::string& path, std::wstring& out);
+
 // The final path of the object `h` is open on, as Win32 writes it ("D:\x",
 // "\\server\share\x"), without the "\\?\" prefix.
 std::error_code finalPathOf(HANDLE h, std::wstring& out);
